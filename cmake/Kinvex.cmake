@@ -1,0 +1,31 @@
+# Helpers shared by every folder.
+include(GoogleTest)
+
+# kinvex_library(name SOURCES... [LIBS ...])
+# One static library per source folder; the folder above the target is the include root,
+# so code includes "platform/text/Cp1252.h", "components/TNaxTimer.h" and so on.
+function(kinvex_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# kinvex_test(name SOURCES... LIBS... [LABELS ...])
+# One GoogleTest program per folder, registered test by test with CTest.
+# Every test runs offscreen with its own environment set by the shared test main.
+function(kinvex_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE kinvex_testsupport ${A_LIBS})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  if("tsan" IN_LIST A_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KINVEX_TSAN_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KINVEX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output")
+endfunction()

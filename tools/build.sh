@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $KINVEX_BUILD_DIR), everything or $KINVEX_TARGET.
+# Extra arguments go to CMake.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${KINVEX_BUILD_DIR:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${KINVEX_BUILD_TYPE:-RelWithDebInfo} -DKINVEX_WERROR=ON "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)" ${KINVEX_TARGET:+--target "$KINVEX_TARGET"}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the services the tests use, runs every test
+# (then the thread-sanitizer build of the threaded tests) and stops what it started.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/deps.sh"
+"$top/tools/build.sh"
+
+services=()
+stop_services() {
+  for s in "${services[@]}"; do "$s" stop || true; done
+}
+trap stop_services EXIT
+for s in "$top"/tools/services/*.sh; do
+  [ -x "$s" ] || continue
+  # A service script prints the environment its tests need, one NAME=value a line.
+  if env_lines=$("$s" start); then
+    services+=("$s")
+    while IFS= read -r line; do [ -n "$line" ] && export "${line?}"; done <<<"$env_lines"
+  else
+    echo "warning: $(basename "$s") did not start; the tests that need it will say so" >&2
+  fi
+done
+
+status=0
+(cd "$top/build" && ctest --output-on-failure -j "$(nproc)") || status=$?
+
+# Threaded code again under ThreadSanitizer: only the test programs labelled tsan.
+KINVEX_BUILD_DIR="$top/build-tsan" KINVEX_BUILD_TYPE=Debug KINVEX_TARGET=tsan_tests \
+  "$top/tools/build.sh" -DKINVEX_SANITIZE=thread -DKINVEX_BENCH=OFF
+(cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+   ctest --output-on-failure -L tsan -j "$(nproc)") || status=$?
+exit $status

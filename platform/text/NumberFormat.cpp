@@ -147,6 +147,8 @@ QString groupThousands(const QString &digits, QChar separator)
 
 QString FormatFloat(const QString &format, double value, const RegionalSettings &rs)
 {
+    if (format.isEmpty())
+        return FloatToStr(value, rs);
     // The pattern: the leading run of '#', '0' and at most one '.'.
     int intPlaces = 0, fracPlaces = 0, firstIntZero = -1, minFrac = 0;
     bool point = false;

@@ -39,7 +39,7 @@ void setRegionalSettings(const RegionalSettings &settings);
 // in full, without thousands separators. After the point there are at most as many decimals
 // as placeholders, at least as many as up to the last "0"; the value is rounded half away from
 // zero on its 15 significant digits (2.675 gives "2,68"). The separator is dropped when no
-// decimal follows, and a value that rounds to zero has no sign.
+// decimal follows, and a value that rounds to zero has no sign. An empty format is FloatToStr.
 QString FormatFloat(const QString &format, double value,
                     const RegionalSettings &rs = regionalSettings());
 

@@ -65,6 +65,7 @@ TEST(NumberFormat, FormatFloatPatterns)
         {"##.# %", -3.25, "-3,3 %"},
         {"###.## ml O2 100g VE/min", 7.5, "7,5 ml O2 100g VE/min"}, // text copied as it stands
         {"### mmHg\u2022bpm", 21000, "21000 mmHg\u2022bpm"},
+        {"", 4.13, "4,13"},
         {"0.00", kNaN, "NAN"},
         {"0.0 km/h", -kInf, "-INF km/h"},
     };

@@ -1,6 +1,6 @@
 #include "platform/text/Errors.h"
 #include "platform/text/RegionalSettings.h"
-#include "tests/platform/text/PrintQString.h"
+#include "tests/support/PrintQString.h"
 
 #include <functional>
 #include <gtest/gtest.h>

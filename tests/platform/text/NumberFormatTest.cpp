@@ -1,7 +1,7 @@
 #include "platform/text/Cp1252.h"
 #include "platform/text/Errors.h"
 #include "platform/text/RegionalSettings.h"
-#include "tests/platform/text/PrintQString.h"
+#include "tests/support/PrintQString.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

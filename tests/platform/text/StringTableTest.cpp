@@ -1,5 +1,5 @@
 #include "platform/text/StringTable.h"
-#include "tests/platform/text/PrintQString.h"
+#include "tests/support/PrintQString.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "platform/ini/TIniFile.h"
+#include "platform/text/RegionalSettings.h"
 
 #include "platform/ini/IniDocument.h"
 #include "platform/text/Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -244,22 +244,6 @@ std::optional<int> parseInteger(const QString &s)
 }
 
 // Float text with the system decimal separator (the pt-BR ',' for now), 15 significant digits.
-QString floatText(double value)
-{
-    return QString::number(value, 'g', 15).replace(u'.', u',');
-}
-
-// Accepts either separator.
-std::optional<double> parseFloat(QString s)
-{
-    s.replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(s, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
@@ -309,12 +293,13 @@ double TIniFile::ReadFloat(const QString &section, const QString &ident, double 
     const QString s = ReadString(section, ident, QString());
     if (s.isEmpty())
         return def;
-    return parseFloat(s).value_or(def);
+    double v = 0;
+    return text::TryStrToFloat(s, v, text::DecimalMark::CommaOrPoint) && std::isfinite(v) ? v : def;
 }
 
 void TIniFile::WriteFloat(const QString &section, const QString &ident, double value)
 {
-    WriteString(section, ident, floatText(value));
+    WriteString(section, ident, text::FloatToStr(value));
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const

@@ -113,6 +113,8 @@ FieldType fieldTypeOf(unsigned sqlType, int scale)
 // ISC_TIME counts ten-thousandths of a second; Qt keeps milliseconds.
 ISC_TIME encodeTime(const QTime &t)
 {
+    if (!t.isValid())
+        throw EDatabaseError("Invalid time value");
     return fb::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
                                   unsigned(t.msec()) * 10);
 }
@@ -126,8 +128,9 @@ QTime decodeTime(ISC_TIME value)
 
 ISC_DATE encodeDate(const QDate &d)
 {
-    if (d.year() < 1 || d.year() > 9999)
-        throw EDatabaseError("Date out of range: " + d.toString(Qt::ISODate).toStdString());
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        throw EDatabaseError("Date out of range or invalid: " +
+                             d.toString(Qt::ISODate).toStdString());
     return fb::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
 }
 

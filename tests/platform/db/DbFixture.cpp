@@ -2,11 +2,6 @@
 
 using namespace platform::db;
 
-void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
 void PrintTo(const QByteArray &value, std::ostream *out)
 {
     *out << value.size() << " bytes";

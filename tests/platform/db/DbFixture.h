@@ -4,13 +4,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/PrintQString.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
 
-// Readable Qt values in failure messages.
-void PrintTo(const QString &value, std::ostream *out);
+// Readable Qt values in failure messages (QString: tests/support/PrintQString.h).
 void PrintTo(const QByteArray &value, std::ostream *out);
 void PrintTo(const QDate &value, std::ostream *out);
 void PrintTo(const QTime &value, std::ostream *out);

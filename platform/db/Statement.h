@@ -47,7 +47,8 @@ enum class ParamCheck { On, Off };
 
 class Statement {
 public:
-    // Prepares sql in the transaction; every later run uses that transaction.
+    // Prepares sql in the transaction; every later run uses that transaction, which must
+    // outlive the statement.
     // Throws EFirebirdError for a statement the engine refuses (unknown column, table...).
     Statement(Transaction &transaction, const QString &sql, ParamCheck check = ParamCheck::On);
     ~Statement();

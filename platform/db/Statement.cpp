@@ -522,8 +522,10 @@ struct Statement::Impl {
             case SQL_TIMESTAMP: {
                 ISC_TIMESTAMP v;
                 std::memcpy(&v, data, sizeof v);
+                // Timestamps carry no zone: held as UTC so that no summer-time gap of the
+                // machine's zone can move the wall-clock value read.
                 row.emplace_back(QDateTime(decodeDate(v.timestamp_date),
-                                           decodeTime(v.timestamp_time)));
+                                           decodeTime(v.timestamp_time), Qt::UTC));
                 break;
             }
             case SQL_BOOLEAN:

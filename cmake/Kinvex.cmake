@@ -24,8 +24,15 @@ function(kinvex_test name)
   if("tsan" IN_LIST A_LABELS)
     set_property(GLOBAL APPEND PROPERTY KINVEX_TSAN_TESTS ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KINVEX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # List-valued properties (several labels, several variables) do not survive the discovery
+  # step's command line, so they are set by a file CTest reads after the discovered tests.
+  set(env "QT_QPA_PLATFORM=offscreen;KINVEX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output")
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props}"
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    LABELS [==[${A_LABELS}]==] ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()

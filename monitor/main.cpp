@@ -1,11 +1,13 @@
 // The workstation's entry point: for now the application and its empty main window.
-#include <QApplication>
+#include "platform/ui/Application.h"
+
 #include <QMainWindow>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    platform::ui::Application app(argc, argv);
     QApplication::setApplicationName("Kinvex");
+    QApplication::setApplicationDisplayName("Kinvex");
     QMainWindow window;
     window.setWindowTitle("Kinvex");
     window.resize(1024, 768);

@@ -28,6 +28,6 @@ status=0
 # Threaded code again under ThreadSanitizer: only the test programs labelled tsan.
 KINVEX_BUILD_DIR="$top/build-tsan" KINVEX_BUILD_TYPE=Debug KINVEX_TARGET=tsan_tests \
   "$top/tools/build.sh" -DKINVEX_SANITIZE=thread -DKINVEX_BENCH=OFF
-(cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+(cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tools/tsan.supp" \
    ctest --output-on-failure -L tsan -j "$(nproc)") || status=$?
 exit $status

@@ -16,7 +16,7 @@ namespace platform::db {
 // held decoded here; blobs are binary and held as bytes.
 enum class FieldType { Integer, SmallInt, BigInt, Float, String, Date, Time, DateTime, Blob };
 
-// std::monostate is SQL NULL.
+// std::monostate is SQL NULL. A timestamp is a wall-clock value without zone, held as UTC.
 using Value = std::variant<std::monostate, std::int32_t, std::int16_t, std::int64_t, double,
                            QString, QDate, QTime, QDateTime, QByteArray>;
 

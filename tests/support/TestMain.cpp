@@ -1,6 +1,9 @@
-// The main of every test program: offscreen Qt unless the caller chose a platform,
-// one QApplication for the widget tests, then GoogleTest.
-#include <QApplication>
+// The main of every test program: offscreen Qt unless the caller chose a platform, one
+// application object (with the program's exception boundary) for the widget tests, message
+// boxes that fail the test unless it scripts them, then GoogleTest.
+#include "platform/ui/Application.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -8,6 +11,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    platform::ui::Application app(argc, argv);
+    testsupport::ScriptedMessageBoxes noBoxesUnlessScripted;
     return RUN_ALL_TESTS();
 }

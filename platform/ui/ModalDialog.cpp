@@ -1,0 +1,50 @@
+#include "platform/ui/ModalDialog.h"
+
+#include <QAbstractButton>
+#include <QMetaObject>
+
+namespace platform::ui {
+
+ModalDialog::ModalDialog(QWidget *parent) : QDialog(parent)
+{
+}
+
+int ModalDialog::ShowModal()
+{
+    modalResult_ = mrNone;
+    return exec();
+}
+
+void ModalDialog::SetModalResult(int result)
+{
+    modalResult_ = result;
+    if (result == mrNone || closePending_)
+        return;
+    closePending_ = true;
+    QMetaObject::invokeMethod(this, &ModalDialog::CloseIfResult, Qt::QueuedConnection);
+}
+
+void ModalDialog::CloseIfResult()
+{
+    closePending_ = false;
+    if (modalResult_ != mrNone && isVisible())
+        done(modalResult_);
+}
+
+void ModalDialog::SetButtonModalResult(QAbstractButton *button, int result)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
+}
+
+void ModalDialog::done(int result)
+{
+    modalResult_ = result;
+    QDialog::done(result);
+}
+
+void ModalDialog::reject()
+{
+    done(mrCancel);
+}
+
+} // namespace platform::ui

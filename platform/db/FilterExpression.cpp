@@ -1,6 +1,6 @@
 #include "platform/db/FilterExpression.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/RowOrder.h"
 #include "platform/db/TField.h"
 #include "platform/text/Cp1252.h"
@@ -32,7 +32,7 @@ private:
 
     [[noreturn]] void fail(const QString &what) const
     {
-        throw EDataSetError(QStringLiteral("Invalid filter \"%1\": %2").arg(text_, what));
+        raiseDataSetError(QStringLiteral("Invalid filter \"%1\": %2").arg(text_, what));
     }
 
     void skipBlanks()
@@ -191,8 +191,8 @@ private:
             return field.Coerce(s);
         } catch (const platform::EConvertError &e) {
             fail(platform::text::fromCp1252(e.what()));
-        } catch (const EDataSetError &e) {
-            fail(e.Message());
+        } catch (const EDatabaseError &e) {
+            fail(platform::text::fromCp1252(e.what()));
         }
     }
 

@@ -25,7 +25,7 @@ public:
 
     FilterExpression() = default; // accepts every row
 
-    // Raises EDataSetError naming the text and what is wrong with it.
+    // Raises EDatabaseError naming the text and what is wrong with it.
     static FilterExpression parse(const QString &text, const FieldLookup &lookup);
 
     bool empty() const { return nodes_.empty(); }

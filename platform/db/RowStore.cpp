@@ -1,6 +1,6 @@
 #include "platform/db/RowStore.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DataSetError.h"
 
 #include <algorithm>
 
@@ -137,7 +137,7 @@ void RowStore::checkUnique(const std::vector<Value> &values, const Row *self) co
         });
         for (; it != u.rows.end() && u.order.compareRows((*it)->values, values, n) == 0; ++it)
             if (*it != self)
-                throw EDataSetError(QStringLiteral("Key violation."));
+                raiseDataSetError(QStringLiteral("Key violation."));
     }
 }
 

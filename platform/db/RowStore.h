@@ -64,7 +64,7 @@ public:
     }
     Row *find(RowId id) const; // live or deleted; nullptr when gone
 
-    // Edits. Unique indexes are checked first (EDataSetError "Key violation."), so a refused
+    // Edits. Unique indexes are checked first (EDatabaseError "Key violation."), so a refused
     // edit changes nothing. before == nullptr appends at the end of the natural order.
     Row &insert(std::vector<Value> values, const Row *before);
     void update(Row &row, std::vector<Value> values);

@@ -2,7 +2,7 @@
 // TClientDataSet; the view, navigation and searches are in TClientDataSetCursor.cpp.
 #include "platform/db/TClientDataSet.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DataSetError.h"
 
 #include <QThread>
 #include <algorithm>
@@ -74,12 +74,12 @@ TClientDataSet::~TClientDataSet()
 void TClientDataSet::checkThread() const
 {
     if (QThread::currentThread() != thread_) [[unlikely]]
-        throw EDataSetError(QStringLiteral("%1: dataset used outside the thread that created it").arg(name_));
+        raiseDataSetError(QStringLiteral("%1: dataset used outside the thread that created it").arg(name_));
 }
 
 void TClientDataSet::fail(const QString &message) const
 {
-    throw EDataSetError(name_.isEmpty() ? message : name_ + QStringLiteral(": ") + message);
+    raiseDataSetError(name_.isEmpty() ? message : name_ + QStringLiteral(": ") + message);
 }
 
 void TClientDataSet::checkActive() const
@@ -375,7 +375,7 @@ void TClientDataSet::Post()
     fire(BeforePost);
     for (const auto &f : fields_)
         if (f->Required() && isNull(buffer_[size_t(f->Index())]))
-            throw EDataSetError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+            raiseDataSetError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
     Row *posted = nullptr;
     {
         BusyGuard busy(storeBusy_);

@@ -5,13 +5,14 @@
 // changes stay cached until the provider layer applies them and merges the log.
 //
 // Window thread only: every member checks that it runs on the thread that created the dataset
-// and raises EDataSetError otherwise. The dataset owns its fields; it does not own its
+// and raises EDatabaseError otherwise. The dataset owns its fields; it does not own its
 // provider, master or observers.
 //
 // Event order of each operation (a handler may raise platform::Abort() in a Before* event to
 // cancel the operation: nothing changes and EAbort reaches the caller):
 //   Open:        rows fetched, state Browse on the first row, AfterScroll (when not empty)
 //   Close:       a pending edit or insert is dropped silently; rows and change log discarded
+//                (clones still open keep them)
 //   Insert/Append: CheckBrowseMode, BeforeInsert, state Insert, master link values set,
 //                OnNewRecord (an exception there cancels the insert and is raised again),
 //                AfterInsert, AfterScroll
@@ -103,7 +104,7 @@ public:
     TField &AddField(const TFieldDef &def);
     int FieldCount() const { return int(fields_.size()); }
     TField &Fields(int index) const;
-    TField &FieldByName(const QString &name) const; // any letter case; EDataSetError when missing
+    TField &FieldByName(const QString &name) const; // any letter case; EDatabaseError when missing
     TField *FindField(const QString &name) const;   // nullptr when missing
 
     // States.
@@ -137,7 +138,7 @@ public:
     bool IsEmpty() const;
 
     TBookmark GetBookmark() const;
-    void GotoBookmark(const TBookmark &bookmark); // EDataSetError when not valid
+    void GotoBookmark(const TBookmark &bookmark); // EDatabaseError when not valid
     bool BookmarkValid(const TBookmark &bookmark) const;
 
     // The first row (in the current order) whose fields ("A;B") hold the values; text fields

@@ -2,7 +2,7 @@
 // range, navigation, bookmarks, searches, indexes, filters, master links and clones.
 #include "platform/db/TClientDataSet.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DataSetError.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "platform/db/TField.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/FieldText.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/text/Cp1252.h"
@@ -55,7 +55,7 @@ void TField::assign(Value value) { dataSet_.setFieldValue(*this, std::move(value
 
 void TField::accessError(const char *asType) const
 {
-    throw EDataSetError(QStringLiteral("Cannot access field '%1' as type %2")
+    raiseDataSetError(QStringLiteral("Cannot access field '%1' as type %2")
                             .arg(def_.Name, QString::fromLatin1(asType)));
 }
 
@@ -95,7 +95,7 @@ Value TField::Coerce(const Value &value) const
         case FieldType::BigInt: return std::int64_t(v);
         case FieldType::Float: return double(v);
         case FieldType::String: return Coerce(QString::number(v));
-        default: throw EDataSetError(QStringLiteral("Type mismatch for field '%1'").arg(def_.Name));
+        default: raiseDataSetError(QStringLiteral("Type mismatch for field '%1'").arg(def_.Name));
         }
     };
     if (const auto *i = std::get_if<std::int32_t>(&value))
@@ -151,7 +151,7 @@ Value TField::Coerce(const Value &value) const
         default: break;
         }
     }
-    throw EDataSetError(QStringLiteral("Type mismatch for field '%1'").arg(def_.Name));
+    raiseDataSetError(QStringLiteral("Type mismatch for field '%1'").arg(def_.Name));
 }
 
 Value TField::AsVariant() const { return current(); }
@@ -341,7 +341,7 @@ void TField::SaveToStream(QIODevice &stream) const
 {
     const QByteArray bytes = AsBytes();
     if (!bytes.isEmpty() && stream.write(bytes) != bytes.size())
-        throw EDataSetError(QStringLiteral("Cannot write field '%1' to the stream: %2")
+        raiseDataSetError(QStringLiteral("Cannot write field '%1' to the stream: %2")
                                 .arg(def_.Name, stream.errorString()));
 }
 

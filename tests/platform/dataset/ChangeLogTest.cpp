@@ -1,7 +1,7 @@
 // The change log: what each sequence of edits leaves in it, undoing and merging it.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,8 +148,8 @@ TEST_F(ChangeLog, KeyViolationRefusesThePostAndKeepsTheRow)
     try {
         ds.Post();
         FAIL() << "posted";
-    } catch (const EDataSetError &e) {
-        EXPECT_EQ(e.Message(), "Key violation.");
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(message(e), "Key violation.");
     }
     EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
     EXPECT_EQ(ds.ChangeCount(), 0);
@@ -160,14 +160,14 @@ TEST_F(ChangeLog, KeyViolationRefusesThePostAndKeepsTheRow)
     setName(ds, "Bia", "Bia");
     ds.Edit();
     ds.FieldByName("Numero").SetAsInteger(1);
-    EXPECT_THROW(ds.Post(), EDataSetError);
+    EXPECT_THROW(ds.Post(), EDatabaseError);
     ds.Cancel();
 }
 
 TEST_F(ChangeLog, CloseDiscardsRowsAndChangesAndRefreshWaitsForThem)
 {
     add(ds, 4, "Davi");
-    EXPECT_THROW(ds.Refresh(), EDataSetError);
+    EXPECT_THROW(ds.Refresh(), EDatabaseError);
     ds.Close();
     EXPECT_EQ(ds.ChangeCount(), 0);
     ds.Open();

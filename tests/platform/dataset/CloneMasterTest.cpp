@@ -1,7 +1,7 @@
 // Cloned cursors over shared rows and change log; master-detail links.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST_F(Clone, OutlivesTheSourceAndNeedsItOpen)
 {
     TClientDataSet clone;
     ds.Close();
-    EXPECT_THROW(clone.CloneCursor(ds), EDataSetError);
+    EXPECT_THROW(clone.CloneCursor(ds), EDatabaseError);
     ds.Open();
     clone.CloneCursor(ds);
     clone.Edit();
@@ -138,7 +138,7 @@ TEST_F(Clone, UniqueIndexesHoldForEveryCursor)
     clone.FieldByName("NumeroExame").SetAsInteger(1);
     clone.FieldByName("Fase").SetAsInteger(30);
     clone.FieldByName("SegundosTotal").SetAsInteger(10);
-    EXPECT_THROW(clone.Post(), EDataSetError);
+    EXPECT_THROW(clone.Post(), EDatabaseError);
 }
 
 // Patients and their exams.
@@ -234,8 +234,8 @@ TEST_F(MasterDetail, DisabledMasterControlsHoldTheDetailUntilEnabled)
 
 TEST_F(MasterDetail, LinkNeedsAnIndexOnTheDetailFields)
 {
-    EXPECT_THROW(exames.SetIndexFieldNames(""), EDataSetError);
-    EXPECT_THROW(exames.SetMasterFields("Numero;Nome;Nascimento"), EDataSetError);
+    EXPECT_THROW(exames.SetIndexFieldNames(""), EDatabaseError);
+    EXPECT_THROW(exames.SetMasterFields("Numero;Nome;Nascimento"), EDatabaseError);
     EXPECT_EQ(exames.MasterFields(), "Numero");
 }
 

@@ -3,6 +3,7 @@
 // that read a dataset back or record its events. Window thread only.
 
 #include "platform/db/TClientDataSet.h"
+#include "platform/text/Cp1252.h"
 
 #include <QStringList>
 #include <string>
@@ -11,6 +12,9 @@
 namespace dstest {
 
 using namespace platform::db;
+
+// The text of an error's 8-bit message.
+inline QString message(const std::exception &e) { return platform::text::fromCp1252(e.what()); }
 
 // Hands over the same columns and rows at every fetch.
 class TableProvider : public DataSetProvider {

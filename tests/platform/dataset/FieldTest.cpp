@@ -1,7 +1,7 @@
 // Fields: conversions on assignment and reading, names, formats, blobs and old values.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Errors.h"
 
 #include <QBuffer>
@@ -57,7 +57,7 @@ TEST_P(FieldAssign, StoresWhatTheDatabaseWillHoldOrRefusesLeavingTheOldValue)
         EXPECT_TRUE(f.field.IsNull());
         break;
     case Outcome::DataSetError:
-        EXPECT_THROW(assign(), EDataSetError);
+        EXPECT_THROW(assign(), EDatabaseError);
         EXPECT_TRUE(f.field.IsNull());
         break;
     }
@@ -96,7 +96,7 @@ TEST(Field, ReadsConvertThroughTheRegionalSettings)
     f.field.SetAsFloat(2.5);
     EXPECT_EQ(f.field.AsString(), "2,5");
     EXPECT_EQ(f.field.AsInteger(), 2);
-    EXPECT_THROW(f.field.AsDateTime(), EDataSetError);
+    EXPECT_THROW(f.field.AsDateTime(), EDatabaseError);
 
     OneField t(FieldType::Time);
     t.field.SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(0, 12, 30)));
@@ -126,22 +126,22 @@ TEST(Field, FieldByNameIgnoresCaseAndNamesFieldAndDataSetWhenMissing)
     try {
         ds.FieldByName("Sexo");
         FAIL() << "no error";
-    } catch (const EDataSetError &e) {
-        EXPECT_TRUE(e.Message().contains("Sexo"));
-        EXPECT_TRUE(e.Message().contains("pClientDataSetPacientes"));
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(message(e).contains("Sexo"));
+        EXPECT_TRUE(message(e).contains("pClientDataSetPacientes"));
     }
-    EXPECT_THROW(ds.AddField({"nome", FieldType::String, 5}), EDataSetError);
+    EXPECT_THROW(ds.AddField({"nome", FieldType::String, 5}), EDatabaseError);
 }
 
 TEST(Field, WritingNeedsEditOrInsert)
 {
     TClientDataSet ds;
     TableProvider p;
-    EXPECT_THROW(ds.FieldByName("Nome"), EDataSetError); // no fields before the first fetch
+    EXPECT_THROW(ds.FieldByName("Nome"), EDatabaseError); // no fields before the first fetch
     openWith(ds, p, {patient(1, "Ana")});
-    EXPECT_THROW(ds.FieldByName("Nome").SetAsString("Bia"), EDataSetError);
+    EXPECT_THROW(ds.FieldByName("Nome").SetAsString("Bia"), EDatabaseError);
     ds.Close();
-    EXPECT_THROW(ds.FieldByName("Nome"), EDataSetError); // fields made from columns go at Close
+    EXPECT_THROW(ds.FieldByName("Nome"), EDatabaseError); // fields made from columns go at Close
 }
 
 TEST(Field, RequiredFieldRefusesThePostNamingTheField)
@@ -155,8 +155,8 @@ TEST(Field, RequiredFieldRefusesThePostNamingTheField)
     try {
         ds.Post();
         FAIL() << "posted";
-    } catch (const EDataSetError &e) {
-        EXPECT_EQ(e.Message(), "Field 'Nome' must have a value");
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(message(e), "Field 'Nome' must have a value");
     }
     EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
     EXPECT_EQ(ds.RecordCount(), 0);

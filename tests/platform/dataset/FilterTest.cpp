@@ -1,7 +1,7 @@
 // The filter grammar: texts that select rows and texts that are refused.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,8 @@ TEST_F(Filter, BadTextsAreRefusedAndTheOldFilterStays)
         try {
             ds.SetFilter(text);
             ADD_FAILURE() << "accepted: " << text;
-        } catch (const EDataSetError &e) {
-            EXPECT_TRUE(e.Message().contains(QString(text).trimmed())) << e.what();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(message(e).contains(QString(text).trimmed())) << e.what();
         }
         EXPECT_EQ(ds.Filter(), "Nome = 'Bia'");
         EXPECT_EQ(ds.RecordCount(), 2) << text;
@@ -89,13 +89,13 @@ TEST_F(Filter, CheckedWhenSwitchedOnOrOpened)
 {
     ds.SetFiltered(false);
     ds.SetFilter("Nome = "); // not checked while filtering is off
-    EXPECT_THROW(ds.SetFiltered(true), EDataSetError);
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
     EXPECT_FALSE(ds.Filtered());
     EXPECT_EQ(ds.RecordCount(), 5);
 
     ds.Close();
     ds.SetFiltered(true);
-    EXPECT_THROW(ds.Open(), EDataSetError);
+    EXPECT_THROW(ds.Open(), EDatabaseError);
     EXPECT_FALSE(ds.Active());
     ds.SetFilter("Numero = 1");
     ds.Open();

@@ -1,7 +1,7 @@
 // Navigation, bookmarks, index order and searches.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_F(Navigation, BofEofRecNoAndMoveBy)
     EXPECT_TRUE(ds.IsEmpty());
     EXPECT_TRUE(ds.Bof() && ds.Eof());
     EXPECT_EQ(ds.RecNo(), -1);
-    EXPECT_THROW(ds.Delete(), EDataSetError);
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
     EXPECT_EQ(ds.FieldByName("Nome").AsString(), ""); // an empty dataset reads as null
 }
 
@@ -76,9 +76,9 @@ TEST_F(Navigation, IndexFieldNamesAndNamedIndexes)
     EXPECT_EQ(ds.IndexFieldNames(), "");
     EXPECT_EQ(column(ds, "Numero"), QStringList({"4", "1", "3", "2"}));
 
-    EXPECT_THROW(ds.SetIndexName("Nenhum"), EDataSetError);
+    EXPECT_THROW(ds.SetIndexName("Nenhum"), EDatabaseError);
     EXPECT_EQ(ds.IndexName(), "desc");
-    EXPECT_THROW(ds.SetIndexFieldNames("Nome;Sexo"), EDataSetError);
+    EXPECT_THROW(ds.SetIndexFieldNames("Nome;Sexo"), EDatabaseError);
     EXPECT_EQ(column(ds, "Numero"), QStringList({"4", "1", "3", "2"}));
 
     ds.SetIndexFieldNames("");
@@ -106,7 +106,7 @@ TEST_F(Navigation, UniqueIndexesWithAndWithoutLetterCase)
         try {
             ds.Post();
             return true;
-        } catch (const EDataSetError &) {
+        } catch (const EDatabaseError &) {
             ds.Cancel();
             return false;
         }
@@ -116,8 +116,8 @@ TEST_F(Navigation, UniqueIndexesWithAndWithoutLetterCase)
     EXPECT_TRUE(post("Ána", QDate(1980, 1, 1)));  // an accent makes another name
     EXPECT_EQ(ds.RecordCount(), 2);
     // Adding a unique index over rows that repeat a key is refused.
-    EXPECT_THROW(ds.AddIndex("Data", "Nascimento", ixUnique), EDataSetError);
-    EXPECT_THROW(ds.AddIndex("Index1", "Numero"), EDataSetError);
+    EXPECT_THROW(ds.AddIndex("Data", "Nascimento", ixUnique), EDatabaseError);
+    EXPECT_THROW(ds.AddIndex("Index1", "Numero"), EDatabaseError);
 }
 
 TEST_F(Navigation, BookmarksSurviveIndexChangesButNotDeletes)
@@ -132,7 +132,7 @@ TEST_F(Navigation, BookmarksSurviveIndexChangesButNotDeletes)
     EXPECT_EQ(ds.RecNo(), 2);
     ds.Delete();
     EXPECT_FALSE(ds.BookmarkValid(bia));
-    EXPECT_THROW(ds.GotoBookmark(bia), EDataSetError);
+    EXPECT_THROW(ds.GotoBookmark(bia), EDatabaseError);
     ds.CancelUpdates();
     EXPECT_TRUE(ds.BookmarkValid(bia));
     EXPECT_FALSE(ds.BookmarkValid(TBookmark{}));
@@ -172,14 +172,14 @@ TEST_F(Navigation, LocateWithAndWithoutAnIndex)
             EXPECT_EQ(ds.FieldByName("Numero").AsInteger(), found ? c.found : before) << index << " " << c.fields;
         }
     }
-    EXPECT_THROW(ds.Locate("Nome;Numero", std::vector<Value>{QString("Bia")}), EDataSetError);
+    EXPECT_THROW(ds.Locate("Nome;Numero", std::vector<Value>{QString("Bia")}), EDatabaseError);
 }
 
 TEST_F(Navigation, KeySearchesOnTheCurrentIndex)
 {
     open({patient(1, "Bia", QDate(1980, 1, 1)), patient(2, "Ana", QDate(1990, 1, 1)), patient(3, "Bia", QDate(1970, 1, 1)),
           patient(4, "Caio", QDate(1960, 1, 1))});
-    EXPECT_THROW(ds.FindKey({QString("Bia")}), EDataSetError); // no index
+    EXPECT_THROW(ds.FindKey({QString("Bia")}), EDatabaseError); // no index
     ds.SetIndexFieldNames("Nome;Nascimento");
 
     EXPECT_TRUE(ds.FindKey({QString("Bia")}));
@@ -188,7 +188,7 @@ TEST_F(Navigation, KeySearchesOnTheCurrentIndex)
     EXPECT_EQ(ds.FieldByName("Numero").AsInteger(), 1);
     EXPECT_FALSE(ds.FindKey({QString("Bi")}));
     EXPECT_EQ(ds.FieldByName("Numero").AsInteger(), 1);
-    EXPECT_THROW(ds.FindKey({QString("Bia"), QDate(), 1}), EDataSetError);
+    EXPECT_THROW(ds.FindKey({QString("Bia"), QDate(), 1}), EDatabaseError);
 
     ds.FindNearest({QString("Bi")});
     EXPECT_EQ(ds.FieldByName("Numero").AsInteger(), 3);

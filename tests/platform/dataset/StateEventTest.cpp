@@ -1,7 +1,7 @@
 // States, the order of events of each operation, silent aborts, observers and the thread check.
 #include "DataSetFixture.h"
 
-#include "platform/db/EDataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Errors.h"
 
 #include <functional>
@@ -216,7 +216,7 @@ TEST(Threads, OnlyTheCreatingThreadMayUseTheDataSet)
     std::thread worker([&] {
         try {
             p.ds.Next();
-        } catch (const EDataSetError &) {
+        } catch (const EDatabaseError &) {
             refused = true;
         }
     });
@@ -228,14 +228,14 @@ TEST(Threads, OnlyTheCreatingThreadMayUseTheDataSet)
 TEST(State, ClosedDataSetRefusesWork)
 {
     Patients p;
-    EXPECT_THROW(p.ds.Append(), EDataSetError);
-    EXPECT_THROW(p.ds.First(), EDataSetError);
+    EXPECT_THROW(p.ds.Append(), EDatabaseError);
+    EXPECT_THROW(p.ds.First(), EDatabaseError);
     EXPECT_TRUE(p.ds.IsEmpty());
     p.ds.Open();
     p.ds.Open(); // opening an open dataset does nothing
     EXPECT_EQ(p.provider.fetches, 1);
     TClientDataSet none;
-    EXPECT_THROW(none.Open(), EDataSetError); // neither fields nor provider
+    EXPECT_THROW(none.Open(), EDatabaseError); // neither fields nor provider
 }
 
 } // namespace

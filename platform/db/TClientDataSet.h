@@ -199,6 +199,13 @@ public:
     void RemoveObserver(DataSetObserver *observer);
     void UpdateRecord(); // observers write what they hold into the fields
 
+    // For table models: the rows as shown, a row being inserted shown in its place (at the end
+    // when appended, before the row that was current otherwise).
+    int DisplayRowCount() const; // RecordCount, plus one while inserting
+    int ActiveRowIndex() const;  // 0-based place of the active row; -1 when there is none
+    // A shown row's value; for the active row in Edit or Insert, the value being edited.
+    const Value &DisplayValue(int row, int field) const;
+
     // Provider side.
     void SetProvider(DataSetProvider *provider) { provider_ = provider; }
     DataSetProvider *Provider() const { return provider_; }
@@ -258,6 +265,7 @@ private:
     void rowRemoved(Row &row);
     void rowsReset(bool replaced);
     Row *currentRow() const { return lo_ < hi_ ? view_[pos_] : nullptr; }
+    int insertIndex() const;
     void moveTo(size_t index, bool bof = false, bool eof = false);
     bool positionOn(const Row *row);
     void settleFlags();

@@ -335,6 +335,42 @@ bool TClientDataSet::IsEmpty() const
     return !Active() || (lo_ == hi_ && state_ != TDataSetState::dsInsert);
 }
 
+int TClientDataSet::insertIndex() const
+{
+    return insertBefore_ == 0 || lo_ == hi_ ? int(hi_ - lo_) : int(pos_ - lo_);
+}
+
+int TClientDataSet::DisplayRowCount() const
+{
+    checkThread();
+    if (!Active())
+        return 0;
+    return int(hi_ - lo_) + (state_ == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TClientDataSet::ActiveRowIndex() const
+{
+    checkThread();
+    if (!Active())
+        return -1;
+    if (state_ == TDataSetState::dsInsert)
+        return insertIndex();
+    return lo_ < hi_ ? int(pos_ - lo_) : -1;
+}
+
+const Value &TClientDataSet::DisplayValue(int row, int field) const
+{
+    checkThread();
+    checkActive();
+    if (row < 0 || row >= DisplayRowCount() || field < 0 || field >= FieldCount())
+        fail(QStringLiteral("Row %1, field %2 out of range").arg(row).arg(field));
+    if (row == ActiveRowIndex() && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert))
+        return buffer_[size_t(field)];
+    if (state_ == TDataSetState::dsInsert && row > insertIndex())
+        --row;
+    return view_[lo_ + size_t(row)]->values[size_t(field)];
+}
+
 // ---- bookmarks
 
 TBookmark TClientDataSet::GetBookmark() const

@@ -40,6 +40,31 @@ qint64 checkRange(const TField &f, qint64 v, qint64 lo, qint64 hi)
 
 QDateTime wallClock(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
 
+// A number or date value of the field's own type (as stored), for formatting.
+double numberOf(const Value &v)
+{
+    if (const auto *d = std::get_if<double>(&v))
+        return *d;
+    if (const auto *i = std::get_if<std::int32_t>(&v))
+        return *i;
+    if (const auto *i = std::get_if<std::int16_t>(&v))
+        return *i;
+    if (const auto *i = std::get_if<std::int64_t>(&v))
+        return double(*i);
+    return 0.0;
+}
+
+QDateTime dateTimeOf(const Value &v)
+{
+    if (const auto *dt = std::get_if<QDateTime>(&v))
+        return *dt;
+    if (const auto *d = std::get_if<QDate>(&v))
+        return wallClock(*d, QTime(0, 0));
+    if (const auto *t = std::get_if<QTime>(&v))
+        return wallClock(kTimeDate, *t);
+    return QDateTime();
+}
+
 } // namespace
 
 TField::TField(TClientDataSet &dataSet, const TFieldDef &def, int index)
@@ -158,9 +183,10 @@ Value TField::AsVariant() const { return current(); }
 
 void TField::SetAsVariant(const Value &value) { assign(Coerce(value)); }
 
-QString TField::AsString() const
+QString TField::AsString() const { return stringOf(current()); }
+
+QString TField::stringOf(const Value &v)
 {
-    const Value &v = current();
     return std::visit(
         [](const auto &x) -> QString {
             using T = std::decay_t<decltype(x)>;
@@ -299,28 +325,30 @@ void TField::SetAsBytes(const QByteArray &bytes) { assign(Coerce(bytes)); }
 
 Value TField::OldValue() const { return dataSet_.oldValue(index_); }
 
-QString TField::DisplayText() const
+QString TField::DisplayText() const { return DisplayTextOf(current()); }
+
+QString TField::Text() const { return TextOf(current()); }
+
+QString TField::DisplayTextOf(const Value &v) const
 {
-    const Value &v = current();
     if (def_.DataType == FieldType::Blob)
         return isNull(v) ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)");
     if (isNull(v) || displayFormat_.isEmpty())
-        return AsString();
+        return stringOf(v);
     switch (def_.DataType) {
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::BigInt:
-    case FieldType::Float: return fieldtext::formatFloat(displayFormat_, AsFloat());
+    case FieldType::Float: return fieldtext::formatFloat(displayFormat_, numberOf(v));
     case FieldType::Date:
     case FieldType::Time:
-    case FieldType::DateTime: return fieldtext::formatDateTime(displayFormat_, AsDateTime());
-    default: return AsString();
+    case FieldType::DateTime: return fieldtext::formatDateTime(displayFormat_, dateTimeOf(v));
+    default: return stringOf(v);
     }
 }
 
-QString TField::Text() const
+QString TField::TextOf(const Value &v) const
 {
-    const Value &v = current();
     if (isNull(v))
         return QString();
     switch (def_.DataType) {
@@ -329,9 +357,9 @@ QString TField::Text() const
     case FieldType::BigInt:
     case FieldType::Float: {
         const QString &f = editFormat_.isEmpty() ? displayFormat_ : editFormat_;
-        return f.isEmpty() ? AsString() : fieldtext::formatFloat(f, AsFloat());
+        return f.isEmpty() ? stringOf(v) : fieldtext::formatFloat(f, numberOf(v));
     }
-    default: return AsString();
+    default: return stringOf(v);
     }
 }
 

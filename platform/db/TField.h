@@ -86,6 +86,9 @@ public:
     // The value as a control edits it (EditFormat for numbers); SetText parses like SetAsString.
     QString Text() const;
     void SetText(const QString &text) { SetAsString(text); }
+    // The same for a value of this field held elsewhere (another row shown in a grid).
+    QString DisplayTextOf(const Value &value) const;
+    QString TextOf(const Value &value) const;
 
     // Blobs (also String fields, as Windows-1252 bytes): every remaining byte of the stream
     // becomes the value; the value is written at the stream's current position.
@@ -98,6 +101,7 @@ public:
 
 private:
     const Value &current() const;
+    static QString stringOf(const Value &value);
     void assign(Value value);
     [[noreturn]] void accessError(const char *asType) const;
 

@@ -1,0 +1,307 @@
+#include "platform/db/ui/DBControlBindings.h"
+
+#include "platform/db/TClientDataSet.h"
+#include "platform/ui/ExceptionBoundary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace platform::db {
+
+// ---- DBFieldBinding
+
+DBFieldBinding::DBFieldBinding(QObject *control, TClientDataSet &dataSet, const QString &fieldName)
+    : QObject(control), dataSet_(&dataSet), fieldName_(fieldName)
+{
+    dataSet.AddObserver(this);
+}
+
+DBFieldBinding::~DBFieldBinding()
+{
+    if (dataSet_)
+        dataSet_->RemoveObserver(this);
+}
+
+TField *DBFieldBinding::Field() const
+{
+    return dataSet_ && dataSet_->Active() ? dataSet_->FindField(fieldName_) : nullptr;
+}
+
+TField *DBFieldBinding::BoundField(const QObject *control)
+{
+    const auto *binding = control ? control->findChild<DBFieldBinding *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return binding ? binding->Field() : nullptr;
+}
+
+void DBFieldBinding::DataSetEvent(TClientDataSet &, DataEvent event, const TField *field)
+{
+    switch (event) {
+    case DataEvent::Destroyed:
+        dataSet_ = nullptr;
+        refresh();
+        break;
+    case DataEvent::UpdateRecord: commit(); break;
+    case DataEvent::FieldChanged:
+        if (!writing_ && field && field->FieldName().compare(fieldName_, Qt::CaseInsensitive) == 0)
+            refresh();
+        break;
+    default:
+        if (!writing_)
+            refresh();
+        break;
+    }
+}
+
+bool DBFieldBinding::beginEdit()
+{
+    if (!dataSet_ || !dataSet_->Active())
+        return false;
+    if (dataSet_->State() != TDataSetState::dsBrowse)
+        return true;
+    // The control keeps what it shows while the dataset enters Edit; a new row is shown afresh.
+    writing_ = true;
+    try {
+        dataSet_->Edit();
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
+    if (dataSet_->State() == TDataSetState::dsInsert)
+        refresh();
+    return true;
+}
+
+void DBFieldBinding::report()
+{
+    platform::ui::HandleEscapedException(parent(), std::current_exception());
+}
+
+// ---- DBEditBinding
+
+DBEditBinding::DBEditBinding(QLineEdit *edit, TClientDataSet &dataSet, const QString &fieldName)
+    : DBFieldBinding(edit, dataSet, fieldName), edit_(edit)
+{
+    edit_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textEdited, this, [this] { modified_ = true; });
+    refresh();
+}
+
+void DBEditBinding::showValue()
+{
+    const QSignalBlocker block(edit_);
+    const TField *f = Field();
+    if (!f) {
+        edit_->setInputMask(QString());
+        edit_->clear();
+        return;
+    }
+    if (focused_) {
+        mask_ = EditMask(f->EditMask());
+        edit_->setInputMask(mask_.qtMask());
+        edit_->setMaxLength(f->DataType() == FieldType::String && mask_.empty() ? f->Size() : 32767);
+        edit_->setText(f->Text());
+    } else {
+        mask_ = EditMask();
+        edit_->setInputMask(QString());
+        edit_->setMaxLength(32767);
+        edit_->setText(f->DisplayText());
+    }
+}
+
+void DBEditBinding::refresh()
+{
+    modified_ = false;
+    showValue();
+}
+
+void DBEditBinding::commit()
+{
+    if (!modified_)
+        return;
+    TField *f = Field();
+    if (!f)
+        return;
+    const QString text = edit_->text();
+    QString value;
+    if (mask_.empty())
+        value = text;
+    else if (!mask_.isBlank(text)) {
+        if (!edit_->hasAcceptableInput())
+            throw EDBEditError();
+        value = mask_.fieldText(text);
+    }
+    beginEdit();
+    writing_ = true;
+    try {
+        f->SetText(value);
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
+    modified_ = false;
+}
+
+bool DBEditBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != edit_)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!modified_) { // back after a refused value: the typed text stays
+            focused_ = true;
+            showValue();
+        }
+        break;
+    case QEvent::FocusOut:
+        if (!focused_)
+            break;
+        try {
+            commit();
+        } catch (...) {
+            report();
+            edit_->selectAll();
+            edit_->setFocus();
+            break;
+        }
+        focused_ = false;
+        showValue();
+        break;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            if (!modified_)
+                break;
+            refresh(); // the field's value again
+            return true;
+        }
+        const bool changes = (!key->text().isEmpty() && key->text().at(0).isPrint()) || key->key() == Qt::Key_Backspace
+                             || key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste)
+                             || key->matches(QKeySequence::Cut);
+        if (!changes)
+            break;
+        try {
+            if (!beginEdit())
+                return true; // nothing to edit
+        } catch (...) {
+            report();
+            return true; // the key is refused
+        }
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+// ---- DBCheckBoxBinding
+
+DBCheckBoxBinding::DBCheckBoxBinding(QCheckBox *box, TClientDataSet &dataSet, const QString &fieldName)
+    : DBFieldBinding(box, dataSet, fieldName), box_(box)
+{
+    connect(box_, &QCheckBox::clicked, this, &DBCheckBoxBinding::clicked);
+    refresh();
+}
+
+void DBCheckBoxBinding::refresh()
+{
+    const QSignalBlocker block(box_);
+    const TField *f = Field();
+    bool on = false;
+    if (f && !f->IsNull()) {
+        if (f->DataType() == FieldType::String) {
+            const QString value = f->AsString();
+            on = std::any_of(checked_.begin(), checked_.end(),
+                             [&](const QString &c) { return c.compare(value, Qt::CaseInsensitive) == 0; });
+        } else {
+            on = f->AsBoolean();
+        }
+    }
+    box_->setChecked(on);
+}
+
+void DBCheckBoxBinding::clicked(bool checked)
+{
+    try {
+        if (!beginEdit()) {
+            refresh();
+            return;
+        }
+        TField *f = Field();
+        writing_ = true;
+        if (f->DataType() == FieldType::String)
+            f->SetAsString(checked ? checked_.value(0) : unchecked_.value(0));
+        else
+            f->SetAsBoolean(checked);
+        writing_ = false;
+    } catch (...) {
+        writing_ = false;
+        refresh();
+        report();
+    }
+}
+
+// ---- DBComboBoxBinding
+
+DBComboBoxBinding::DBComboBoxBinding(QComboBox *box, TClientDataSet &dataSet, const QString &fieldName)
+    : DBFieldBinding(box, dataSet, fieldName), box_(box)
+{
+    connect(box_, &QComboBox::activated, this, [this] {
+        modified_ = true;
+        chosen();
+    });
+    if (QLineEdit *line = box_->lineEdit()) {
+        connect(line, &QLineEdit::textEdited, this, [this] { modified_ = true; });
+        connect(line, &QLineEdit::editingFinished, this, &DBComboBoxBinding::chosen);
+    }
+    refresh();
+}
+
+void DBComboBoxBinding::refresh()
+{
+    const QSignalBlocker block(box_);
+    const TField *f = Field();
+    const QString text = f ? f->Text() : QString();
+    if (box_->isEditable())
+        box_->setEditText(text);
+    else
+        box_->setCurrentIndex(box_->findText(text));
+    modified_ = false;
+}
+
+void DBComboBoxBinding::commit()
+{
+    if (!modified_)
+        return;
+    TField *f = Field();
+    if (!f)
+        return;
+    beginEdit();
+    writing_ = true;
+    try {
+        f->SetText(box_->currentText());
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
+    modified_ = false;
+}
+
+void DBComboBoxBinding::chosen()
+{
+    try {
+        commit();
+    } catch (...) {
+        refresh();
+        report();
+    }
+}
+
+} // namespace platform::db

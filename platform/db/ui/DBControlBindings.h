@@ -1,0 +1,116 @@
+#pragma once
+// Data-aware controls: a line edit, check box or combo box bound to one field of a client
+// dataset, as the class library's data-aware controls behave. The control shows the field of
+// the dataset's active row and follows it; the first change the user makes puts the dataset in
+// Edit (through its events: a silent abort there refuses the change); the typed value reaches
+// the field when the control loses the focus or the dataset posts. A text that does not fill
+// the field's edit mask raises EDBEditError, one that does not convert platform::EConvertError;
+// raised from the user's action they go to the application's exception handler
+// (platform::ui::HandleEscapedException) with the control as sender, raised from a post they
+// reach whoever posted.
+//
+// Window thread only. A binding is a child of its control (destroyed with it); it does not own
+// the dataset, and forgets it when the dataset is destroyed first.
+
+#include "platform/db/DataSetObserver.h"
+#include "platform/db/ui/EditMask.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace platform::db {
+
+class TClientDataSet;
+class TField;
+
+class DBFieldBinding : public QObject, public DataSetObserver {
+    Q_OBJECT
+public:
+    ~DBFieldBinding() override;
+
+    TClientDataSet *DataSet() const { return dataSet_; }
+    const QString &FieldName() const { return fieldName_; }
+    TField *Field() const; // nullptr when the dataset is closed or lacks the field
+
+    // The field a control is bound to, or nullptr: lets the exception handler word its message
+    // by the field's type.
+    static TField *BoundField(const QObject *control);
+
+    void DataSetEvent(TClientDataSet &dataSet, DataEvent event, const TField *field) override;
+
+protected:
+    DBFieldBinding(QObject *control, TClientDataSet &dataSet, const QString &fieldName);
+    // Shows the field's value.
+    virtual void refresh() = 0;
+    // Writes what the control holds into the field (UpdateRecord).
+    virtual void commit() {}
+    // Dataset in Edit (or Insert) before the control changes the field; true when it is.
+    bool beginEdit();
+    void report(); // the current exception to the application's handler
+    bool writing_ = false;
+
+private:
+    TClientDataSet *dataSet_;
+    QString fieldName_;
+};
+
+class DBEditBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // Shows DisplayText, and while focused the editable Text under the field's edit mask.
+    DBEditBinding(QLineEdit *edit, TClientDataSet &dataSet, const QString &fieldName);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void refresh() override;
+    void commit() override;
+
+private:
+    void showValue();
+    QLineEdit *edit_;
+    EditMask mask_;
+    bool focused_ = false;
+    bool modified_ = false;
+};
+
+class DBCheckBoxBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // Numeric fields hold 1 or 0; text fields the first of ValueChecked or ValueUnchecked
+    // ("True" and "False" unless set; any of the ";"-separated values reads as that state).
+    DBCheckBoxBinding(QCheckBox *box, TClientDataSet &dataSet, const QString &fieldName);
+    void SetValueChecked(const QString &values) { checked_ = values.split(QLatin1Char(';')); refresh(); }
+    void SetValueUnchecked(const QString &values) { unchecked_ = values.split(QLatin1Char(';')); }
+
+protected:
+    void refresh() override;
+
+private:
+    void clicked(bool checked);
+    QCheckBox *box_;
+    QStringList checked_{QStringLiteral("True")};
+    QStringList unchecked_{QStringLiteral("False")};
+};
+
+class DBComboBoxBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // The field holds the chosen item's text (or, in an editable box, the text typed).
+    DBComboBoxBinding(QComboBox *box, TClientDataSet &dataSet, const QString &fieldName);
+
+protected:
+    void refresh() override;
+    void commit() override;
+
+private:
+    void chosen();
+    QComboBox *box_;
+    bool modified_ = false;
+};
+
+} // namespace platform::db

@@ -255,7 +255,15 @@ void TClientDataSet::openStore(std::shared_ptr<RowStore> store, bool addIndexes)
     store_->attach(storeLink_.get());
     state_ = TDataSetState::dsBrowse;
     modified_ = false;
-    rebuildView();
+    try {
+        rebuildView(); // the master link may fail (a master field missing)
+    } catch (...) {
+        closeStore();
+        state_ = TDataSetState::dsInactive;
+        if (!ownFields_)
+            dropFields();
+        throw;
+    }
     pos_ = lo_;
     bof_ = true;
     eof_ = lo_ == hi_;
@@ -312,8 +320,11 @@ void TClientDataSet::beginInsert(bool append)
     checkActive();
     CheckBrowseMode();
     fire(BeforeInsert);
+    // Without an index an inserted row goes before the current one; under an index its key
+    // places it, after the rows with the same key.
     const Row *current = currentRow();
-    insertBefore_ = (append || !current) ? 0 : current->id;
+    insertShownAtEnd_ = append || !current;
+    insertBefore_ = insertShownAtEnd_ || !order_.natural() ? 0 : current->id;
     buffer_.assign(fields_.size(), Value{});
     if (linkActive()) {
         const std::vector<Value> key = masterKey();
@@ -373,6 +384,8 @@ void TClientDataSet::Post()
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
     fire(BeforePost);
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return; // the handler ended the edit itself
     for (const auto &f : fields_)
         if (f->Required() && isNull(buffer_[size_t(f->Index())]))
             raiseDataSetError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));

@@ -292,7 +292,8 @@ private:
     std::vector<Value> buffer_;     // the row in Edit or Insert
     std::vector<Value> keyBuffer_;  // the search key
     RowId editRow_ = 0;
-    RowId insertBefore_ = 0;
+    RowId insertBefore_ = 0;       // natural place of the row being inserted; 0: the end
+    bool insertShownAtEnd_ = true; // appended: shown last while it is being inserted
     bool fetching_ = false;
     std::shared_ptr<RowStore> fetched_; // rows handed over by the provider while opening
     bool storeBusy_ = false;            // this cursor is changing the rows itself

@@ -337,7 +337,7 @@ bool TClientDataSet::IsEmpty() const
 
 int TClientDataSet::insertIndex() const
 {
-    return insertBefore_ == 0 || lo_ == hi_ ? int(hi_ - lo_) : int(pos_ - lo_);
+    return insertShownAtEnd_ || lo_ == hi_ ? int(hi_ - lo_) : int(pos_ - lo_);
 }
 
 int TClientDataSet::DisplayRowCount() const

@@ -94,6 +94,20 @@ TEST_F(Navigation, IndexFieldNamesAndNamedIndexes)
     EXPECT_EQ(ds.FieldByName("Numero").AsInteger(), 4);
 }
 
+TEST_F(Navigation, UnderAnIndexTheKeyPlacesAnInsertedRow)
+{
+    open({patient(1, "Bia"), patient(2, "Ana"), patient(3, "Bia")});
+    ds.SetIndexFieldNames("Nome");
+    ASSERT_TRUE(ds.Locate("Numero", std::int32_t(1)));
+    ds.Insert(); // before the first "Bia" while being typed...
+    EXPECT_EQ(ds.ActiveRowIndex(), 1);
+    ds.FieldByName("Numero").SetAsInteger(4);
+    ds.FieldByName("Nome").SetAsString("Bia");
+    ds.Post(); // ...after every "Bia" once posted
+    EXPECT_EQ(column(ds, "Numero"), QStringList({"2", "1", "3", "4"}));
+    EXPECT_EQ(ds.RecNo(), 4);
+}
+
 TEST_F(Navigation, UniqueIndexesWithAndWithoutLetterCase)
 {
     ds.AddIndex("Index1", "Nome;Nascimento", ixPrimary | ixUnique);

@@ -14,6 +14,9 @@ public:
     // holds for the new master's link values; the provider may add the rows it lacks with
     // detail.AppendData. By default it adds nothing.
     virtual void MasterChanged(TClientDataSet &detail) { (void)detail; }
+    // TClientDataSet::ApplyUpdates: writes the dataset's cached changes; returns the changes
+    // that failed. A provider that cannot write raises EDatabaseError.
+    virtual int ApplyUpdates(TClientDataSet &dataSet, int maxErrors);
 
 protected:
     ~DataSetProvider() = default;

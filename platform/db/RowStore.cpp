@@ -43,7 +43,7 @@ void RowStore::add(std::vector<std::vector<Value>> rows, bool replaced)
     qint64 order = byOrder_.empty() ? 0 : byOrder_.rbegin()->first;
     rows_.reserve(rows_.size() + rows.size());
     for (auto &values : rows) {
-        auto row = std::make_unique<Row>();
+        auto row = std::make_unique<StoredRow>();
         row->values = std::move(values);
         row->values.resize(fieldCount_);
         row->id = nextRowId();
@@ -53,8 +53,8 @@ void RowStore::add(std::vector<std::vector<Value>> rows, bool replaced)
     }
     for (auto &u : unique_) {
         u.rows.clear();
-        forEachLive([&](Row &r) { u.rows.push_back(&r); });
-        std::sort(u.rows.begin(), u.rows.end(), [&](const Row *a, const Row *b) {
+        forEachLive([&](StoredRow &r) { u.rows.push_back(&r); });
+        std::sort(u.rows.begin(), u.rows.end(), [&](const StoredRow *a, const StoredRow *b) {
             return u.order.less(a->values, a->order, b->values, b->order);
         });
     }
@@ -62,13 +62,13 @@ void RowStore::add(std::vector<std::vector<Value>> rows, bool replaced)
         l->rowsReset(replaced);
 }
 
-Row *RowStore::find(RowId id) const
+StoredRow *RowStore::find(RowId id) const
 {
     auto it = rows_.find(id);
     return it == rows_.end() ? nullptr : it->second.get();
 }
 
-qint64 RowStore::orderBefore(const Row *before)
+qint64 RowStore::orderBefore(const StoredRow *before)
 {
     if (!before)
         return byOrder_.empty() ? kGap : byOrder_.rbegin()->first + kGap;
@@ -86,7 +86,7 @@ qint64 RowStore::orderBefore(const Row *before)
 void RowStore::renumber()
 {
     // Keeps the relative order, so every view and index stays sorted.
-    std::map<qint64, Row *> renumbered;
+    std::map<qint64, StoredRow *> renumbered;
     qint64 order = 0;
     for (auto &[old, row] : byOrder_) {
         row->order = (order += kGap);
@@ -95,20 +95,20 @@ void RowStore::renumber()
     byOrder_.swap(renumbered);
 }
 
-void RowStore::indexAdd(Row &row)
+void RowStore::indexAdd(StoredRow &row)
 {
     for (auto &u : unique_) {
-        auto it = std::upper_bound(u.rows.begin(), u.rows.end(), &row, [&](const Row *a, const Row *b) {
+        auto it = std::upper_bound(u.rows.begin(), u.rows.end(), &row, [&](const StoredRow *a, const StoredRow *b) {
             return u.order.less(a->values, a->order, b->values, b->order);
         });
         u.rows.insert(it, &row);
     }
 }
 
-void RowStore::indexRemove(Row &row, const std::vector<Value> &values)
+void RowStore::indexRemove(StoredRow &row, const std::vector<Value> &values)
 {
     for (auto &u : unique_) {
-        auto it = std::lower_bound(u.rows.begin(), u.rows.end(), &row, [&](const Row *a, const Row *) {
+        auto it = std::lower_bound(u.rows.begin(), u.rows.end(), &row, [&](const StoredRow *a, const StoredRow *) {
             return u.order.less(a->values, a->order, values, row.order);
         });
         if (it == u.rows.end() || *it != &row)
@@ -121,18 +121,18 @@ void RowStore::indexRemove(Row &row, const std::vector<Value> &values)
 void RowStore::addUniqueIndex(RowOrder order)
 {
     UniqueIndex u{std::move(order), {}};
-    forEachLive([&](Row &r) { u.rows.push_back(&r); });
-    std::sort(u.rows.begin(), u.rows.end(), [&](const Row *a, const Row *b) {
+    forEachLive([&](StoredRow &r) { u.rows.push_back(&r); });
+    std::sort(u.rows.begin(), u.rows.end(), [&](const StoredRow *a, const StoredRow *b) {
         return u.order.less(a->values, a->order, b->values, b->order);
     });
     unique_.push_back(std::move(u));
 }
 
-void RowStore::checkUnique(const std::vector<Value> &values, const Row *self) const
+void RowStore::checkUnique(const std::vector<Value> &values, const StoredRow *self) const
 {
     for (const auto &u : unique_) {
         const size_t n = u.order.fields().size();
-        auto it = std::lower_bound(u.rows.begin(), u.rows.end(), values, [&](const Row *a, const std::vector<Value> &v) {
+        auto it = std::lower_bound(u.rows.begin(), u.rows.end(), values, [&](const StoredRow *a, const std::vector<Value> &v) {
             return u.order.compareRows(a->values, v, n) < 0;
         });
         for (; it != u.rows.end() && u.order.compareRows((*it)->values, values, n) == 0; ++it)
@@ -141,19 +141,19 @@ void RowStore::checkUnique(const std::vector<Value> &values, const Row *self) co
     }
 }
 
-void RowStore::markChanged(Row &row)
+void RowStore::markChanged(StoredRow &row)
 {
     if (row.status == TUpdateStatus::usUnmodified)
         ++changeCount_;
     row.changeSeq = ++changeSeq_;
 }
 
-Row &RowStore::insert(std::vector<Value> values, const Row *before)
+StoredRow &RowStore::insert(std::vector<Value> values, const StoredRow *before)
 {
     values.resize(fieldCount_);
     checkUnique(values, nullptr);
-    auto owned = std::make_unique<Row>();
-    Row &row = *owned;
+    auto owned = std::make_unique<StoredRow>();
+    StoredRow &row = *owned;
     row.values = std::move(values);
     row.id = nextRowId();
     row.order = orderBefore(before);
@@ -167,7 +167,7 @@ Row &RowStore::insert(std::vector<Value> values, const Row *before)
     return row;
 }
 
-void RowStore::update(Row &row, std::vector<Value> values)
+void RowStore::update(StoredRow &row, std::vector<Value> values)
 {
     values.resize(fieldCount_);
     checkUnique(values, &row);
@@ -184,13 +184,13 @@ void RowStore::update(Row &row, std::vector<Value> values)
         l->rowChanged(row, before);
 }
 
-void RowStore::erase(Row &row)
+void RowStore::erase(StoredRow &row)
 {
     byOrder_.erase(row.order);
     rows_.erase(row.id); // frees the row
 }
 
-void RowStore::remove(Row &row)
+void RowStore::remove(StoredRow &row)
 {
     if (!row.live())
         return;
@@ -211,18 +211,18 @@ void RowStore::remove(Row &row)
     row.status = TUpdateStatus::usDeleted;
 }
 
-std::vector<Row *> RowStore::changes() const
+std::vector<StoredRow *> RowStore::changes() const
 {
-    std::vector<Row *> out;
+    std::vector<StoredRow *> out;
     out.reserve(size_t(changeCount_));
     for (const auto &[order, row] : byOrder_)
         if (row->status != TUpdateStatus::usUnmodified)
             out.push_back(row);
-    std::sort(out.begin(), out.end(), [](const Row *a, const Row *b) { return a->changeSeq < b->changeSeq; });
+    std::sort(out.begin(), out.end(), [](const StoredRow *a, const StoredRow *b) { return a->changeSeq < b->changeSeq; });
     return out;
 }
 
-void RowStore::merge(Row &row)
+void RowStore::merge(StoredRow &row)
 {
     switch (row.status) {
     case TUpdateStatus::usUnmodified: return;
@@ -238,7 +238,7 @@ void RowStore::merge(Row &row)
     }
 }
 
-void RowStore::revert(Row &row)
+void RowStore::revert(StoredRow &row)
 {
     switch (row.status) {
     case TUpdateStatus::usUnmodified: return;
@@ -269,14 +269,14 @@ void RowStore::revert(Row &row)
 
 void RowStore::mergeAll()
 {
-    for (Row *row : changes())
+    for (StoredRow *row : changes())
         merge(*row);
 }
 
 void RowStore::revertAll()
 {
     // Newest first, so each row gets back exactly what it had before its change.
-    std::vector<Row *> log = changes();
+    std::vector<StoredRow *> log = changes();
     for (auto it = log.rbegin(); it != log.rend(); ++it)
         revert(**it);
 }

@@ -19,7 +19,7 @@ using RowId = quint64;
 
 enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
-struct Row {
+struct StoredRow {
     std::vector<Value> values;   // current values (for a deleted row: its last values)
     std::vector<Value> original; // modified and deleted rows: the values as fetched or merged
     RowId id = 0;                // never reused in the process: the bookmark of the row
@@ -31,9 +31,9 @@ struct Row {
 
 class RowStoreListener {
 public:
-    virtual void rowAdded(Row &row) = 0;
-    virtual void rowChanged(Row &row, const std::vector<Value> &before) = 0;
-    virtual void rowRemoved(Row &row) = 0; // row.values still hold what the views sorted by
+    virtual void rowAdded(StoredRow &row) = 0;
+    virtual void rowChanged(StoredRow &row, const std::vector<Value> &before) = 0;
+    virtual void rowRemoved(StoredRow &row) = 0; // row.values still hold what the views sorted by
     // Many rows came (replaced: every earlier row is gone, do not touch them): rebuild.
     virtual void rowsReset(bool replaced) = 0;
 
@@ -62,42 +62,42 @@ public:
             if (row->live())
                 f(*row);
     }
-    Row *find(RowId id) const; // live or deleted; nullptr when gone
+    StoredRow *find(RowId id) const; // live or deleted; nullptr when gone
 
     // Edits. Unique indexes are checked first (EDatabaseError "Key violation."), so a refused
     // edit changes nothing. before == nullptr appends at the end of the natural order.
-    Row &insert(std::vector<Value> values, const Row *before);
-    void update(Row &row, std::vector<Value> values);
-    void remove(Row &row);
+    StoredRow &insert(std::vector<Value> values, const StoredRow *before);
+    void update(StoredRow &row, std::vector<Value> values);
+    void remove(StoredRow &row);
 
     // Unique indexes hold every live row; rows fetched are not checked against them.
     void addUniqueIndex(RowOrder order);
-    void checkUnique(const std::vector<Value> &values, const Row *self) const;
+    void checkUnique(const std::vector<Value> &values, const StoredRow *self) const;
 
     int changeCount() const { return changeCount_; }
-    std::vector<Row *> changes() const; // in the order the changes were made
-    void merge(Row &row);               // the change becomes the fetched state
-    void revert(Row &row);              // the change is undone
+    std::vector<StoredRow *> changes() const; // in the order the changes were made
+    void merge(StoredRow &row);               // the change becomes the fetched state
+    void revert(StoredRow &row);              // the change is undone
     void mergeAll();
     void revertAll();
 
 private:
     struct UniqueIndex {
         RowOrder order;
-        std::vector<Row *> rows;
+        std::vector<StoredRow *> rows;
     };
     void add(std::vector<std::vector<Value>> rows, bool replaced);
-    qint64 orderBefore(const Row *before);
+    qint64 orderBefore(const StoredRow *before);
     void renumber();
-    void indexAdd(Row &row);
-    void indexRemove(Row &row, const std::vector<Value> &values);
-    void erase(Row &row);
-    void markChanged(Row &row);
+    void indexAdd(StoredRow &row);
+    void indexRemove(StoredRow &row, const std::vector<Value> &values);
+    void erase(StoredRow &row);
+    void markChanged(StoredRow &row);
 
     size_t fieldCount_;
     std::vector<RowStoreListener *> listeners_;
-    std::unordered_map<RowId, std::unique_ptr<Row>> rows_;
-    std::map<qint64, Row *> byOrder_; // live and deleted rows
+    std::unordered_map<RowId, std::unique_ptr<StoredRow>> rows_;
+    std::map<qint64, StoredRow *> byOrder_; // live and deleted rows
     std::vector<UniqueIndex> unique_;
     int changeCount_ = 0;
     quint64 changeSeq_ = 0;

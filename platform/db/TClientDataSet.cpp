@@ -13,9 +13,9 @@ namespace platform::db {
 class TClientDataSet::StoreLink final : public RowStoreListener {
 public:
     explicit StoreLink(TClientDataSet &dataSet) : dataSet_(dataSet) {}
-    void rowAdded(Row &row) override { dataSet_.rowAdded(row); }
-    void rowChanged(Row &row, const std::vector<Value> &before) override { dataSet_.rowChanged(row, before); }
-    void rowRemoved(Row &row) override { dataSet_.rowRemoved(row); }
+    void rowAdded(StoredRow &row) override { dataSet_.rowAdded(row); }
+    void rowChanged(StoredRow &row, const std::vector<Value> &before) override { dataSet_.rowChanged(row, before); }
+    void rowRemoved(StoredRow &row) override { dataSet_.rowRemoved(row); }
     void rowsReset(bool replaced) override { dataSet_.rowsReset(replaced); }
 
 private:
@@ -168,7 +168,7 @@ const Value &TClientDataSet::activeValue(int index) const
     case TDataSetState::dsSetKey: return keyBuffer_[size_t(index)];
     case TDataSetState::dsBrowse: break;
     }
-    const Row *row = currentRow();
+    const StoredRow *row = currentRow();
     return row ? row->values[size_t(index)] : null;
 }
 
@@ -194,7 +194,7 @@ Value TClientDataSet::oldValue(int index) const
     checkActive();
     if (state_ == TDataSetState::dsInsert)
         return Value{};
-    const Row *row = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : currentRow();
+    const StoredRow *row = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : currentRow();
     if (!row)
         return Value{};
     switch (row->status) {
@@ -322,7 +322,7 @@ void TClientDataSet::beginInsert(bool append)
     fire(BeforeInsert);
     // Without an index an inserted row goes before the current one; under an index its key
     // places it, after the rows with the same key.
-    const Row *current = currentRow();
+    const StoredRow *current = currentRow();
     insertShownAtEnd_ = append || !current;
     insertBefore_ = insertShownAtEnd_ || !order_.natural() ? 0 : current->id;
     buffer_.assign(fields_.size(), Value{});
@@ -363,7 +363,7 @@ void TClientDataSet::Edit()
         return;
     }
     fire(BeforeEdit);
-    const Row *row = currentRow();
+    const StoredRow *row = currentRow();
     buffer_ = row->values;
     editRow_ = row->id;
     state_ = TDataSetState::dsEdit;
@@ -389,11 +389,11 @@ void TClientDataSet::Post()
     for (const auto &f : fields_)
         if (f->Required() && isNull(buffer_[size_t(f->Index())]))
             raiseDataSetError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
-    Row *posted = nullptr;
+    StoredRow *posted = nullptr;
     {
         BusyGuard busy(storeBusy_);
         if (state_ == TDataSetState::dsInsert) {
-            const Row *before = insertBefore_ ? store_->find(insertBefore_) : nullptr;
+            const StoredRow *before = insertBefore_ ? store_->find(insertBefore_) : nullptr;
             if (before && !before->live())
                 before = nullptr;
             posted = &store_->insert(buffer_, before);
@@ -445,7 +445,7 @@ void TClientDataSet::Delete()
     if (lo_ == hi_)
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     fire(BeforeDelete);
-    Row *row = currentRow();
+    StoredRow *row = currentRow();
     state_ = TDataSetState::dsBrowse;
     buffer_.clear();
     modified_ = false;
@@ -532,8 +532,22 @@ TUpdateStatus TClientDataSet::UpdateStatus() const
     checkActive();
     if (state_ == TDataSetState::dsInsert)
         return TUpdateStatus::usInserted;
-    const Row *row = currentRow();
+    const StoredRow *row = currentRow();
     return row ? row->status : TUpdateStatus::usUnmodified;
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors)
+{
+    checkThread();
+    if (!provider_)
+        fail(QStringLiteral("Missing data provider or data packet"));
+    return provider_->ApplyUpdates(*this, maxErrors);
+}
+
+int DataSetProvider::ApplyUpdates(TClientDataSet &dataSet, int maxErrors)
+{
+    (void)maxErrors;
+    raiseDataSetError(QStringLiteral("%1: the provider cannot apply updates").arg(dataSet.Name()));
 }
 
 std::vector<TChange> TClientDataSet::ChangeLog() const
@@ -541,7 +555,7 @@ std::vector<TChange> TClientDataSet::ChangeLog() const
     checkThread();
     checkActive();
     std::vector<TChange> log;
-    for (const Row *row : store_->changes()) {
+    for (const StoredRow *row : store_->changes()) {
         TChange c;
         c.Row = row->id;
         switch (row->status) {
@@ -575,7 +589,7 @@ void TClientDataSet::MergeChange(RowId id)
 {
     checkThread();
     checkActive();
-    if (Row *row = store_->find(id))
+    if (StoredRow *row = store_->find(id))
         store_->merge(*row);
 }
 
@@ -583,7 +597,7 @@ void TClientDataSet::CancelChange(RowId id)
 {
     checkThread();
     checkActive();
-    Row *row = store_->find(id);
+    StoredRow *row = store_->find(id);
     if (!row)
         return;
     {

@@ -184,6 +184,10 @@ public:
     // Change log, shared with the clones.
     int ChangeCount() const; // rows inserted, modified or deleted since fetched or merged
     void CancelUpdates();
+    // Writes the cached changes through the provider (see TDataSetProvider): maxErrors is how
+    // many failed changes the apply bears before it stops (-1: any number). Returns the number
+    // of changes that failed.
+    int ApplyUpdates(int maxErrors);
     TUpdateStatus UpdateStatus() const; // of the current row
 
     // Another cursor on source's rows and change log, with its own current row. Unless reset,
@@ -257,17 +261,17 @@ private:
     void computeRange();
     bool inRange(const std::vector<Value> &values) const;
     size_t lowerBound(const std::vector<Value> &values, qint64 order) const;
-    size_t indexOfRow(const Row &row, const std::vector<Value> &values) const;
+    size_t indexOfRow(const StoredRow &row, const std::vector<Value> &values) const;
     void eraseAt(size_t index);
-    void insertRow(Row &row);
-    void rowAdded(Row &row);
-    void rowChanged(Row &row, const std::vector<Value> &before);
-    void rowRemoved(Row &row);
+    void insertRow(StoredRow &row);
+    void rowAdded(StoredRow &row);
+    void rowChanged(StoredRow &row, const std::vector<Value> &before);
+    void rowRemoved(StoredRow &row);
     void rowsReset(bool replaced);
-    Row *currentRow() const { return lo_ < hi_ ? view_[pos_] : nullptr; }
+    StoredRow *currentRow() const { return lo_ < hi_ ? view_[pos_] : nullptr; }
     int insertIndex() const;
     void moveTo(size_t index, bool bof = false, bool eof = false);
-    bool positionOn(const Row *row);
+    bool positionOn(const StoredRow *row);
     void settleFlags();
 
     // Master link.
@@ -300,7 +304,7 @@ private:
 
     std::shared_ptr<RowStore> store_;
     std::unique_ptr<StoreLink> storeLink_;
-    std::vector<Row *> view_; // rows passing the filter, in order
+    std::vector<StoredRow *> view_; // rows passing the filter, in order
     size_t lo_ = 0, hi_ = 0;  // the rows inside the master range
     size_t pos_ = 0;          // current row, in [lo_, hi_) when there is one
     bool bof_ = true, eof_ = true;

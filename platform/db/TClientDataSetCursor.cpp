@@ -80,11 +80,11 @@ FilterExpression TClientDataSet::parseFilter(const QString &text) const
 size_t TClientDataSet::lowerBound(const std::vector<Value> &values, qint64 order) const
 {
     auto it = std::partition_point(view_.begin(), view_.end(),
-                                   [&](const Row *r) { return order_.less(r->values, r->order, values, order); });
+                                   [&](const StoredRow *r) { return order_.less(r->values, r->order, values, order); });
     return size_t(it - view_.begin());
 }
 
-size_t TClientDataSet::indexOfRow(const Row &row, const std::vector<Value> &values) const
+size_t TClientDataSet::indexOfRow(const StoredRow &row, const std::vector<Value> &values) const
 {
     size_t i = lowerBound(values, row.order);
     if (i < view_.size() && view_[i] == &row)
@@ -109,23 +109,23 @@ void TClientDataSet::computeRange()
     }
     const size_t n = rangeKey_.size();
     lo_ = size_t(std::partition_point(view_.begin(), view_.end(),
-                                      [&](const Row *r) { return order_.compareKey(rangeKey_, n, r->values) > 0; })
+                                      [&](const StoredRow *r) { return order_.compareKey(rangeKey_, n, r->values) > 0; })
                  - view_.begin());
     hi_ = size_t(std::partition_point(view_.begin() + qsizetype(lo_), view_.end(),
-                                      [&](const Row *r) { return order_.compareKey(rangeKey_, n, r->values) >= 0; })
+                                      [&](const StoredRow *r) { return order_.compareKey(rangeKey_, n, r->values) >= 0; })
                  - view_.begin());
 }
 
 void TClientDataSet::rebuildView()
 {
-    const Row *current = currentRow();
-    std::vector<Row *> rows;
-    store_->forEachLive([&](Row &r) {
+    const StoredRow *current = currentRow();
+    std::vector<StoredRow *> rows;
+    store_->forEachLive([&](StoredRow &r) {
         if (passes(r.values))
             rows.push_back(&r);
     });
     if (!order_.natural())
-        std::sort(rows.begin(), rows.end(), [&](const Row *a, const Row *b) {
+        std::sort(rows.begin(), rows.end(), [&](const StoredRow *a, const StoredRow *b) {
             return order_.less(a->values, a->order, b->values, b->order);
         });
     view_.swap(rows);
@@ -136,7 +136,7 @@ void TClientDataSet::rebuildView()
         bof_ = eof_ = true;
 }
 
-bool TClientDataSet::positionOn(const Row *row)
+bool TClientDataSet::positionOn(const StoredRow *row)
 {
     if (!row)
         return false;
@@ -177,7 +177,7 @@ void TClientDataSet::eraseAt(size_t i)
         bof_ = eof_ = true;
 }
 
-void TClientDataSet::insertRow(Row &row)
+void TClientDataSet::insertRow(StoredRow &row)
 {
     const size_t i = lowerBound(row.values, row.order);
     const bool wasEmpty = lo_ == hi_;
@@ -196,7 +196,7 @@ void TClientDataSet::insertRow(Row &row)
     }
 }
 
-void TClientDataSet::rowAdded(Row &row)
+void TClientDataSet::rowAdded(StoredRow &row)
 {
     if (passes(row.values)) {
         insertRow(row);
@@ -205,9 +205,9 @@ void TClientDataSet::rowAdded(Row &row)
     }
 }
 
-void TClientDataSet::rowChanged(Row &row, const std::vector<Value> &before)
+void TClientDataSet::rowChanged(StoredRow &row, const std::vector<Value> &before)
 {
-    const Row *current = currentRow();
+    const StoredRow *current = currentRow();
     bool touched = false;
     if (passes(before)) {
         const size_t i = indexOfRow(row, before);
@@ -226,7 +226,7 @@ void TClientDataSet::rowChanged(Row &row, const std::vector<Value> &before)
         notify(DataEvent::DataSetChanged);
 }
 
-void TClientDataSet::rowRemoved(Row &row)
+void TClientDataSet::rowRemoved(StoredRow &row)
 {
     if (!passes(row.values))
         return;
@@ -363,7 +363,7 @@ const Value &TClientDataSet::DisplayValue(int row, int field) const
     checkThread();
     checkActive();
     if (row < 0 || row >= DisplayRowCount() || field < 0 || field >= FieldCount())
-        fail(QStringLiteral("Row %1, field %2 out of range").arg(row).arg(field));
+        fail(QStringLiteral("StoredRow %1, field %2 out of range").arg(row).arg(field));
     if (row == ActiveRowIndex() && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert))
         return buffer_[size_t(field)];
     if (state_ == TDataSetState::dsInsert && row > insertIndex())
@@ -377,7 +377,7 @@ TBookmark TClientDataSet::GetBookmark() const
 {
     checkThread();
     checkActive();
-    const Row *row = currentRow();
+    const StoredRow *row = currentRow();
     return TBookmark{row ? row->id : 0};
 }
 
@@ -386,7 +386,7 @@ bool TClientDataSet::BookmarkValid(const TBookmark &bookmark) const
     checkThread();
     if (!Active() || bookmark.IsEmpty())
         return false;
-    const Row *row = store_->find(bookmark.row);
+    const StoredRow *row = store_->find(bookmark.row);
     return row && row->live() && passes(row->values) && inRange(row->values);
 }
 
@@ -397,7 +397,7 @@ void TClientDataSet::GotoBookmark(const TBookmark &bookmark)
     CheckBrowseMode();
     if (!BookmarkValid(bookmark))
         fail(QStringLiteral("Record not found"));
-    const Row *row = store_->find(bookmark.row);
+    const StoredRow *row = store_->find(bookmark.row);
     const size_t i = indexOfRow(*row, row->values);
     if (i == npos)
         fail(QStringLiteral("Record not found"));
@@ -455,7 +455,7 @@ bool TClientDataSet::Locate(const QString &fields, const std::vector<Value> &val
     if (indexed) {
         const size_t n = idx.size();
         auto it = std::partition_point(view_.begin() + qsizetype(lo_), view_.begin() + qsizetype(hi_),
-                                       [&](const Row *r) { return order_.compareKey(key, n, r->values) > 0; });
+                                       [&](const StoredRow *r) { return order_.compareKey(key, n, r->values) > 0; });
         for (size_t i = size_t(it - view_.begin()); i < hi_ && order_.compareKey(key, n, view_[i]->values) == 0; ++i)
             if (matches(view_[i]->values)) {
                 found = i;
@@ -496,7 +496,7 @@ bool TClientDataSet::searchKey(const std::vector<Value> &key, size_t count, bool
     if (order_.natural())
         fail(QStringLiteral("No index currently active"));
     auto it = std::partition_point(view_.begin() + qsizetype(lo_), view_.begin() + qsizetype(hi_),
-                                   [&](const Row *r) { return order_.compareKey(key, count, r->values) > 0; });
+                                   [&](const StoredRow *r) { return order_.compareKey(key, count, r->values) > 0; });
     const size_t i = size_t(it - view_.begin());
     if (!nearest) {
         if (i >= hi_ || order_.compareKey(key, count, view_[i]->values) != 0)
@@ -634,9 +634,9 @@ void TClientDataSet::AddIndex(const QString &name, const QString &fields, TIndex
         RowOrder order = orderOf(def);
         if (options.testFlag(ixUnique)) {
             // Rows already held must not repeat the key.
-            std::vector<const Row *> rows;
-            store_->forEachLive([&](const Row &r) { rows.push_back(&r); });
-            std::sort(rows.begin(), rows.end(), [&](const Row *a, const Row *b) {
+            std::vector<const StoredRow *> rows;
+            store_->forEachLive([&](const StoredRow &r) { rows.push_back(&r); });
+            std::sort(rows.begin(), rows.end(), [&](const StoredRow *a, const StoredRow *b) {
                 return order.less(a->values, a->order, b->values, b->order);
             });
             for (size_t i = 1; i < rows.size(); ++i)

@@ -1,47 +1,10 @@
-// The same layer against a Firebird server ("host:path"), as network mode uses it. The server
-// comes from tools/services/firebird.sh through KINVEX_FB_HOST, KINVEX_FB_PASSWORD and
-// KINVEX_FB_DIR (a folder the server may write).
-#include "DbFixture.h"
+// The same layer against a Firebird server ("host:path"), as network mode uses it.
+#include "ServerFixture.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/Metadata.h"
 
-#include <QUuid>
-
 using namespace platform::db;
-
-namespace {
-
-class ServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host_ = qEnvironmentVariable("KINVEX_FB_HOST");
-        if (host_.isEmpty())
-            GTEST_SKIP() << "No Firebird server given: KINVEX_FB_HOST is unset "
-                            "(tools/services/firebird.sh start sets it, as root)";
-        const QString folder = qEnvironmentVariable("KINVEX_FB_DIR");
-        ASSERT_FALSE(folder.isEmpty()) << "KINVEX_FB_DIR is unset";
-        file_ = folder + QStringLiteral("/t-") +
-                QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
-        params_ = {host_ + u':' + file_, QStringLiteral("SYSDBA"),
-                   qEnvironmentVariable("KINVEX_FB_PASSWORD"), {}};
-        db_.create(params_);
-    }
-
-    void exec(const char *sql)
-    {
-        inTransaction(db_, [&](Transaction &t) {
-            Statement(t, QString::fromUtf8(sql), ParamCheck::Off).execute();
-        });
-    }
-
-    QString host_, file_;
-    ConnectionParams params_;
-    Connection db_;
-};
-
-} // namespace
 
 TEST_F(ServerTest, ValuesTravelOverTheNetworkUnchanged)
 {

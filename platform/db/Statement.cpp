@@ -141,14 +141,19 @@ QDate decodeDate(ISC_DATE value)
     return QDate(int(y), int(m), int(d));
 }
 
-// The bytes a text or byte value stands for in the database.
-std::optional<std::string> bytesOf(const Value &value)
+// The bytes a text or byte value stands for in the database (byte values shared, not copied).
+std::optional<QByteArray> bytesOf(const Value &value)
 {
     if (const auto *s = std::get_if<QString>(&value))
-        return text::toCp1252(*s);
+        return QByteArray::fromStdString(text::toCp1252(*s));
     if (const auto *b = std::get_if<QByteArray>(&value))
-        return std::string(b->constData(), std::size_t(b->size()));
+        return *b;
     return std::nullopt;
+}
+
+bool isBytesOrText(const Value &value)
+{
+    return std::holds_alternative<QString>(value) || std::holds_alternative<QByteArray>(value);
 }
 
 // Type, length, scale, sub-type and character set of one input slot.
@@ -260,7 +265,7 @@ struct Statement::Impl {
             return s;
         }
         if (describedType == SQL_BLOB) {
-            if (!bytesOf(value))
+            if (!isBytesOrText(value))
                 throw EDatabaseError("Parameter " + nameOfSlot(i) +
                                      ": a blob takes bytes or text only");
             s.type = SQL_BLOB;
@@ -288,7 +293,7 @@ struct Statement::Impl {
                 } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>) {
                     // Room for the column's length, or for the value when it is longer, so
                     // that the engine (not this layer) reports a text too long for its column.
-                    const std::size_t bytes = bytesOf(value)->size();
+                    const std::size_t bytes = std::size_t(bytesOf(value)->size());
                     if (bytes > kMaxVarying)
                         throw EDatabaseError("Parameter " + nameOfSlot(i) + ": text of " +
                                              std::to_string(bytes) + " bytes is too long");
@@ -382,10 +387,10 @@ struct Statement::Impl {
                         std::memcpy(data, &ts, sizeof ts);
                     } else if constexpr (std::is_same_v<T, QString> ||
                                          std::is_same_v<T, QByteArray>) {
-                        const std::string bytes = *bytesOf(value);
+                        const QByteArray bytes = *bytesOf(value);
                         const auto length = static_cast<unsigned short>(bytes.size());
                         std::memcpy(data, &length, sizeof length);
-                        std::memcpy(data + sizeof length, bytes.data(), bytes.size());
+                        std::memcpy(data + sizeof length, bytes.constData(), std::size_t(bytes.size()));
                     }
                 },
                 value);
@@ -394,15 +399,16 @@ struct Statement::Impl {
     }
 
     ISC_QUAD writeBlob(fb::Status &status, Firebird::ITransaction *handle,
-                       const std::string &bytes)
+                       const QByteArray &bytes)
     {
         ISC_QUAD id{};
         Firebird::IBlob *blob = activeTransaction().connection->attachment->createBlob(
             &status, handle, &id, 0, nullptr);
         try {
-            for (std::size_t at = 0; at < bytes.size(); at += kSegment) {
-                const auto length = unsigned(std::min<std::size_t>(kSegment, bytes.size() - at));
-                blob->putSegment(&status, length, bytes.data() + at);
+            const auto size = std::size_t(bytes.size());
+            for (std::size_t at = 0; at < size; at += kSegment) {
+                const auto length = unsigned(std::min<std::size_t>(kSegment, size - at));
+                blob->putSegment(&status, length, bytes.constData() + at);
             }
             blob->close(&status);
         } catch (...) {

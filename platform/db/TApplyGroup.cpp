@@ -82,11 +82,9 @@ Target plan(TClientDataSet &dataSet)
     if (t.whereFields.empty())
         raiseDataSetError(byKey ? QStringLiteral("%1: no key fields to find the changed rows by").arg(dataSet.Name())
                                 : QStringLiteral("%1: no fields to find the changed rows by").arg(dataSet.Name()));
-    QStringList columns;
-    for (const QString &c : t.columns)
-        columns << c;
     t.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(t.table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+                      .arg(t.table, QStringList(t.columns.begin(), t.columns.end()).join(QStringLiteral(", ")),
+                           values.join(QStringLiteral(", ")));
     t.changes = dataSet.ChangeLog();
     std::stable_partition(t.changes.begin(), t.changes.end(),
                           [](const TChange &c) { return c.Kind == TUpdateKind::ukDelete; });

@@ -253,6 +253,7 @@ private:
                                             std::vector<std::vector<Value>> rows) const;
     std::vector<int> fieldIndexes(const QString &names) const;
     RowOrder resolveOrder() const;
+    void changeIndex(const QString &fields, const QString &name);
     FilterExpression parseFilter(const QString &text) const;
     bool passes(const std::vector<Value> &values) const { return !filtered_ || filter_.matches(values); }
     RowOrder orderOf(const TIndexDef &def) const;

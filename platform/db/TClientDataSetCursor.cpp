@@ -573,42 +573,23 @@ void TClientDataSet::FindNearest(const std::vector<Value> &values)
 
 // ---- indexes and filters
 
-void TClientDataSet::SetIndexFieldNames(const QString &fields)
+void TClientDataSet::SetIndexFieldNames(const QString &fields) { changeIndex(fields, QString()); }
+
+void TClientDataSet::SetIndexName(const QString &name) { changeIndex(QString(), name); }
+
+// One of the two is set, the other cleared; an order that cannot be built leaves the old one.
+void TClientDataSet::changeIndex(const QString &fields, const QString &name)
 {
     checkThread();
     if (!Active()) {
         indexFieldNames_ = fields;
-        indexName_.clear();
+        indexName_ = name;
         return;
     }
     CheckBrowseMode();
     const QString oldFields = indexFieldNames_, oldName = indexName_;
     indexFieldNames_ = fields;
-    indexName_.clear();
-    try {
-        order_ = resolveOrder();
-    } catch (...) {
-        indexFieldNames_ = oldFields;
-        indexName_ = oldName;
-        throw;
-    }
-    rebuildView();
-    settleFlags();
-    notify(DataEvent::DataSetChanged);
-}
-
-void TClientDataSet::SetIndexName(const QString &name)
-{
-    checkThread();
-    if (!Active()) {
-        indexName_ = name;
-        indexFieldNames_.clear();
-        return;
-    }
-    CheckBrowseMode();
-    const QString oldFields = indexFieldNames_, oldName = indexName_;
     indexName_ = name;
-    indexFieldNames_.clear();
     try {
         order_ = resolveOrder();
     } catch (...) {

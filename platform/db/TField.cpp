@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace platform::db {
 
@@ -41,7 +42,7 @@ qint64 checkRange(const TField &f, qint64 v, qint64 lo, qint64 hi)
 QDateTime wallClock(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
 
 // A number or date value of the field's own type (as stored), for formatting.
-double numberOf(const Value &v)
+std::optional<double> numericValue(const Value &v)
 {
     if (const auto *d = std::get_if<double>(&v))
         return *d;
@@ -51,8 +52,10 @@ double numberOf(const Value &v)
         return *i;
     if (const auto *i = std::get_if<std::int64_t>(&v))
         return double(*i);
-    return 0.0;
+    return std::nullopt;
 }
+
+double numberOf(const Value &v) { return numericValue(v).value_or(0.0); }
 
 QDateTime dateTimeOf(const Value &v)
 {
@@ -238,14 +241,8 @@ double TField::AsFloat() const
     const Value &v = current();
     if (isNull(v))
         return 0.0;
-    if (const auto *d = std::get_if<double>(&v))
-        return *d;
-    if (const auto *i = std::get_if<std::int32_t>(&v))
-        return *i;
-    if (const auto *i = std::get_if<std::int16_t>(&v))
-        return *i;
-    if (const auto *i = std::get_if<std::int64_t>(&v))
-        return double(*i);
+    if (const std::optional<double> n = numericValue(v))
+        return *n;
     if (const auto *s = std::get_if<QString>(&v))
         return fieldtext::toFloat(*s);
     accessError("Float");

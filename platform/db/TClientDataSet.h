@@ -254,6 +254,7 @@ private:
     std::vector<int> fieldIndexes(const QString &names) const;
     RowOrder resolveOrder() const;
     void changeIndex(const QString &fields, const QString &name);
+    std::vector<Value> keyFromBuffer();
     FilterExpression parseFilter(const QString &text) const;
     bool passes(const std::vector<Value> &values) const { return !filtered_ || filter_.matches(values); }
     RowOrder orderOf(const TIndexDef &def) const;

@@ -525,7 +525,8 @@ void TClientDataSet::SetKey()
     notify(DataEvent::StateChanged);
 }
 
-bool TClientDataSet::GotoKey()
+// The values typed into the key buffer, in the order of the current index.
+std::vector<Value> TClientDataSet::keyFromBuffer()
 {
     checkThread();
     checkActive();
@@ -536,20 +537,18 @@ bool TClientDataSet::GotoKey()
     std::vector<Value> key;
     for (const OrderField &f : order_.fields())
         key.push_back(keyBuffer_[size_t(f.index)]);
+    return key;
+}
+
+bool TClientDataSet::GotoKey()
+{
+    const std::vector<Value> key = keyFromBuffer();
     return searchKey(key, key.size(), false);
 }
 
 void TClientDataSet::GotoNearest()
 {
-    checkThread();
-    checkActive();
-    CheckBrowseMode();
-    if (order_.natural())
-        fail(QStringLiteral("No index currently active"));
-    keyBuffer_.resize(fields_.size());
-    std::vector<Value> key;
-    for (const OrderField &f : order_.fields())
-        key.push_back(keyBuffer_[size_t(f.index)]);
+    const std::vector<Value> key = keyFromBuffer();
     searchKey(key, key.size(), true);
 }
 

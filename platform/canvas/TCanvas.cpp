@@ -16,6 +16,14 @@ namespace platform::canvas {
 
 namespace {
 
+QPolygon qtPolygon(const TPoint *points, int count)
+{
+    QPolygon polygon(count);
+    for (int i = 0; i < count; ++i)
+        polygon.setPoint(i, points[i].x, points[i].y);
+    return polygon;
+}
+
 // The colour bits of a colour value in Qt's pixel layout (0x00RRGGBB).
 inline std::uint32_t rgbBits(TColor color) { return toQRgb(color) & 0x00FFFFFFu; }
 
@@ -284,9 +292,7 @@ void TCanvas::Polyline(const TPoint *points, int count)
         strokeThin(points, count);
         return;
     }
-    QPolygon polygon(count);
-    for (int i = 0; i < count; ++i)
-        polygon.setPoint(i, points[i].x, points[i].y);
+    const QPolygon polygon = qtPolygon(points, count);
     const int grow = Pen.Width / 2 + 1;
     paintShape(polygon.boundingRect().adjusted(-grow, -grow, grow, grow), Pen.Mode, [&](QPainter &p) {
         p.setPen(qtPen());
@@ -362,9 +368,7 @@ void TCanvas::Polygon(const TPoint *points, int count)
 {
     if (count < 2)
         return;
-    QPolygon polygon(count);
-    for (int i = 0; i < count; ++i)
-        polygon.setPoint(i, points[i].x, points[i].y);
+    const QPolygon polygon = qtPolygon(points, count);
     const int grow = Pen.Width / 2 + 1;
     paintShape(polygon.boundingRect().adjusted(-grow, -grow, grow, grow), Pen.Mode, [&](QPainter &p) {
         p.setPen(qtPen());

@@ -111,8 +111,11 @@ private:
         case QEvent::MouseButtonPress: {
             const auto *m = static_cast<QMouseEvent *>(evento);
             if (m->button() == Qt::LeftButton) {
+                // The drag starts at once, and its first drag-over comes at the press point.
                 canal.Arrastando = true;
                 canal.InicioArrasto();
+                const QPoint p = m->position().toPoint();
+                canal.ArrastoSobre(p.x(), p.y());
             } else if (m->button() == Qt::RightButton) {
                 canal.MouseDireito();
             }

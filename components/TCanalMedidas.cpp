@@ -155,6 +155,8 @@ TCanalMedidas::TCanalMedidas(TCanvasPanel *hospedeiro, const std::int16_t *amost
     EditTeclado = new QLineEdit(pai);
     EditTeclado->setGeometry(Hospedeiro->x(), Hospedeiro->y(), 0, EditTeclado->sizeHint().height());
     EditTeclado->setVisible(true);
+    EditVivo = EditTeclado;
+    HospedeiroVivo = Hospedeiro;
     Eventos = std::make_unique<Filtro>(*this);
     EditTeclado->installEventFilter(Eventos.get());
 
@@ -168,10 +170,12 @@ TCanalMedidas::TCanalMedidas(TCanvasPanel *hospedeiro, const std::int16_t *amost
 
 TCanalMedidas::~TCanalMedidas()
 {
-    Hospedeiro->removeEventFilter(Eventos.get());
-    Hospedeiro->OnPaint = nullptr;
-    Hospedeiro->unsetCursor();
-    delete EditTeclado;
+    if (HospedeiroVivo) {
+        Hospedeiro->removeEventFilter(Eventos.get());
+        Hospedeiro->OnPaint = nullptr;
+        Hospedeiro->unsetCursor();
+    }
+    delete EditVivo.data();
 }
 
 int TCanalMedidas::Largura() const { return Hospedeiro->width(); }

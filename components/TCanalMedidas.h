@@ -15,6 +15,8 @@
 #include "platform/canvas/Colors.h"
 #include "platform/canvas/Geometry.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,7 +24,6 @@
 #include <vector>
 
 class QLineEdit;
-class QObject;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -146,5 +147,8 @@ private:
     void FimArrasto();
 
     std::unique_ptr<Filtro> Eventos;
+    // Whether the host and the edit box still exist when the channel goes.
+    QPointer<QWidget> HospedeiroVivo;
+    QPointer<QLineEdit> EditVivo;
     bool Arrastando = false;
 };

@@ -19,6 +19,16 @@ using platform::canvas::clWhite;
 using platform::canvas::clYellow;
 using platform::canvas::TCanvasPanel;
 
+// Test-only access: drops the sampling constants.
+struct TValoresProporcionaisAAmostragemTestHook {
+    static void Descarta()
+    {
+        using T = TValoresProporcionaisAAmostragem;
+        const std::lock_guard<std::mutex> lock(T::fCriacao);
+        delete T::fInstancia.exchange(nullptr);
+    }
+};
+
 namespace {
 
 class TCanalTest : public testsupport::AmbienteTracados {
@@ -192,6 +202,18 @@ TEST_F(TCanalTest, PaperSpeedsAndGains)
     EXPECT_EQ(ritmo.NumeroBloco, 7);
     EXPECT_TRUE(ritmo.Visivel);
     EXPECT_EQ(ritmo.Sensibilidade[12], 10);
+}
+
+TEST_F(TCanalTest, WithoutTheScaleOrTheSamplingConstantsNothingIsMade)
+{
+    TCanalPanel canal(&painel, {10, 10, 110, 110}, 60);
+    TValoresProporcionaisAAmostragemTestHook::Descarta();
+    EXPECT_THROW(canal.AlteraVelocidade(50), TObjetoNaoInstanciado);
+    EXPECT_THROW(TCanalPanel(&painel, {0, 0, 10, 10}, 5), TObjetoNaoInstanciado);
+    TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    EXPECT_FLOAT_EQ(canal.AmostrasPorPixel, 6.0f); // the scale it had
+    pKinvex = nullptr;
+    EXPECT_THROW(TCanalPanel(&painel, {0, 0, 10, 10}, 5), TObjetoNaoInstanciado);
 }
 
 // For a person to look at: a 4,400-sample strip on the paper grid and an averaged beat with

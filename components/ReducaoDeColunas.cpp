@@ -7,9 +7,6 @@
 
 namespace kinvex {
 
-namespace {
-
-// trunc toward zero of a float, saturated to the int range (NaN gives 0).
 int Trunca(double v)
 {
     if (!(v == v))
@@ -20,6 +17,8 @@ int Trunca(double v)
         return INT_MIN;
     return static_cast<int>(v);
 }
+
+namespace {
 
 // The row of a sample: baseline minus the sample in rows, clamped to Topo..Base.
 int Linha(std::int16_t pico, const EscalaDoTracado &e)

@@ -28,6 +28,10 @@ struct ResultadoReducao {
     int XInicial = 0;     // column of the first point
 };
 
+// Any thread. trunc toward zero, saturated to the int range; NaN gives 0. The scales are floats
+// that a caller may have left at 0, so every conversion of a scaled value goes through it.
+int Trunca(double v);
+
 // Any thread. Reduces `numeroAmostras` samples to at most `largura` points written to `pontos`
 // (room for `largura` points, owned by the caller): trunc(N / s) columns, the left-over samples
 // of an incomplete column joining the last one, placed at `esquerda` or centred in the width,

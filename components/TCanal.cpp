@@ -146,8 +146,8 @@ void TCanal::DesenhaPontos(TCanvasPanel *painel, bool destaque, int inicioDestaq
         Segmento(canvas, Pontos, 0, n - 1, Cor);
     } else if (n > 0) {
         const float s = AmostrasPorPixel;
-        const int e = std::clamp(static_cast<int>(static_cast<float>(inicioDestaque) / s), 0, n - 1);
-        int c = std::clamp(static_cast<int>(static_cast<float>(comprimentoDestaque) / s), 0, n);
+        const int e = std::clamp(kinvex::Trunca(static_cast<float>(inicioDestaque) / s), 0, n - 1);
+        int c = std::clamp(kinvex::Trunca(static_cast<float>(comprimentoDestaque) / s), 0, n);
         if (e + c > n)
             c = n - e;
         if (e > 0) {

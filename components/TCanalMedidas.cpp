@@ -1,5 +1,6 @@
 #include "components/TCanalMedidas.h"
 
+#include "components/ReducaoDeColunas.h"
 #include "components/TKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "records/ExcecoesDeInstancia.h"
@@ -25,13 +26,7 @@ TKinvex &Escala()
     return *pKinvex;
 }
 
-// trunc toward zero, saturated to the int range; NaN gives 0.
-int Trunca(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
+using kinvex::Trunca;
 
 // Pen and brush of one drawing, given back as they were.
 struct EstadoSalvo {

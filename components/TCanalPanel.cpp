@@ -1,5 +1,6 @@
 #include "components/TCanalPanel.h"
 
+#include "components/ReducaoDeColunas.h"
 #include "platform/canvas/TCanvasPanel.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void TCanalPanel::AlteraMarcadores(int amostra1, int amostra2)
     if (Painel)
         DesenhaMarcadores(Painel->Color());
     auto coloca = [this](int amostra, TPoint &marcador) {
-        const int coluna = static_cast<int>(static_cast<float>(amostra) / AmostrasPorPixel);
+        const int coluna = kinvex::Trunca(static_cast<float>(amostra) / AmostrasPorPixel);
         if (coluna > 0 && coluna < NumeroPontos) {
             marcador = Pontos[static_cast<std::size_t>(coluna)];
             MarcadoresVisiveis = true;

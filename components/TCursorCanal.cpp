@@ -1,5 +1,6 @@
 #include "components/TCursorCanal.h"
 
+#include "components/ReducaoDeColunas.h"
 #include "components/TCanal.h"
 #include "platform/canvas/TCanvas.h"
 
@@ -23,8 +24,8 @@ void TCursorCanal::MoveParaPixel(int x, int y)
     else
         Y = y;
     X = coluna;
-    Amostra = static_cast<int>(static_cast<float>(X - c.XInicial) * c.AmostrasPorPixel);
-    Amplitude = static_cast<int>(static_cast<float>(c.LinhaDeBase - Y) * c.AmplitudePorPixel);
+    Amostra = kinvex::Trunca(static_cast<float>(X - c.XInicial) * c.AmostrasPorPixel);
+    Amplitude = kinvex::Trunca(static_cast<float>(c.LinhaDeBase - Y) * c.AmplitudePorPixel);
     Desenha();
 }
 
@@ -33,13 +34,13 @@ void TCursorCanal::MoveParaAmostra(int amostra, int amplitude)
     Apaga();
     const TCanal &c = *Canal;
     const int deslocamento = std::clamp(amostra, 0, std::max(c.NumeroAmostras - 1, 0));
-    X = static_cast<int>(static_cast<float>(c.XInicial) + static_cast<float>(deslocamento) / c.AmostrasPorPixel);
+    X = kinvex::Trunca(static_cast<float>(c.XInicial) + static_cast<float>(deslocamento) / c.AmostrasPorPixel);
     if (c.NumeroPontos > 0)
         X = std::clamp(X, c.XInicial, c.XInicial + c.NumeroPontos - 1);
     if (SegueTracado && c.NumeroPontos > 0)
         Y = c.Pontos[static_cast<std::size_t>(X - c.XInicial)].y;
     else
-        Y = c.LinhaDeBase - static_cast<int>(static_cast<float>(amplitude) / c.AmplitudePorPixel);
+        Y = c.LinhaDeBase - kinvex::Trunca(static_cast<float>(amplitude) / c.AmplitudePorPixel);
     Desenha();
 }
 

@@ -11,8 +11,10 @@
 int main(int argc, char **argv)
 {
     platform::ui::Application app(argc, argv);
+    // Only the name: a display name would be appended by Qt to every window's title ("Atenção —
+    // Kinvex"), and the boxes' captions are the system's own. Dialogs that show the application's
+    // title read the name in its place.
     QApplication::setApplicationName("Kinvex");
-    QApplication::setApplicationDisplayName("Kinvex");
 
     std::unique_ptr<TpDataModuleKinvexFirebird> dataModule;
     try {

@@ -339,11 +339,14 @@ void TpDataModuleKinvexFirebird::AntesDeInserirFrase(TClientDataSet &frases)
     const QString grupo = QString::fromUtf8(grupos[tag]);
     QString mnemonico = grupo + u' ';
     int n = frases.RecordCount();
-    // One character more per attempt, until the mnemonic is free in the group.
+    // One character more per attempt, until the mnemonic is free in the group: among every
+    // phrase held, not only those the window's filter shows (the mnemonic is unique).
+    TClientDataSet todas;
+    todas.CloneCursor(frases, true);
     do {
         ++n;
         mnemonico += n <= 9 ? QChar(u'0' + n) : QChar(u'A' + (n - 10));
-    } while (frases.Locate(QStringLiteral("Grupo;Mnemonico"), std::vector<Value>{grupo, mnemonico}));
+    } while (todas.Locate(QStringLiteral("Grupo;Mnemonico"), std::vector<Value>{grupo, mnemonico}));
     MnemonicoNovaFrase = mnemonico;
 }
 

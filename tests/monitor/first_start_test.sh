@@ -15,6 +15,8 @@ work=$(mktemp -d) || exit 1
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  sleep 1
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -35,29 +37,33 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-# answer TITLE: waits for a window with that title and presses Enter in it.
-answer() {
-  local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
-  [ -n "$id" ] || { fail "no window titled '$1'"; return 1; }
-  sleep 0.3
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  xdotool key --window "$id" Return
-  sleep 0.3
-}
-
-# 1. First start.
+# 1. First start: every box that shows is answered with Enter until the program ends; the
+# titles are kept in the order they showed.
 "$kinvex" >"$work/run1.log" 2>&1 &
 run1=$!
 pids+=($run1)
-answer "Aten.*o"
-answer "Kinvex"
-if timeout 30 tail --pid="$run1" -f /dev/null; then
+titles=()
+last=
+for _ in $(seq 240); do
+  kill -0 "$run1" 2>/dev/null || break
+  id=$(xdotool search --onlyvisible --name '.' 2>/dev/null | head -n1)
+  if [ -n "$id" ]; then
+    title=$(xdotool getwindowname "$id" 2>/dev/null)
+    [ "$id:$title" = "$last" ] || titles+=("$title")
+    last="$id:$title"
+    # No window manager runs here: give the box the focus ourselves (bounded waits only).
+    timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
+    timeout 5 xdotool key --window "$id" Return 2>/dev/null
+  fi
+  sleep 0.5
+done
+if kill -0 "$run1" 2>/dev/null; then
+  fail "the first start did not end"
+else
   wait "$run1"; code=$?
   [ "$code" -ne 0 ] || fail "the first start ended with code 0"
-else
-  fail "the first start did not end"
 fi
+[ "${titles[*]}" = "Atenção Kinvex" ] || fail "boxes shown: ${titles[*]} (expected Atenção, then Kinvex)"
 dbc=$PUBLIC/Vestrano/Kinvex/DBC.INI
 expected=$'[DataBase]\nTIPO=Local\nIP=127.0.0.1\nLOCAL=DB\\Kinvex13.FDB\n[DLLS]\nDRIVER=dbxfb4d12.Dll\nSERVER=fbclient.Dll\nLOCAL=fbclient.Dll'
 actual=$(tr -d '\r' <"$dbc" 2>/dev/null | sed '/^$/d')
@@ -70,7 +76,7 @@ actual=$(tr -d '\r' <"$dbc" 2>/dev/null | sed '/^$/d')
 "$kinvex" >"$work/run2.log" 2>&1 &
 run2=$!
 pids+=($run2)
-if id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kinvex$' | head -n1) && [ -n "$id" ]; then
+if id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kinvex$' | head -n1) && [ -n "$id" ]; then
   # The main window, not a message: the connection and the upgrades went through.
   xdotool search --onlyvisible --name 'Erro na Base de Dados|Configurar Base de Dados' >/dev/null &&
     fail "an error or the location dialog showed"

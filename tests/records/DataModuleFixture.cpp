@@ -97,6 +97,38 @@ TpDataModuleKinvexFirebird &DataModuleTest::Modulo()
     return *modulo_;
 }
 
+void NovaBase::SetUp()
+{
+    DataModuleTest::SetUp();
+    base = BaseLocalPadrao();
+    ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
+    EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
+}
+
+void NovaBase::Conecta()
+{
+    Modulo().ConectaBaseDeDados();
+    ASSERT_TRUE(codigosSaida.empty());
+    ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
+}
+
+std::vector<TClientDataSet *> NovaBase::SempreAbertos()
+{
+    auto &m = Modulo();
+    return {&m.pClientDataSetProtocolos,     &m.pClientDataSetEstagios,   &m.pClientDataSetProtocolosDefault,
+            &m.pClientDataSetEstagiosDefault, &m.pClientDataSetFrases,     &m.pClientDataSetUsuarios,
+            &m.pClientDataSetResponsaveis,   &m.pClientDataSetSolicitantes, &m.pClientDataSetConvenios,
+            &m.pClientDataSetPadroesPrescricao, &m.pClientDataSetZonas,   &m.pClientDataSetAndamento,
+            &m.pClientDataSetTitulosDoRelatorio};
+}
+
+int NovaBase::Conta(const char *tabela)
+{
+    const auto linhas = Consulta(base, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela)));
+    const Value &v = linhas.at(0).at(0);
+    return int(std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : std::get<std::int32_t>(v));
+}
+
 FechaJanelasDeErro::FechaJanelasDeErro() : timer_(new QTimer)
 {
     QObject::connect(timer_, &QTimer::timeout, [this] {

@@ -45,6 +45,20 @@ private:
     std::unique_ptr<TpDataModuleKinvexFirebird> modulo_;
 };
 
+// A new database made from the creation script, named in DBC.INI.
+class NovaBase : public DataModuleTest {
+protected:
+    void SetUp() override;
+    // Connects; the test stops when that did not work.
+    void Conecta();
+    // The thirteen datasets a connection opens.
+    std::vector<platform::db::TClientDataSet *> SempreAbertos();
+    // Rows of a table as the database holds them now.
+    int Conta(const char *tabela);
+
+    QString base;
+};
+
 // Answers every database error window shown while it lives: keeps its report and closes it with
 // Sair. Window thread.
 class FechaJanelasDeErro {

@@ -152,36 +152,6 @@ TEST_F(DataModuleTest, TheLocationDialogOpensInConfigurationRequiredMode)
     EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});
 }
 
-class NovaBase : public DataModuleTest {
-protected:
-    void SetUp() override
-    {
-        DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-    }
-
-    void Conecta()
-    {
-        Modulo().ConectaBaseDeDados();
-        ASSERT_TRUE(codigosSaida.empty());
-        ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
-    }
-
-    std::vector<TClientDataSet *> SempreAbertos()
-    {
-        auto &m = Modulo();
-        return {&m.pClientDataSetProtocolos,   &m.pClientDataSetEstagios,          &m.pClientDataSetProtocolosDefault,
-                &m.pClientDataSetEstagiosDefault, &m.pClientDataSetFrases,          &m.pClientDataSetUsuarios,
-                &m.pClientDataSetResponsaveis, &m.pClientDataSetSolicitantes,      &m.pClientDataSetConvenios,
-                &m.pClientDataSetPadroesPrescricao, &m.pClientDataSetZonas,        &m.pClientDataSetAndamento,
-                &m.pClientDataSetTitulosDoRelatorio};
-    }
-
-    QString base;
-};
-
 TEST_F(NovaBase, ConnectOpensTheCatalogueDatasetsAndTheExamTablesOpenOnTheirColumns)
 {
     ASSERT_NO_FATAL_FAILURE(Conecta());

@@ -4,6 +4,7 @@
 #include "platform/eventlog/EventLog.h"
 #include "platform/text/RegionalSettings.h"
 
+#include <QMouseEvent>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -117,10 +118,47 @@ TnaxGraph::TnaxGraph(QWidget *parent, bool designMode)
     for (TAxis *axis : {xAxis_.get(), yAxis_.get(), yAxis2_.get()})
         axis->OnChange = [this](TAxis *) { Invalida(); };
     TCanvasPanel::OnPaint = [this] { Paint(); };
+    setMouseTracking(true);
     resize(300, 300);
 }
 
 TnaxGraph::~TnaxGraph() = default;
+
+// ---- Mouse --------------------------------------------------------------------------------
+
+void TnaxGraph::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        leftPressed_ = true;
+    if (OnMouseDown)
+        OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TnaxGraph::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (OnMouseMove)
+        OnMouseMove(this, Qt::NoButton, event->modifiers(), p.x(), p.y());
+}
+
+void TnaxGraph::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ && rect().contains(p);
+    if (event->button() == Qt::LeftButton)
+        leftPressed_ = false;
+    if (OnMouseUp)
+        OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
+    if (click && OnClick)
+        OnClick(this);
+}
+
+void TnaxGraph::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick(this);
+}
 
 // ---- Properties ---------------------------------------------------------------------------
 
@@ -919,6 +957,7 @@ void TnaxGraph::replay(TCanvas &canvas, bool printer)
     useSecondYAxis_ = false;
     if (printer) {
         PrinterCanvas = &canvas;
+        printerYScale_ = float(double(printedPlotHeight_) / yAxis_->NumberOfDivisions() / yAxis_->ScalePerDivision());
         canvas.SetClipRect({plotLeft_, plotTop_, plotRight_ + 1, plotBottom_ + 1});
         canvas.Pen.Width = printerPenWidth_;
     } else {

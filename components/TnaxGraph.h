@@ -203,6 +203,11 @@ public:
     void Paint();
     // Called at the end of every run-time paint.
     std::function<void(TnaxGraph *)> OnPaint;
+    // The mouse over the control, in control pixels (moves are reported without a button too).
+    using MouseEvent = std::function<void(TnaxGraph *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    MouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
+    // A left-button press and release on the control; a double click.
+    std::function<void(TnaxGraph *)> OnClick, OnDblClick;
     void DesenhaGrid(TCanvas &canvas, int left, int top, int width, int height);
     void ImprimeGrid(TCanvas &canvas, int left, int top, int width, int height);
     // Replays the list on the screen canvas / on the printing canvas.
@@ -222,6 +227,12 @@ public:
     void getComandos(QStringList &list) const;
     // The display list as recorded (a copy).
     QByteArray Comandos() const { return list_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void ensureGeometry();
@@ -284,6 +295,7 @@ private:
     bool geometryStale_ = true;
     bool calculating_ = false;
     bool painting_ = false;
+    bool leftPressed_ = false;
     // The canvas a screen replay draws on (the control's own unless a caller gave another).
     TCanvas *replayCanvas_ = nullptr;
 

@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -473,4 +474,30 @@ TEST(TnaxGraphPictures, PrintedToPdfAndRenderedByPdftoppm)
     EXPECT_GE(minY, 0.1 * pageHeight * scale);
     EXPECT_LE(maxY, 0.5 * pageHeight * scale);
     EXPECT_GT(maxX - minX, 0.4 * pageWidth * scale);
+}
+
+TEST(TnaxGraphEvents, MouseEventsGiveControlPixelsAndDesignModeShowsTheZigzag)
+{
+    PaintedGraph p;
+    TnaxGraph &g = p.g;
+    g.show();
+    float vx = 0, vy = 0;
+    int clicks = 0;
+    g.OnMouseDown = [&](TnaxGraph *sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+        EXPECT_EQ(sender, &g);
+        EXPECT_EQ(button, Qt::LeftButton);
+        int px, py;
+        sender->GetValues(x, y, vx, vy, px, py);
+    };
+    g.OnClick = [&](TnaxGraph *) { ++clicks; };
+    QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(g.Xorigin() + 64, g.Yorigin() - 128));
+    EXPECT_FLOAT_EQ(vx, 10);
+    EXPECT_FLOAT_EQ(vy, 20);
+    EXPECT_EQ(clicks, 1);
+
+    TnaxGraph design(nullptr, true);
+    design.Repaint();
+    EXPECT_EQ(at(design.BackBuffer(), design.Xorigin() + 1, design.Yorigin() - 1), design.PenColor());
+    design.SetUseSecondYAxis(true);
+    EXPECT_TRUE(design.Comandos().isEmpty()) << "the axis switch records nothing in design mode";
 }

@@ -34,6 +34,8 @@ void TGProgress::ChangeMax(int value)
         max_ = value;
     if (max_ < position_)
         ChangePosition(max_);
+    // A new range moves every block: the whole bar is painted again.
+    blocksOnly_ = false;
     Repaint();
 }
 
@@ -45,6 +47,7 @@ void TGProgress::ChangeMin(int value)
         min_ = value;
     if (position_ < min_)
         ChangePosition(min_);
+    blocksOnly_ = false;
     Repaint();
 }
 

@@ -22,7 +22,7 @@ public:
     void SetPosition(int value) { ChangePosition(value); }
     int Max() const { return max_; }
     // A negative value shows the error box and keeps the old one; the position is clamped
-    // again and the control repainted in both cases.
+    // again and the whole control repainted in both cases.
     void ChangeMax(int value);
     int Min() const { return min_; }
     void ChangeMin(int value);

@@ -70,6 +70,12 @@ TEST(TGProgress, RisingAddsBlocksAtOnceFallingRepaintsTheWholeBar)
     EXPECT_EQ(at(b.BackBuffer(), 79, 8), b.BackgroundColor());
     EXPECT_NE(at(b.BackBuffer(), 22, 8), b.BackgroundColor());
 
+    // A wider range shows fewer blocks at once.
+    b.ChangeMax(200);
+    EXPECT_EQ(at(b.BackBuffer(), 22, 8), b.BackgroundColor());
+    EXPECT_NE(at(b.BackBuffer(), 12, 8), b.BackgroundColor());
+    b.ChangeMax(100);
+
     b.ChangePosition(500);
     EXPECT_EQ(b.Position(), 100) << "shown as Max";
     b.ChangePosition(0);

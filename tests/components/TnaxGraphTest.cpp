@@ -314,6 +314,25 @@ TEST(TnaxGraphPrinting, HalfOfA4800PixelPagePrints2400PixelsWithThePlotCentred)
     EXPECT_FALSE(g.PrintFlag());
 }
 
+TEST(TnaxGraphPrinting, PrintGridsPlacesTheFrameInInchesAtTheScreenSize)
+{
+    PaintedGraph p;
+    TnaxGraph &g = p.g;
+    TBitmap page(2400, 1600, 300);
+    page.Canvas().Brush = {clBlack, bsSolid};
+    page.Canvas().FillRect({0, 0, 2400, 1600});
+    g.PrinterCanvas = &page.Canvas();
+    g.PrintGrids(1.0f, 0.5f, 0); // one inch in, half an inch down, as large as on a 96 dpi screen
+    const int width = int(g.width() / 96.0 * 300), height = int(g.height() / 96.0 * 300);
+    const QImage &img = page.Image();
+    EXPECT_EQ(at(img, 299, 152), clBlack);
+    EXPECT_EQ(at(img, 300, 152), g.HighlightColor());
+    EXPECT_EQ(at(img, 300 + width, 152), g.ShadowColor());
+    EXPECT_EQ(at(img, 301 + width, 152), clBlack);
+    EXPECT_EQ(at(img, 302, 150 + height), g.ShadowColor());
+    EXPECT_EQ(at(img, 302, 151 + height), clBlack);
+}
+
 TEST(TnaxGraphPrinting, DashedPrinterLinesEndExactlyAtTheirTargets)
 {
     TnaxGraph g;

@@ -253,8 +253,20 @@ void Parser::flushBytes()
     }
 }
 
-void Parser::appendText(const QString &text)
+// Characters a document cannot hold as text: controls (tab aside) and the markers QTextDocument
+// keeps for its own frames and objects.
+bool unwanted(QChar c)
 {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != '\t') || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC;
+}
+
+void Parser::appendText(const QString &given)
+{
+    QString text = given;
+    text.removeIf(unwanted);
+    if (text.isEmpty())
+        return;
     auto &runs = paragraphs.back().runs;
     const CharState &cs = top().chars;
     if (!runs.empty() && runs.back().chars == cs)

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include "tests/support/PrintQString.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,30 @@ TEST(RtfReader, ReadsWhatTheWindowsRichEditWrites)
     EXPECT_TRUE(describe(doc).contains("[marcado|10 bg#0000ff Arial]"));
 }
 
+TEST(RtfReader, DecodesTheTextEscapes)
+{
+    const struct {
+        const char *rtf;
+        const char16_t *text;
+    } cases[] = {
+        {"{\\rtf1 a\\'e7\\'C3o}", u"açÃo"},                         // code page 1252, either case
+        {"{\\rtf1\\uc1 \\u8364?x}", u"€x"},                          // the stand-in is skipped
+        {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}", u"€x"},                 // two stand-ins, as \\'xx
+        {"{\\rtf1\\uc0 \\u-3913 x}", u"\xf0b7x"},                     // negative: 65536 + N
+        {"{\\rtf1 {\\uc3 \\u233 abc}\\u233 ?d}", u"ééd"},            // \\uc is per group
+        {"{\\rtf1 \\{x\\} \\\\ y}", u"{x} \\ y"},
+        {"{\\rtf1 a\\~b\\emdash c\\lquote d\\rquote\\-e}", u"a\u00a0b\u2014c\u2018d\u2019e"},
+        {"{\\rtf1 a{\\*\\bkmkstart x}b{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt c}}d}", u"abcd"},
+        {"{\\rtf1 a{\\info{\\title T}}b{\\stylesheet{\\s0 Normal;}}c}", u"abc"},
+        {"{\\rtf1 a\\unknownword99 b\\'zz}", u"abzz"},                // unknown words; a bad \\' is text
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        ReadRtf(doc, c.rtf);
+        EXPECT_EQ(doc.toRawText(), QString::fromUtf16(c.text)) << c.rtf;
+    }
+}
+
 TEST(RtfReader, RefusesBadStreamsAndLeavesTheDocumentAlone)
 {
     const QByteArray deep = "{\\rtf1 " + QByteArray(200, '{') + "x" + QByteArray(200, '}') + "}";
@@ -299,6 +324,8 @@ TEST(FormatRange, MeasuresAndDrawsPageByPage)
                     (area.contains(x, y) ? inside : outside) = true;
         EXPECT_TRUE(inside);
         EXPECT_FALSE(outside);
+        if (pages == 0) // for a person to look at
+            page.save(testsupport::outputFolder() + "/rtf_format_range_page1.png");
         at = drawn;
         ++pages;
     }

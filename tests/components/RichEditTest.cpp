@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,28 @@ TEST(TDBRichEditRyq, APhraseInsertedIntoTheReportKeepsBoldAndColour)
     EXPECT_EQ(back.toPlainText(), "Conclusão: Teste ergométrico positivo..");
     EXPECT_EQ(formatAt(back, positivo).fontWeight(), QFont::Bold);
     EXPECT_EQ(formatAt(back, positivo).foreground().color(), QColor(Qt::red));
+}
+
+TEST(TDBRichEditRyq, TypingEditsTheRowAndThePostStoresRtf)
+{
+    BlobTable exame("Laudo", "{\\rtf1 {\\b Laudo}\\par}");
+    TDBRichEditRyq report;
+    report.LigaCampo(&exame.ds, "Laudo");
+    EXPECT_FALSE(report.isReadOnly());
+    QTextCursor end = report.textCursor();
+    end.movePosition(QTextCursor::End);
+    report.setTextCursor(end);
+    QTest::keyClicks(&report, " ok");
+    EXPECT_EQ(exame.ds.State(), TDataSetState::dsEdit);
+    exame.ds.Cancel(); // the stored text comes back
+    EXPECT_EQ(report.toPlainText(), "Laudo");
+    report.setTextCursor(end);
+    QTest::keyClicks(&report, " ok");
+    exame.ds.Post();
+    QTextDocument back;
+    platform::rtf::ReadRtf(back, exame.ds.FieldByName("Laudo").AsBytes());
+    EXPECT_EQ(back.toPlainText(), "Laudo ok");
+    EXPECT_EQ(formatAt(back, 0).fontWeight(), QFont::Bold);
 }
 
 TEST(TDBRichEditRyq, PlainTextStreamIsRefusedAndChangesNothing)

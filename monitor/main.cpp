@@ -1,13 +1,35 @@
-// The workstation's entry point: for now the application and its empty main window.
+// The workstation's entry point: the application, the data module (which connects to the
+// database named in DBC.INI or ends the program), then the main window.
 #include "platform/ui/Application.h"
+#include "platform/ui/ExceptionBoundary.h"
+#include "platform/ui/MessageBox.h"
+#include "records/DataModuleKinvexFirebird.h"
 
 #include <QMainWindow>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     platform::ui::Application app(argc, argv);
     QApplication::setApplicationName("Kinvex");
     QApplication::setApplicationDisplayName("Kinvex");
+
+    std::unique_ptr<TpDataModuleKinvexFirebird> dataModule;
+    try {
+        dataModule = std::make_unique<TpDataModuleKinvexFirebird>();
+    } catch (...) {
+        // No log, no window: say why and end.
+        platform::ui::ShowException(nullptr, std::current_exception());
+        return 1;
+    }
+    pDataModuleKinvexFirebird = dataModule.get();
+    try {
+        dataModule->ConectaBaseDeDados();
+    } catch (...) {
+        platform::ui::ShowException(nullptr, std::current_exception());
+        return 1;
+    }
+
     QMainWindow window;
     window.setWindowTitle("Kinvex");
     window.resize(1024, 768);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The workstation as a user first meets it, on a virtual X display answered with xdotool:
+# 1. an empty common folder: the two messages, DBC.INI with the six default keys, an end with
+#    an error code;
+# 2. after the run command's database creation: it connects, upgrades and shows its window.
+# Usage: first_start_test.sh <kinvex executable> <source top>
+set -uo pipefail
+kinvex=${1:?usage: first_start_test.sh <kinvex> <source top>}
+top=${2:?usage: first_start_test.sh <kinvex> <source top>}
+for tool in Xvfb xdotool isql-fb; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d) || exit 1
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+export PUBLIC=$work/common
+mkdir -p "$PUBLIC"
+export FIREBIRD_LOCK=$work/lock
+mkdir "$FIREBIRD_LOCK"
+unset KINVEX_DB_USER KINVEX_DB_PASSWORD
+export QT_QPA_PLATFORM=xcb
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+# answer TITLE: waits for a window with that title and presses Enter in it.
+answer() {
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+  [ -n "$id" ] || { fail "no window titled '$1'"; return 1; }
+  sleep 0.3
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  xdotool key --window "$id" Return
+  sleep 0.3
+}
+
+# 1. First start.
+"$kinvex" >"$work/run1.log" 2>&1 &
+run1=$!
+pids+=($run1)
+answer "Aten.*o"
+answer "Kinvex"
+if timeout 30 tail --pid="$run1" -f /dev/null; then
+  wait "$run1"; code=$?
+  [ "$code" -ne 0 ] || fail "the first start ended with code 0"
+else
+  fail "the first start did not end"
+fi
+dbc=$PUBLIC/Vestrano/Kinvex/DBC.INI
+expected=$'[DataBase]\nTIPO=Local\nIP=127.0.0.1\nLOCAL=DB\\Kinvex13.FDB\n[DLLS]\nDRIVER=dbxfb4d12.Dll\nSERVER=fbclient.Dll\nLOCAL=fbclient.Dll'
+actual=$(tr -d '\r' <"$dbc" 2>/dev/null | sed '/^$/d')
+[ "$actual" = "$expected" ] || { fail "DBC.INI holds:"; echo "$actual"; }
+
+# 2. The run command's creation step, then a start that reaches the database.
+"$top/tools/create-database.sh" >"$work/create.log" 2>&1 || { fail "create-database.sh failed"; cat "$work/create.log"; }
+[ -f "$PUBLIC/Vestrano/Kinvex/DB/Kinvex13.FDB" ] || fail "the database was not created"
+"$top/tools/create-database.sh" | grep -q . && fail "a second creation run did something"
+"$kinvex" >"$work/run2.log" 2>&1 &
+run2=$!
+pids+=($run2)
+if id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kinvex$' | head -n1) && [ -n "$id" ]; then
+  # The main window, not a message: the connection and the upgrades went through.
+  xdotool search --onlyvisible --name 'Erro na Base de Dados|Configurar Base de Dados' >/dev/null &&
+    fail "an error or the location dialog showed"
+  kill "$run2"
+else
+  fail "the main window did not show"; cat "$work/run2.log"
+fi
+
+[ "$failures" -eq 0 ] && echo "first start and connection: ok"
+exit $((failures > 0))

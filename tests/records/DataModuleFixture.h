@@ -1,0 +1,58 @@
+#pragma once
+// The data module against real databases: each test gets its own common folder (so its own
+// DBC.INI and WINKVX.LOG) and builds its databases with isql-fb from the creation scripts the
+// workstation ships. Ends of the program are recorded, not carried out. Test thread only.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/ExceptionBoundary.h"
+#include "records/DataModuleKinvexFirebird.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class DataModuleTest : public testsupport::CommonFolderTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The creation scripts: "kinvex.sql" (a new database) and "kinvex-old.sql".
+    static QString Script(const QString &nome);
+    // Makes the database `base` (a local path, or host:path with the account in `ambiente`)
+    // and runs the script on it with isql-fb.
+    static void CriaBase(const QString &base, const QString &script,
+                         const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment(),
+                         const platform::db::ConnectionParams &conta = {});
+    // DBC.INI in the product folder: [DataBase] keys as given (a null value leaves the key out).
+    void EscreveDBC(const QString &tipo, const QString &ip, const QString &local);
+    // A local database under the product folder, as DBC.INI names it: "DB\Kinvex13.FDB".
+    QString BaseLocalPadrao() const;
+
+    // Statements on a separate attachment to the test's database.
+    void Executa(const QString &base, std::initializer_list<const char *> sqls);
+    std::vector<platform::db::Row> Consulta(const QString &base, const QString &sql);
+
+    TpDataModuleKinvexFirebird &Modulo();
+    void DestroiModulo() { modulo_.reset(); }
+
+    std::vector<int> codigosSaida;
+
+private:
+    platform::ui::ProcessTerminator terminadorAnterior_;
+    std::unique_ptr<TpDataModuleKinvexFirebird> modulo_;
+};
+
+// Answers every database error window shown while it lives: keeps its report and closes it with
+// Sair. Window thread.
+class FechaJanelasDeErro {
+public:
+    FechaJanelasDeErro();
+    ~FechaJanelasDeErro();
+    std::vector<QStringList> relatorios;
+
+private:
+    class QTimer *timer_;
+};

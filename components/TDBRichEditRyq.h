@@ -1,0 +1,48 @@
+#pragma once
+// TDBRichEditRyq: a rich edit bound to a blob field of a client dataset holding RTF (the report
+// text, a phrase). It shows the field of the dataset's active row and follows it; the first
+// change puts the dataset in Edit; a post writes the whole text back as an RTF document. A
+// stored value that is not RTF is shown as Windows-1252 text; one the reader refuses is shown
+// as it is, read-only, so it cannot be saved over. The page composer measures and draws
+// character ranges of it into page rectangles.
+
+#include <QTextEdit>
+
+class QBuffer;
+class QPainter;
+class QPaintDevice;
+class QRect;
+
+namespace platform::db {
+class TClientDataSet;
+}
+
+class TDBRichEditRyq : public QTextEdit {
+public:
+    // Window thread; the parent (may be null) deletes it. Unbound and read-only until
+    // LigaCampo.
+    explicit TDBRichEditRyq(QWidget *parent = nullptr);
+
+    // Window thread. Binds the control to the field of dataSet (which it does not own; it
+    // forgets a dataset destroyed first); null unbinds it.
+    void LigaCampo(platform::db::TClientDataSet *dataSet, const QString &fieldName);
+
+    // Window thread. The whole text (selectionOnly false) or the selection as an RTF document
+    // from position 0 of stream; leaves the position at 0; returns the stream's size.
+    qint64 PegaRTF(QBuffer &stream, bool selectionOnly);
+    // Window thread. When the stream holds "{\rtf", its document replaces the selection (or goes
+    // in at the caret), the caret is scrolled into view and the stream's size returned; otherwise
+    // (or when the dataset refuses to enter Edit) nothing changes and the result is -1.
+    qint64 InsereRTF(QBuffer &stream);
+
+    // Window thread. The page composer's format-range request: lays the characters [first,
+    // last) out at page's width for device and returns the first that does not fit in page's
+    // height; with a painter, draws what fits there. See platform::rtf::FormatRange.
+    int FormatRange(QPaintDevice &device, QPainter *painter, const QRect &page, int first, int last = -1) const;
+    // Window thread. The number of characters (a paragraph mark counts one).
+    int TextLength() const;
+
+private:
+    class Binding;
+    Binding *binding_ = nullptr;
+};

@@ -1,0 +1,367 @@
+// The RTF layer: what survives a round trip, what the Windows rich edit writes, what is refused
+// (leaving the document alone), inserting into text, and a word processor reading our output.
+#include "platform/rtf/FormatRange.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include "tests/support/PrintQString.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::rtf;
+
+namespace {
+
+// One line per paragraph: alignment, list, then each run as [text|attributes].
+QString describe(const QTextDocument &doc)
+{
+    QStringList lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        QString line = a & Qt::AlignHCenter ? "C" : a & Qt::AlignJustify ? "J" : a & Qt::AlignRight ? "R" : "L";
+        if (b.textList())
+            line += b.textList()->format().style() == QTextListFormat::ListDisc ? "*" : "#";
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QString attrs;
+            if (f.fontWeight() > QFont::Medium)
+                attrs += "b";
+            if (f.fontItalic())
+                attrs += "i";
+            if (f.fontUnderline())
+                attrs += "u";
+            if (f.fontStrikeOut())
+                attrs += "s";
+            if (f.fontPointSize() > 0)
+                attrs += QString::number(f.fontPointSize());
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                attrs += " fg" + f.foreground().color().name();
+            if (f.hasProperty(QTextFormat::BackgroundBrush))
+                attrs += " bg" + f.background().color().name();
+            const QStringList fam = f.fontFamilies().toStringList();
+            if (!fam.isEmpty())
+                attrs += " " + fam.first();
+            line += "[" + it.fragment().text() + "|" + attrs + "]";
+        }
+        lines << line;
+    }
+    return lines.join('\n');
+}
+
+QTextCharFormat chars(double points, bool bold = false, bool italic = false, bool underline = false,
+                      QColor fg = QColor(), QColor bg = QColor(), const QString &family = "Arial")
+{
+    QTextCharFormat f;
+    f.setFontFamilies({family});
+    f.setFontPointSize(points);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(italic);
+    f.setFontUnderline(underline);
+    f.setFontStrikeOut(false);
+    if (fg.isValid())
+        f.setForeground(fg);
+    if (bg.isValid())
+        f.setBackground(bg);
+    return f;
+}
+
+// A report-like document: three paragraphs in three alignments with every character format.
+void fillReport(QTextDocument &doc)
+{
+    QTextCursor c(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    c.insertText("Laudo de ergometria", chars(14, true));
+    QTextBlockFormat justified;
+    justified.setAlignment(Qt::AlignJustify);
+    justified.setLeftMargin(48);
+    justified.setTextIndent(24);
+    c.insertBlock(justified);
+    c.insertText("Paciente ", chars(10));
+    c.insertText("Müller", chars(10, true, true, false, Qt::red));
+    c.insertText(" sem alterações; ", chars(10, false, false, true));
+    c.insertText("ST ↓ 1 mm", chars(10, false, false, false, QColor(0, 0, 128), Qt::yellow, "Times New Roman"));
+    c.insertText(QString("\tfim") + QChar(0x2028) + "€ «ok»", chars(9));
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    c.insertBlock(right);
+    QTextCharFormat struck = chars(12);
+    struck.setFontStrikeOut(true);
+    c.insertText("{chaves} \\ e riscado", struck);
+}
+
+TEST(RtfRoundTrip, KeepsTextFormatsAndAlignment)
+{
+    QTextDocument doc;
+    fillReport(doc);
+    const QByteArray rtf = WriteRtf(doc);
+    QTextDocument back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(describe(back), describe(doc)) << rtf.constData();
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    // Indents survive in twips, to the pixel.
+    const QTextBlockFormat bf = back.begin().next().blockFormat();
+    EXPECT_DOUBLE_EQ(bf.leftMargin(), 48);
+    EXPECT_DOUBLE_EQ(bf.textIndent(), 24);
+    // Windows-1252 characters go as \'xx, others as \u with a stand-in.
+    EXPECT_TRUE(rtf.contains("M\\'fcller")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\u8595?")) << rtf.constData();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+}
+
+TEST(RtfRoundTrip, KeepsBulletsAndNumbering)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("Conclusões:", chars(10));
+    for (auto style : {QTextListFormat::ListDisc, QTextListFormat::ListDecimal}) {
+        c.insertBlock();
+        QTextListFormat lf;
+        lf.setStyle(style);
+        c.createList(lf);
+        c.insertText("um", chars(10));
+        c.insertBlock();
+        c.insertText("dois", chars(10));
+    }
+    c.insertBlock();
+    c.currentList()->remove(c.block());
+    c.insertText("fim", chars(10));
+    QTextDocument back;
+    ReadRtf(back, WriteRtf(doc));
+    EXPECT_EQ(describe(back), describe(doc));
+    EXPECT_EQ(back.begin().next().textList(), back.begin().next().next().textList());
+}
+
+TEST(RtfRoundTrip, EmptyDocumentIsACompleteDocument)
+{
+    QTextDocument doc;
+    const QByteArray rtf = WriteRtf(doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("{\\fonttbl{\\f0"));
+    EXPECT_TRUE(rtf.contains("{\\colortbl ;}"));
+    EXPECT_TRUE(rtf.trimmed().endsWith("\\par\r\n}"));
+    EXPECT_EQ(rtf.count('{'), rtf.count('}'));
+    QTextDocument back;
+    back.setPlainText("old");
+    ReadRtf(back, rtf);
+    EXPECT_TRUE(back.isEmpty());
+    EXPECT_EQ(back.blockCount(), 1);
+}
+
+TEST(RtfRoundTrip, ARangeGivesOnlyItsCharacters)
+{
+    QTextDocument doc;
+    fillReport(doc);
+    const int start = doc.toPlainText().indexOf("Müller");
+    const QByteArray rtf = WriteRtf(doc, start, start + 6);
+    QTextDocument back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(describe(back), "L[Müller|bi10 fg#ff0000 Arial]");
+    // A range across a paragraph mark keeps the mark; the document's own last mark is not doubled.
+    ReadRtf(back, WriteRtf(doc, 0, 25));
+    EXPECT_EQ(back.blockCount(), 2);
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText().left(25));
+}
+
+// RTF as the Windows rich edit control writes it, with what a phrase from elsewhere may carry:
+// a generator, a picture with binary data, an unknown \* destination, \uN with \uc1, bullets.
+const char windowsRtf[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+    "{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+    "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 Teste "
+    "\\b negrito\\b0  \\cf1 vermelho\\cf0  \\i it\\'e1lico\\i0\\par\r\n"
+    "\\pard\\li720\\ul sublinhado\\ulnone  {\\pict\\wmetafile8\\picw10\\pich10 \\bin4 }}}}} "
+    "fim\\u8364?\\tab x\\line y{\\*\\unknown {nested} stuff}\\par\r\n"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-720\\li720 "
+    "item \\highlight2 marcado\\highlight0\\par\r\n"
+    "{\\pntext\\f1\\'B7\\tab}item dois\\par\r\n"
+    "\\pard\\par\r\n}\r\n\0";
+
+TEST(RtfReader, ReadsWhatTheWindowsRichEditWrites)
+{
+    QTextDocument doc;
+    ReadRtf(doc, QByteArray(windowsRtf));
+    EXPECT_EQ(doc.toPlainText(), "Teste negrito vermelho itálico\nsublinhado  fim€\tx\ny\nitem marcado\nitem dois\n");
+    EXPECT_EQ(doc.characterAt(doc.toPlainText().indexOf("x\ny") + 1), QChar(0x2028)); // \line, not \par
+    EXPECT_EQ(describe(doc).section('\n', 0, 0),
+              "C[Teste |10 Arial][negrito|b10 Arial][ |10 Arial][vermelho|10 fg#ff0000 Arial][ |10 Arial]"
+              "[itálico|i10 Arial]");
+    const QTextBlock second = doc.begin().next();
+    EXPECT_DOUBLE_EQ(second.blockFormat().leftMargin(), 48);
+    EXPECT_TRUE(second.begin().fragment().charFormat().fontUnderline());
+    const QTextBlock third = second.next();
+    ASSERT_NE(third.textList(), nullptr);
+    EXPECT_EQ(third.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(third.next().textList(), third.textList());
+    EXPECT_EQ(third.next().next().textList(), nullptr); // \pard ends the list
+    EXPECT_TRUE(describe(doc).contains("[marcado|10 bg#0000ff Arial]"));
+}
+
+TEST(RtfReader, DecodesTheTextEscapes)
+{
+    const struct {
+        const char *rtf;
+        const char16_t *text;
+    } cases[] = {
+        {"{\\rtf1 a\\'e7\\'C3o}", u"açÃo"},                         // code page 1252, either case
+        {"{\\rtf1\\uc1 \\u8364?x}", u"€x"},                          // the stand-in is skipped
+        {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}", u"€x"},                 // two stand-ins, as \\'xx
+        {"{\\rtf1\\uc0 \\u-3913 x}", u"\xf0b7x"},                     // negative: 65536 + N
+        {"{\\rtf1 {\\uc3 \\u233 abc}\\u233 ?d}", u"ééd"},            // \\uc is per group
+        {"{\\rtf1 \\{x\\} \\\\ y}", u"{x} \\ y"},
+        {"{\\rtf1 a\\~b\\emdash c\\lquote d\\rquote\\-e}", u"a\u00a0b\u2014c\u2018d\u2019e"},
+        {"{\\rtf1 a{\\*\\bkmkstart x}b{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt c}}d}", u"abcd"},
+        {"{\\rtf1 a{\\info{\\title T}}b{\\stylesheet{\\s0 Normal;}}c}", u"abc"},
+        {"{\\rtf1 a\\unknownword99 b\\'zz}", u"abzz"},                // unknown words; a bad \\' is text
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        ReadRtf(doc, c.rtf);
+        EXPECT_EQ(doc.toRawText(), QString::fromUtf16(c.text)) << c.rtf;
+    }
+}
+
+TEST(RtfReader, RefusesBadStreamsAndLeavesTheDocumentAlone)
+{
+    const QByteArray deep = "{\\rtf1 " + QByteArray(200, '{') + "x" + QByteArray(200, '}') + "}";
+    const struct {
+        const char *name;
+        QByteArray rtf;
+    } cases[] = {
+        {"plain text", "Texto simples sem cabeçalho"},
+        {"nesting too deep", deep},
+        {"binary past the end", "{\\rtf1 {\\pict\\bin999 abc}}"},
+        {"negative binary", "{\\rtf1 {\\pict\\bin-5 abc}}"},
+        {"binary over the limit", "{\\rtf1 {\\pict\\bin70000000 abc}}"},
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        doc.setPlainText("intacto");
+        EXPECT_THROW(ReadRtf(doc, c.rtf), ERtfError) << c.name;
+        EXPECT_EQ(doc.toPlainText(), "intacto") << c.name;
+        QTextCursor cursor(&doc);
+        cursor.setPosition(3);
+        EXPECT_THROW(InsertRtf(cursor, c.rtf), ERtfError) << c.name;
+        EXPECT_EQ(doc.toPlainText(), "intacto") << c.name;
+    }
+    // A stream cut short is read as far as it goes, as the rich edit does.
+    QTextDocument doc;
+    ReadRtf(doc, "{\\rtf1 {\\b cortado");
+    EXPECT_EQ(doc.toPlainText(), "cortado");
+    EXPECT_FALSE(ContainsRtf("plain"));
+    EXPECT_TRUE(ContainsRtf("xx{\\rtf1}"));
+}
+
+TEST(RtfReader, InsertsIntoTextAtTheCursor)
+{
+    const struct {
+        const char *rtf;
+        int at, length; // selection replaced
+        const char *expected;
+    } cases[] = {
+        {"{\\rtf1 X\\par}", 2, 0, "abXcd"},                     // the closing mark is not inserted
+        {"{\\rtf1 X}", 4, 0, "abcdX"},                           // at the end
+        {"{\\rtf1 A\\par B\\par}", 2, 0, "abA\nBcd"},           // inner marks are
+        {"{\\rtf1 X\\par}", 1, 2, "aXd"},                        // a selection is replaced
+        {"{\\rtf1 {\\*\\ignored x}\\par}", 0, 0, "abcd"},        // nothing to insert
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        doc.setPlainText("abcd");
+        QTextCursor cursor(&doc);
+        cursor.setPosition(c.at);
+        cursor.setPosition(c.at + c.length, QTextCursor::KeepAnchor);
+        InsertRtf(cursor, c.rtf);
+        EXPECT_EQ(doc.toPlainText(), c.expected) << c.rtf;
+    }
+}
+
+// Lays a long text out page by page: every character lands on exactly one page, each page is
+// drawn inside its rectangle only.
+TEST(FormatRange, MeasuresAndDrawsPageByPage)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 0; i < 40; ++i) {
+        if (i)
+            c.insertBlock();
+        c.insertText(QString("Parágrafo %1 com texto bastante longo para quebrar em mais de uma linha na página.").arg(i),
+                     chars(10, i % 3 == 0));
+    }
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3780); // 96 dpi
+    page.setDotsPerMeterY(3780);
+    const QRect area(50, 40, 300, 200);
+    int at = 0;
+    int pages = 0;
+    while (at < TextLength(doc)) {
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        const int measured = FormatRange(doc, page, nullptr, area, at);
+        const int drawn = FormatRange(doc, page, &painter, area, at);
+        painter.end();
+        ASSERT_EQ(measured, drawn);
+        ASSERT_GT(drawn, at) << "no progress at " << at;
+        bool inside = false, outside = false;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    (area.contains(x, y) ? inside : outside) = true;
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(outside);
+        if (pages == 0) // for a person to look at
+            page.save(testsupport::outputFolder() + "/rtf_format_range_page1.png");
+        at = drawn;
+        ++pages;
+    }
+    EXPECT_EQ(at, TextLength(doc));
+    EXPECT_GT(pages, 3);
+    // Within a range, the range's end bounds the result.
+    EXPECT_EQ(FormatRange(doc, page, nullptr, QRect(0, 0, 300, 2000), 10, 20), 20);
+}
+
+// A word processor reads what we write: LibreOffice converts it to the same text.
+TEST(RtfInterop, LibreOfficeReadsOurRtf)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    QTextDocument doc;
+    fillReport(doc);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("laudo.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteRtf(doc));
+    file.close();
+    QProcess p;
+    p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to",
+                      "txt:Text (encoded):UTF8", "--outdir", dir.path(), file.fileName()});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "soffice did not finish";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    QFile txt(dir.filePath("laudo.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << p.readAllStandardOutput().constData();
+    QString text = QString::fromUtf8(txt.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace("\r\n", "\n");
+    QString expected = doc.toPlainText();
+    expected.replace(QChar(0x2028), '\n');
+    EXPECT_EQ(text.trimmed(), expected.trimmed());
+}
+
+} // namespace

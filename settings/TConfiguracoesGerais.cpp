@@ -1,5 +1,6 @@
 #include "settings/TConfiguracoesGerais.h"
 
+#include "components/ProvedoresKinvex.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Errors.h"
@@ -143,8 +144,28 @@ int EscalaParaArquivo(float valor)
     return int(std::lround(double(valor) * 1000.0));
 }
 
-TConfiguracoesGerais::TConfiguracoesGerais() : ArquivoIni(std::make_unique<TIniFile>(CaminhoArquivoIni()))
+// What the display scale and the monitor calibrator read and write of the store.
+class TConfiguracoesGerais::Provedor final : public kinvex::IProvedorConfiguracao {
+public:
+    explicit Provedor(TConfiguracoesGerais &c) : c_(c) {}
+    float Amplitude1mVPadrao() const override { return c_.Amplitude1mVPadrao; }
+    int TipoCalibracao() const override { return c_.TipoCalibracao; }
+    void AlteraTipoCalibracao(int valor) override { c_.TipoCalibracao = valor; }
+    int CalibracaoMonitorLargura() const override { return c_.CalibracaoMonitorLargura; }
+    void AlteraCalibracaoMonitorLargura(int valor) override { c_.CalibracaoMonitorLargura = valor; }
+    int CalibracaoMonitorAltura() const override { return c_.CalibracaoMonitorAltura; }
+    void AlteraCalibracaoMonitorAltura(int valor) override { c_.CalibracaoMonitorAltura = valor; }
+    void AlteraConfiguracaoModificada(bool valor) override { c_.ConfiguracaoModificada = valor; }
+
+private:
+    TConfiguracoesGerais &c_;
+};
+
+TConfiguracoesGerais::TConfiguracoesGerais()
+    : ArquivoIni(std::make_unique<TIniFile>(CaminhoArquivoIni())), provedor_(std::make_unique<Provedor>(*this))
 {
+    if (!kinvex::ProvedorConfiguracao())
+        kinvex::RegistraProvedorConfiguracao(provedor_.get());
     for (size_t i = 0; i < NomeCanal13Derivacoes.size(); ++i)
         NomeCanal13Derivacoes[i] = QString::fromLatin1(Nomes13Padrao[i]);
     for (size_t i = 0; i < NomeCanal3Derivacoes.size(); ++i)
@@ -178,7 +199,11 @@ TConfiguracoesGerais::TConfiguracoesGerais() : ArquivoIni(std::make_unique<TIniF
     pmemtbZonasAtual.CreateTable();
 }
 
-TConfiguracoesGerais::~TConfiguracoesGerais() = default;
+TConfiguracoesGerais::~TConfiguracoesGerais()
+{
+    if (kinvex::ProvedorConfiguracao() == provedor_.get())
+        kinvex::RegistraProvedorConfiguracao(nullptr);
+}
 
 TValoresRecuperacao TConfiguracoesGerais::ValoresRecuperacao() const
 {

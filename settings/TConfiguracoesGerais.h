@@ -7,7 +7,9 @@
 // CarregaConfiguracoes and SalvaConfiguracoes wrap them with its controls.
 //
 // Window thread only. The store owns ArquivoIni and the in-memory prescription tables; other
-// subsystems use ArquivoIni for their own keys during the whole run and never free it.
+// subsystems use ArquivoIni for their own keys during the whole run and never free it. The first
+// store made serves the display scale and the monitor calibrator (kinvex::ProvedorConfiguracao)
+// until it is destroyed.
 
 #include "platform/ini/TIniFile.h"
 #include "platform/memtable/TSQLMemTable.h"
@@ -261,6 +263,8 @@ private:
     static Linhas LinhasDe(const platform::memtable::TSQLMemTable &tabela);
     void ReescreveTabelasPrescricao();
 
+    class Provedor;
+    std::unique_ptr<Provedor> provedor_;
     IRecuperacao *recuperacao_ = nullptr;
     TValoresRecuperacao recuperacaoPropria_;
     // The prescription tables as last read from or written to the database.

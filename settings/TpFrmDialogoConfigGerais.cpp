@@ -7,8 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 
 TpFrmDialogoConfigGerais *pFrmDialogoConfigGerais = nullptr;
@@ -59,6 +61,22 @@ void TpFrmDialogoConfigGerais::LigaConfiguracaoAlterada()
         edicao(e);
     connect(pRadioGroupRegistroAutomatico, &TRadioGroup::Click, this, [this] { ConfiguracaoAlterada(); });
     connect(pNotebookTabelaAptidao, &QStackedWidget::currentChanged, this, [this] { ConfiguracaoAlterada(); });
+}
+
+void TpFrmDialogoConfigGerais::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TpFrmDialogoConfigGerais::FormActivate()
+{
+    QWidget *pagina = pPageControlConfig->currentWidget();
+    if (pagina == pTabSheetAptidao)
+        (pNotebookTabelaAptidao->currentIndex() == 0 ? pBotaoAHA : pBotaoCooper)->setFocus();
+    else if (pagina)
+        pagina->setFocus();
 }
 
 void TpFrmDialogoConfigGerais::ConfiguracaoAlterada()

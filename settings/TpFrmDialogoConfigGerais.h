@@ -55,7 +55,10 @@ public:
     void RegistraAplicaTipoErgometro(TAplicaTipoErgometro aplica) { aplicaTipoErgometro_ = std::move(aplica); }
     void AplicaTipoErgometro(bool forcar);
 
-    // Handlers that belong to the store.
+    // Handlers that belong to the store. FormActivate runs whenever the dialog becomes the
+    // active window: the focus goes to the current page, on the fitness page to the button of
+    // the table shown.
+    void FormActivate();
     void ConfiguracaoAlterada();
     void pBotaoAHAClick();
     void pBotaoCooperClick();
@@ -131,6 +134,9 @@ public:
     QLineEdit *pEditFatorCorrecaoVE, *pEditIntervaloDeCaptura;
     QCheckBox *pCheckBoxMonitorVentilometriaRecuperacao;
     TRadioGroup *pRadioGroupSegundoGrafico;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     // Builders of the pages (TpFrmDialogoConfigGeraisPaginas.cpp).

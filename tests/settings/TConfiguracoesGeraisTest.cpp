@@ -3,6 +3,7 @@
 
 #include "ArquivoTeste.h"
 
+#include "components/ProvedoresKinvex.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
@@ -269,6 +270,29 @@ TEST_F(Arquivo, SaveTakesTheControlOnlyValuesTheRecoveryDialogAndTheWorklistChoi
     EXPECT_TRUE(c.AssociarWorklist);
     EXPECT_EQ(Ini().ReadInteger("MedidorPressao", "TempoFimEstagio", 0), 40);
     pFrmModuleServerConfig = nullptr;
+}
+
+TEST_F(Arquivo, FirstStoreServesTheDisplayScaleWhileItLives)
+{
+    ASSERT_EQ(kinvex::ProvedorConfiguracao(), nullptr);
+    {
+        TConfiguracoesGerais c;
+        kinvex::IProvedorConfiguracao *p = kinvex::ProvedorConfiguracao();
+        ASSERT_NE(p, nullptr);
+        {
+            TConfiguracoesGerais outro;
+            EXPECT_EQ(kinvex::ProvedorConfiguracao(), p);
+        }
+        EXPECT_EQ(kinvex::ProvedorConfiguracao(), p);
+        EXPECT_FLOAT_EQ(p->Amplitude1mVPadrao(), 200.0f);
+        p->AlteraTipoCalibracao(1);
+        p->AlteraCalibracaoMonitorLargura(210);
+        p->AlteraConfiguracaoModificada(true);
+        EXPECT_EQ(c.TipoCalibracao, 1);
+        EXPECT_EQ(c.CalibracaoMonitorLargura, 210);
+        EXPECT_TRUE(c.ConfiguracaoModificada);
+    }
+    EXPECT_EQ(kinvex::ProvedorConfiguracao(), nullptr);
 }
 
 } // namespace

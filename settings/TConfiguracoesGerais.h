@@ -253,8 +253,9 @@ public:
 
     // Load steps 30 and save step 18 on their own: the prescription tables from and to the
     // database tables PADROESPRESCRICAO and ZONAS. The save rewrites both tables in one
-    // transaction, and only when the tables differ from what was last read or written; a
-    // database error rolls everything back and goes to the data module's error window.
+    // transaction, and only when the tables were read from the database and differ from what
+    // was last read or written; a database error rolls everything back and goes to the data
+    // module's error window.
     void CarregaTabelasPrescricao();
     void SalvaTabelasPrescricao();
 
@@ -269,4 +270,5 @@ private:
     TValoresRecuperacao recuperacaoPropria_;
     // The prescription tables as last read from or written to the database.
     Linhas padroesGravados_, zonasGravadas_;
+    bool tabelasLidas_ = false; // never rewrite a library that was not read whole
 };

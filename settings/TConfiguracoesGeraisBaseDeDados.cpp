@@ -87,12 +87,13 @@ void TConfiguracoesGerais::CarregaTabelasPrescricao()
     pmemtbZonas.EnableControls();
     padroesGravados_ = LinhasDe(pmemtbPadroesPrescricao);
     zonasGravadas_ = LinhasDe(pmemtbZonas);
+    tabelasLidas_ = true;
 }
 
 void TConfiguracoesGerais::SalvaTabelasPrescricao()
 {
     TpDataModuleKinvexFirebird *modulo = ModuloConectado();
-    if (!modulo)
+    if (!modulo || !tabelasLidas_)
         return;
     Linhas padroes = LinhasDe(pmemtbPadroesPrescricao);
     Linhas zonas = LinhasDe(pmemtbZonas);

@@ -152,12 +152,18 @@ TEST_F(Prescricao, ChangedTablesAreRewrittenInTheirOrder)
     EXPECT_TRUE(Banco().isEmpty());
 }
 
-TEST_F(Prescricao, UnchangedTablesAreNotRewritten)
+TEST_F(Prescricao, UnchangedOrNeverReadTablesAreNotRewritten)
 {
     TConfiguracoesGerais c;
     c.CarregaTabelasPrescricao();
     Executa(base, {"INSERT INTO PADROESPRESCRICAO VALUES (9, 'De outra estação')"});
     c.SalvaTabelasPrescricao();
+    EXPECT_EQ(Banco().size(), original.size() + 1);
+
+    // A store that never read the library does not replace it with what it holds.
+    TConfiguracoesGerais semLeitura;
+    Zona(semLeitura, 1, 1, "Sozinha", 10);
+    semLeitura.SalvaTabelasPrescricao();
     EXPECT_EQ(Banco().size(), original.size() + 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 
 using namespace platform::db;
 using platform::text::StrId;
@@ -52,6 +53,7 @@ QString TConfiguracaoDBC::BaseDeDados() const
 TpDataModuleKinvexFirebird::TpDataModuleKinvexFirebird()
 {
     DefineTabelas();
+    LigaRegras();
     pFrmMensagemErro = new TpFrmMensagemErro();
     try {
         pFrmMensagemErro->AbreArquivoLog(GetPastaComum() + QStringLiteral("/Vestrano/Kinvex/WINKVX.LOG"));
@@ -88,6 +90,7 @@ void TpDataModuleKinvexFirebird::DataModuleCreate()
 
 void TpDataModuleKinvexFirebird::DataModuleDestroy()
 {
+    LiberaDCImpressora();
     platform::ui::SetExceptionHandler(tratadorAnterior_);
 }
 

@@ -14,15 +14,24 @@
 #include "platform/db/TDataSetProvider.h"
 #include "platform/db/TSQLConnection.h"
 #include "platform/db/TSQLDataSet.h"
+#include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
+#include "records/ServicosDoDataModule.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 
+class QLineEdit;
+class QPrinter;
 class TpFrmMensagemErro;
+
+namespace platform::ini {
+class TIniFile;
+}
 
 // Where the database is, as DBC.INI gives it (or its defaults when keys are missing).
 struct TConfiguracaoDBC {
@@ -113,6 +122,41 @@ public:
     std::array<QString, 13> NomesCanais;
     bool ECGRepouso = false;
 
+    // What the rules call of the windows and records above the module (see the header).
+    TServicosDoDataModule Servicos;
+    // The settings file, in which the exam counter is kept ([Geral] ExameNumeroSequencial);
+    // set by the settings store, not owned. Null: the counter is kept in memory only.
+    void SetArquivoIni(platform::ini::TIniFile *arquivoIni) { arquivoIni_ = arquivoIni; }
+
+    // Numbers of new exams, patients and protocols, from the database's sequences. Database
+    // errors reach the caller.
+    int ProximoNumeroExame();
+    int ProximoNumeroPaciente();
+    int ProximoNumeroProtocolo();
+    // Moves the exam sequence up to a number the user typed (never down).
+    void AjustaSequenciaExame(int numero);
+    // No exam of any type has this Numero.
+    bool NumeroExameDisponivel(int numero);
+    // Numero of the first exam with that study UID; 0 when none.
+    int BuscaExamePorStudyUID(const QString &uid);
+    // Some patient exists; false also when the question fails.
+    bool ExistemPacientes();
+
+    // The current printer, kept until released: users take it, read its resolution and offsets
+    // or lay out text for it, and release it. Null when no printer is installed.
+    QPrinter *GetDCImpressora();
+    void CriaDCImpressora();
+    void LiberaDCImpressora();
+
+    // Key filter of edit boxes taking whole numbers from minimo to maximo: a digit is checked
+    // against the range as the edit would hold it (a message when outside) and put in by the
+    // filter itself; backspace passes; every other key is consumed (tecla becomes 0).
+    static void ValidaTeclaNoIntervalo(QLineEdit &edit, QChar &tecla, const int &minimo, const int &maximo);
+
+    // Writes the heart rate into the blood-pressure and gas-exchange rows of that exam, phase
+    // and second (in the cache: saved with the exam).
+    void AtualizaFCDosRegistros(int numeroExame, int fase, int segundosTotal, int frequencia);
+
     // The common data folder ($PUBLIC, else $ALLUSERSPROFILE, ...).
     QString GetPastaComum() const;
     // The product folder's DBC.INI.
@@ -167,6 +211,24 @@ public:
     void SetDialogoConfiguracao(DialogoConfiguracao dialogo) { dialogoConfiguracao_ = std::move(dialogo); }
 
 private:
+    void LigaRegras();
+    void LigaRegrasDosProtocolos();
+    // The shared apply: each post or delete written at once.
+    void AplicaJa(platform::db::TClientDataSet &dataSet, int linha);
+    void RegraExclusaoPaciente(platform::db::TClientDataSet &pacientes);
+    void RegraExclusaoExame(platform::db::TClientDataSet &exames);
+    void NovoErgometria(platform::db::TClientDataSet &ergometrias);
+    void RegraFCDoRegistro(platform::db::TClientDataSet &registros);
+    void AntesDeInserirFrase(platform::db::TClientDataSet &frases);
+    void DepoisDeInserirFrase(platform::db::TClientDataSet &frases);
+    void LigaCatalogoDeNomes(platform::db::TClientDataSet &dataSet, platform::db::TClientDataSet &verificado,
+                             const QString &campo, platform::text::StrId mensagemVazio,
+                             platform::text::StrId perguntaExclusao, platform::text::StrId mensagemDuplicado);
+    void AntesDeInserirEstagio(platform::db::TClientDataSet &estagios);
+    void AntesDeEditarEstagio(platform::db::TClientDataSet &estagios);
+    void AntesDeGravarEstagio(platform::db::TClientDataSet &estagios);
+    void AntesDeGravarProtocolo(platform::db::TClientDataSet &protocolos);
+    void AntesDeExcluirProtocolo(platform::db::TClientDataSet &protocolos);
     void DefineTabelas();
     void DefineTabelasDoExame();
     void DefineCatalogos();
@@ -187,6 +249,8 @@ private:
 
     DialogoConfiguracao dialogoConfiguracao_;
     platform::ui::ExceptionHandler tratadorAnterior_;
+    platform::ini::TIniFile *arquivoIni_ = nullptr;
+    std::unique_ptr<QPrinter> DCImpressora;
 };
 
 // The one data module of the run; null before it is made. Window thread only.

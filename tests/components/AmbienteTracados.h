@@ -1,0 +1,40 @@
+#pragma once
+// The display scale the trace tests draw at: sampling constants at 600 Hz and pKinvex on a
+// screen of 40 px/cm both ways (1600 x 1200 px over 400 x 300 mm) with the calibrator's 200
+// counts per mV, so 25 mm/s is 6 samples per column and a row is 5 counts. Window thread.
+
+#include "components/TKinvex.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
+#include "tests/components/FakesKinvex.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+class AmbienteTracados : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        } catch (const TImpossivelCriarDuplicata &) {
+            // Made by an earlier suite of this program.
+        }
+    }
+    void SetUp() override { UsaTela(1600, 1200, 400, 300); }
+    void TearDown() override { pKinvex = nullptr; }
+
+    void UsaTela(int px, int py, double mmx, double mmy)
+    {
+        pKinvex = nullptr;
+        kinvex_ = std::make_unique<TKinvex>(TelaFalsa::Cria(px, py, mmx, mmy));
+        pKinvex = kinvex_.get();
+    }
+
+private:
+    std::unique_ptr<TKinvex> kinvex_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,274 @@
+#pragma once
+// TConfiguracoesGerais: the workstation's configuration in memory and its file WinKVX.ini,
+// without any window. The general settings dialog (TpFrmDialogoConfigGerais) is built on it:
+// the members below are the store every subsystem reads through pFrmDialogoConfigGerais, the
+// dialog's controls mirror them. LeArquivo and EscreveArquivo move every key between the file,
+// the members and the few values that live only in controls (Controles); the dialog's
+// CarregaConfiguracoes and SalvaConfiguracoes wrap them with its controls.
+//
+// Window thread only. The store owns ArquivoIni and the in-memory prescription tables; other
+// subsystems use ArquivoIni for their own keys during the whole run and never free it. The first
+// store made serves the display scale and the monitor calibrator (kinvex::ProvedorConfiguracao)
+// until it is destroyed.
+
+#include "platform/ini/TIniFile.h"
+#include "platform/memtable/TSQLMemTable.h"
+#include "settings/IRecuperacao.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The full path of WinKVX.ini in the product folder. Any thread; the caller owns the result.
+QString CaminhoArquivoIni();
+
+// A factor read from the file: the decimal mark made the system's ("." and "," both read),
+// then converted. Throws platform::EConvertError for a text that is not a number. Any thread.
+float TextoParaFloat(const QString &texto);
+// A factor as the file holds it: "##0.000" with the system decimal separator. Any thread.
+QString FatorParaTexto(float valor);
+// A recovery speed or grade as the file holds it: the value times 1000, to the nearest integer.
+// Any thread.
+int EscalaParaArquivo(float valor);
+
+// Values of the settings that live in the dialog's controls only, with their defaults; the load
+// fills them, the dialog shows them and gives them back before each save.
+struct TValoresDosControles {
+    bool ApagaArquivosEnvio = true;           // pCheckBoxApagaArquivos
+    int Encapsulamento = 0;                   // pComboBoxTipoDeImagemDicom: 0 JPEG, 1 PDF
+    int OrdemCronometroEstagios = 0;          // pGroupBoxCronoEstagios: 0 up, 1 down
+    bool PararInativo = false;                // pCheckBoxPararInativo
+    bool DetectarMarcapasso = false;          // pCheckBoxDetectarMarcapasso
+    QString TempoFimEstagio = QStringLiteral("40"); // pEditTempoFimEstagio, seconds as text
+    std::array<bool, 13> CanalRegistroLongo;  // pCheckBoxCanalDI .. pCheckBoxCanalCM5
+    // The report title-bar preview panels and the second-graph choice.
+    int CorBarraTitulo = 0xC0C0C0, CorFonteBarraTitulo = 0;
+    int CorBarraTituloBloco = 0xC0C0C0, CorFonteBarraTituloBloco = 0;
+    bool GraficoVECarga = false;              // pRadioGroupSegundoGrafico shows item 0
+
+    TValoresDosControles() { CanalRegistroLongo.fill(true); }
+};
+
+class TConfiguracoesGerais {
+public:
+    // Opens ArquivoIni on CaminhoArquivoIni() (nothing is read), creates the prescription
+    // tables empty and sets the members to their construction defaults.
+    TConfiguracoesGerais();
+    virtual ~TConfiguracoesGerais();
+    TConfiguracoesGerais(const TConfiguracoesGerais &) = delete;
+    TConfiguracoesGerais &operator=(const TConfiguracoesGerais &) = delete;
+
+    // ---- The store, in declaration order ----
+    bool NovoProtocolo = false;
+    int NumeroNovoProtocolo = -1;
+    std::function<void(platform::db::TClientDataSet &)> AfterScrollProtocolosOriginal;
+    platform::memtable::TSQLMemTable CopiaPadroesPrescricao{QStringLiteral("CopiaPadroesPrescricao")};
+    platform::memtable::TSQLMemTable CopiaZonas{QStringLiteral("CopiaZonas")};
+    bool ApresentarAlertaDeMedicaoDePressao = false;
+    std::uint8_t SegundosAlertaAntesDoEstagio = 40;
+    std::uint8_t SegundosAlertaDepoisDoEstagio = 19;
+    bool ProtocoloRampaOuManual = false;
+    std::array<int, 13> CorCanalTela{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FF00,
+                                     0x00FF00, 0x00FF00, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0x00FF00};
+    std::array<int, 13> CorCanalPapel{};
+    int CorDoFundoDoEletro = 0;
+    int CorDoTextoNoEletro = 0xFFFFFF;
+    int CorBarraTitulo = 0xC0C0C0;
+    int CorFonteBarraTitulo = 0;
+    int CorBarraTituloBloco = 0xC0C0C0;
+    int CorFonteBarraTituloBloco = 0;
+    std::array<int, 13> SensibilidadeCanalTela{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    // Graph arrays: FC, ST, PA, VE, VECarga, VEFC.
+    std::array<int, 6> FundoGrafico{};
+    std::array<int, 6> GridMaior{0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0};
+    std::array<int, 6> GridMenor{0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080};
+    std::array<int, 6> TracoTela{0x00FFFF, 0x0000FF, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0xFFFF00};
+    int TracoPapelFC = 0x0000FF;
+    int TracoPapelST = 0x008000;
+    int TracoPapelPA = 0xFF0000;
+    int TracoPapelVE = 0xFF00FF;
+    int TracoPapelVECarga = 0xFF00FF;
+    int TracoPapelDP = 0xFF00FF;
+    std::array<int, 6> EspessuraTraco{2, 2, 2, 2, 2, 2};
+    int EspessuraTracoPapel = 5;
+    std::unique_ptr<platform::ini::TIniFile> ArquivoIni;
+    int PrioridadeAplicacao = 3;
+    int PrioridadeTracado = 7;
+    int IntervaloTimerEletro = 20;
+    int EspessuraBarraApagadora = 10;
+    int EspessuraTracado = 1;
+    int EspessuraGrade = 2;
+    int NumeroCanalRitmo3Derivacoes = 0;
+    int NumeroCanalRitmo12Derivacoes = 1;
+    int NumeroCanalFCMedia3Derivacoes = 0;
+    int NumeroCanalFCMedia12Derivacoes = 1;
+    int NumeroCanalFCMedia13Derivacoes = 12;
+    std::array<int, 3> RegistroCurtoCanal{1, 5, 8};
+    std::array<int, 2> MedidaEmTela{0, 1};
+    int ProtocoloAtivoBicicleta = -1;
+    int ProtocoloAtivoEsteira = -1;
+    int UsuarioAtivo = 1;
+    int TabelaAtiva = 0;
+    int NumeroDerivacoes = 13;
+    int TipoErgometro = 0;
+    int ModeloEsteira = 10;
+    int ModeloCiclo = 0;
+    int PortaSerialEsteira = 3;
+    int PortaSerialCiclo = 4;
+    int RegistroAutomaticoCurto = 0;
+    int IncrementoDaPressao = 5;
+    int UnidadeVelocidade = 0;
+    int UnidadeAmplitude = 0;
+    int EsquemaCoresGraficos = 0;
+    int FrequenciaRede = 60;
+    int ModeloMedidorPressao = 0;
+    int PortaSerialMedidorPressao = 4;
+    int EstadoExame = 0;
+    int Fase = 0;
+    float VelocidadeMaximaEsteira = 0;
+    float VelocidadeMinimaEsteira = 0;
+    float InclinacaoMaximaEsteira = 0;
+    float PotenciaMaximaCiclo = 500.0f;
+    float TorqueMaximoCiclo = 5.0f;
+    float PassoPotenciaCiclo = 5.0f;
+    float PassoTorqueCiclo = 0.05f;
+    bool ConfiguracaoModificada = false;
+    bool DialogoAlterado = false;
+    bool ImpressaoOnLine = true;
+    bool ControleAutomaticoEsteira = false;
+    bool ControleAutomaticoCiclo = false;
+    bool LubrificacaoAutomatica = false;
+    bool FiltroRede = true;
+    bool FiltroMuscular = true;
+    bool SecaoTendenciasVisivel = false;
+    bool SecaoMedidasVisivel = true;
+    bool SecaoMediasVisivel = false;
+    bool SecaoVentilometriaVisivel = false;
+    bool MostrarBarraDeDetalhes = true;
+    bool MostrarBarraDeFerramentas = true;
+    bool RegistroAutomaticoAtivo = true;
+    bool RegistroAutomaticoPressaoAtivo = true;
+    bool RegistroColorido = true;
+    bool RegistroComGrade = true;
+    bool UtilizarTreinamento = false;
+    bool BeepBatimento = false;
+    bool ImpressaoMedias = true;
+    bool EdicaoProtocolosBloqueada = false;
+    bool PosAutomaticoCampoMedidas = true;
+    bool ConfirmarMudancaFase = true;
+    bool ImprimePressaoNoECG = true;
+    bool UsarMedidorPressao = false;
+    bool ControleAutomaticoMedidorPressao = false;
+    bool AssociarWorklist = true;
+    bool UtilizarImpressaoPorImagens = false;
+    bool Maximizado = true;
+    int Largura = 1036;
+    int Altura = 744;
+    int Topo = 0;
+    int Esquerda = 0;
+    int TipoCalibracao = 0;
+    int CalibracaoMonitorAltura = 0;
+    int CalibracaoMonitorLargura = 0;
+    int ResolucaoAoImprimirPorImagens = 0;
+    bool MostrarPopupEscores = true;
+    int TipoRegistroLongo = 0;
+    int TempoAposY_MedidaST = 2;
+    bool ForaDaFaseDeEsforco = false;
+    QByteArray ServidorWorklist;
+    QByteArray ServidorEnvio;
+    QByteArray PortaServidorWorklist;
+    QByteArray PortaServidorEnvio;
+    QByteArray LocalAEWorklist;
+    QByteArray LocalAEEnvio;
+    QByteArray CalledAEWorklist;
+    QByteArray CalledAEEnvio;
+    QString PortaEletro = QStringLiteral("COM1:");
+    std::array<QString, 13> NomeCanal13Derivacoes;
+    std::array<QString, 3> NomeCanal3Derivacoes;
+    int VersaoEletro = 0;
+    int VersaoEletroAtual = 0;
+    int FormulaVO2Rampa = 0;
+    float FatorCorrecaoRampa1 = 1.0f;
+    float FatorCorrecaoRampa2 = 0.0f;
+    int FormulaVO2Bruce = 0;
+    float FatorCorrecaoVO2BruceTermo1 = 1.0f;
+    float FatorCorrecaoVO2BruceTermo2 = 0.0f;
+    int FormulaVO2Outros = 0;
+    float FatorCorrecaoVO2OutrosTermo1 = 1.0f;
+    float FatorCorrecaoVO2OutrosTermo2 = 0.0f;
+    int FormulaVO2Cicloergometro = 0;
+    bool UtilizarVentilometria = false;
+    float FatorCorrecaoVE = 1.0f;
+    float FatorFluxometro = 4.13f;
+    int IntervaloCaptura = 15;
+    bool MonitorVentilometriaRecuperacao = false;
+    bool ExibirLimiarGraficosMenores = true;
+    bool GraficoVECarga = false;
+    QString OrdemGraficos = QStringLiteral("01234");
+    bool ReiniciarParaVentilometria = false;
+    bool VentilometroIniciado = false;
+    int PadraoPrescricaoAtual = 0;
+    int GravarRR = 0;
+    bool Simulador = false;
+    std::array<bool, 13> CanalRegistroLongo{true, true, true, true, true, true, true,
+                                            true, true, true, true, true, true};
+    float Amplitude1mVPadrao = 200.0f;
+
+    // The in-memory prescription tables, loaded from and saved to the database.
+    platform::memtable::TSQLMemTable pmemtbPadroesPrescricao{QStringLiteral("pmemtbPadroesPrescricao")};
+    platform::memtable::TSQLMemTable pmemtbZonas{QStringLiteral("pmemtbZonas")};
+    platform::memtable::TSQLMemTable pmemtbZonasAtual{QStringLiteral("pmemtbZonasAtual")};
+
+    // The settings that live only in controls (see TValoresDosControles).
+    TValoresDosControles Controles;
+
+    // ---- The file ----
+    // Every key of the file into the members and Controles, in the load's order, with the
+    // database steps (exam counter and new-exam defaults of the data module, the prescription
+    // tables, the DICOM modality) when the data module is connected. A value out of its range
+    // or that does not convert takes its key's default; a failed write of the first start is
+    // reported to the application's exception handler and the load goes on. The data module's
+    // ErgometroPadrao follows TipoErgometro; the dialog's ergometer refresh, which also fills
+    // the ergometer controls, is run by the dialog's CarregaConfiguracoes afterwards.
+    void LeArquivo();
+    // Writes the store's keys in the save's order (the members, Controles, the recovery values,
+    // the worklist choice, the clinic in use, then the prescription tables to the database) and
+    // clears ConfiguracaoModificada. A refused write raises EIniFileException and leaves the
+    // save there (except for the three calibration keys, whose failures are ignored).
+    void EscreveArquivo();
+
+    // The DICOM modality from the one CONFIGURACOES row into pFrmModuleServerConfig; a missing
+    // row shows message 37034; any failure is swallowed.
+    void LeConfiguracoesBaseDeDados();
+
+    // The recovery dialog's values: its own once it registers (null unregisters), else the
+    // store's. The store does not own the registered object.
+    void RegistraRecuperacao(IRecuperacao *recuperacao) { recuperacao_ = recuperacao; }
+    TValoresRecuperacao ValoresRecuperacao() const;
+    void AlteraValoresRecuperacao(const TValoresRecuperacao &valores);
+
+    // Load steps 30 and save step 18 on their own: the prescription tables from and to the
+    // database tables PADROESPRESCRICAO and ZONAS. The save rewrites both tables in one
+    // transaction, and only when the tables were read from the database and differ from what
+    // was last read or written; a database error rolls everything back and goes to the data
+    // module's error window.
+    void CarregaTabelasPrescricao();
+    void SalvaTabelasPrescricao();
+
+private:
+    using Linhas = std::vector<std::vector<platform::db::Value>>;
+    static Linhas LinhasDe(const platform::memtable::TSQLMemTable &tabela);
+    void ReescreveTabelasPrescricao();
+
+    class Provedor;
+    std::unique_ptr<Provedor> provedor_;
+    IRecuperacao *recuperacao_ = nullptr;
+    TValoresRecuperacao recuperacaoPropria_;
+    // The prescription tables as last read from or written to the database.
+    Linhas padroesGravados_, zonasGravadas_;
+    bool tabelasLidas_ = false; // never rewrite a library that was not read whole
+};

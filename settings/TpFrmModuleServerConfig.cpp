@@ -1,0 +1,3 @@
+#include "settings/TpFrmModuleServerConfig.h"
+
+TpFrmModuleServerConfig *pFrmModuleServerConfig = nullptr;

@@ -203,6 +203,10 @@ TConfiguracoesGerais::~TConfiguracoesGerais()
 {
     if (kinvex::ProvedorConfiguracao() == provedor_.get())
         kinvex::RegistraProvedorConfiguracao(nullptr);
+    if (pDataModuleKinvexFirebird && registradoNoModulo_) {
+        pDataModuleKinvexFirebird->SetArquivoIni(nullptr);
+        pDataModuleKinvexFirebird->Servicos.TipoErgometro = nullptr;
+    }
 }
 
 TValoresRecuperacao TConfiguracoesGerais::ValoresRecuperacao() const
@@ -244,8 +248,14 @@ void TConfiguracoesGerais::LeArquivo()
     // 5: priorities, the exam counter, timer and widths, the acquisition port.
     PrioridadeAplicacao = l.Inteiro(Geral, QStringLiteral("PrioridadeAplicacao"), 3);
     PrioridadeTracado = l.Inteiro(Geral, QStringLiteral("PrioridadeTracado"), 7);
-    if (modulo)
+    if (modulo) {
         modulo->ContadorExames = l.Inteiro(Geral, QStringLiteral("ExameNumeroSequencial"), 1);
+        // The module keeps the counter in step in this file, and its new-exam rule reads the
+        // ergometer type from here.
+        modulo->SetArquivoIni(ArquivoIni.get());
+        modulo->Servicos.TipoErgometro = [this] { return TipoErgometro; };
+        registradoNoModulo_ = true;
+    }
     IntervaloTimerEletro = l.Faixa(Geral, QStringLiteral("IntervaloTimerEletro"), 20, 1, 1000);
     EspessuraBarraApagadora = l.Inteiro(Geral, QStringLiteral("EspessuraBarraApagadora"), 10);
     EspessuraTracado = l.Faixa(Geral, QStringLiteral("EspessuraTracado"), 1, 1, 20);

@@ -271,4 +271,5 @@ private:
     // The prescription tables as last read from or written to the database.
     Linhas padroesGravados_, zonasGravadas_;
     bool tabelasLidas_ = false; // never rewrite a library that was not read whole
+    bool registradoNoModulo_ = false; // the data module holds ArquivoIni and TipoErgometro
 };

@@ -100,6 +100,12 @@ TEST_F(Prescricao, LoadFillsTheTablesTheDataModuleAndTheModality)
     EXPECT_EQ(Modulo().ErgometroPadrao, QStringLiteral("Bicicleta"));
     EXPECT_EQ(Modulo().ProtocoloPadraoBicicleta, 8);
     EXPECT_EQ(Modulo().NumeroDerivacoesPadrao, 13);
+    // The module now numbers exams from the counter and keeps it in this file; its new-exam rule
+    // reads the ergometer type from the store.
+    EXPECT_EQ(Modulo().ProximoNumeroExame(), 57);
+    EXPECT_EQ(platform::ini::TIniFile(CaminhoArquivoIni()).ReadInteger("Geral", "ExameNumeroSequencial", 0), 57);
+    ASSERT_TRUE(Modulo().Servicos.TipoErgometro);
+    EXPECT_EQ(Modulo().Servicos.TipoErgometro(), 1);
 
     auto &p = c.pmemtbPadroesPrescricao;
     ASSERT_EQ(p.RecordCount(), 2);

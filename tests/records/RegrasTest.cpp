@@ -506,6 +506,18 @@ TEST_F(Regras, APatientWithExamsOfOtherTypesIsNotDeleted)
     }
     EXPECT_EQ(Conta("EXAMES"), 2);
 
+    // When the exams cannot be deleted, the patient stays and the user is told why.
+    p.Locate("Numero", 1);
+    Executa(base, {"DELETE FROM EXAMES WHERE NUMEROEXAME = 11"});
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(LoadStr(49938) + LoadStr(49937) + LoadStr(49936), StrId(49941), mrYes);
+        caixas.Expect("Exams cannot be deleted here", mrOk); // no exam record registered
+        EXPECT_THROW(p.Delete(), platform::EAbort);
+    }
+    EXPECT_EQ(Conta("PACIENTES"), 2);
+    EXPECT_EQ(Conta("EXAMES"), 1);
+
     // A patient without exams goes at once, without a question.
     ASSERT_TRUE(p.Locate("Numero", 2));
     p.Delete();

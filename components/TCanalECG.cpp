@@ -19,18 +19,6 @@ int LarguraDaTela()
     return largura > 0 ? largura : 1920;
 }
 
-// Pen and brush of one call, given back as they were.
-struct CanetaSalva {
-    explicit CanetaSalva(TCanvas &c) : canvas(c), pen(c.Pen), brush(c.Brush) {}
-    ~CanetaSalva()
-    {
-        canvas.Pen = pen;
-        canvas.Brush = brush;
-    }
-    TCanvas &canvas;
-    platform::canvas::TPen pen;
-    platform::canvas::TBrush brush;
-};
 
 } // namespace
 
@@ -114,7 +102,7 @@ int TCanalECG::AdicionaAmostra(std::span<const std::int32_t> quadro)
     if (BarraLigada) {
         if (Painel) {
             TCanvas &canvas = Painel->Canvas();
-            CanetaSalva salva(canvas);
+            platform::canvas::TPenAndBrushSaver salva(canvas);
             canvas.Brush = {Painel->Color(), platform::canvas::bsSolid};
             const int x = ColunaBarra + Margem;
             canvas.FrameRect({x, RetanguloBarra.Top, x + 1, RetanguloBarra.Bottom});
@@ -123,7 +111,7 @@ int TCanalECG::AdicionaAmostra(std::span<const std::int32_t> quadro)
     }
     if (Painel && Coluna > 0) {
         TCanvas &canvas = Painel->Canvas();
-        CanetaSalva salva(canvas);
+        platform::canvas::TPenAndBrushSaver salva(canvas);
         canvas.Pen = {Caneta, 1, platform::canvas::psSolid, platform::canvas::pmCopy};
         canvas.Polyline(&Pontos[static_cast<std::size_t>(Coluna - 1)], 2);
     }
@@ -146,7 +134,7 @@ void TCanalECG::Redesenha()
     if (AreaVazia)
         return;
     TCanvas &canvas = Painel->Canvas();
-    CanetaSalva salva(canvas);
+    platform::canvas::TPenAndBrushSaver salva(canvas);
     canvas.Pen = {Caneta, 1, platform::canvas::psSolid, platform::canvas::pmCopy};
     canvas.Polyline(Pontos.data(), std::min(Coluna, Capacidade));
     if (Completou && ColunaBarra >= 0 && ColunaBarra < LarguraVarredura)
@@ -177,7 +165,7 @@ void TCanalECG::LimpaArea()
     if (!Painel || !BarraLigada)
         return;
     TCanvas &canvas = Painel->Canvas();
-    CanetaSalva salva(canvas);
+    platform::canvas::TPenAndBrushSaver salva(canvas);
     canvas.Brush = {Painel->Color(), platform::canvas::bsSolid};
     canvas.FillRect({Margem, Margem, LarguraVarredura, AlturaTracado + Margem});
 }

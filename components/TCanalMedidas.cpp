@@ -28,18 +28,6 @@ TKinvex &Escala()
 
 using kinvex::Trunca;
 
-// Pen and brush of one drawing, given back as they were.
-struct EstadoSalvo {
-    explicit EstadoSalvo(TCanvas &c) : canvas(c), pen(c.Pen), brush(c.Brush) {}
-    ~EstadoSalvo()
-    {
-        canvas.Pen = pen;
-        canvas.Brush = brush;
-    }
-    TCanvas &canvas;
-    TPen pen;
-    platform::canvas::TBrush brush;
-};
 
 void Linha(TCanvas &c, int x0, int y0, int x1, int y1)
 {
@@ -278,7 +266,7 @@ void TCanalMedidas::Pinta()
     CursorDesenhado = false;
     TCanvas &c = Hospedeiro->Canvas();
     {
-        EstadoSalvo salvo(c);
+        platform::canvas::TPenAndBrushSaver salvo(c);
         c.Pen = {CorTracado, 1, platform::canvas::psSolid, platform::canvas::pmCopy};
         c.Polyline(Pontos.data(), static_cast<int>(Pontos.size()));
     }
@@ -388,7 +376,7 @@ void TCanalMedidas::DesenhaCursor(int x, int y)
     const int W = Largura(), H = Altura();
     TCanvas &c = Hospedeiro->Canvas();
     {
-        EstadoSalvo salvo(c);
+        platform::canvas::TPenAndBrushSaver salvo(c);
         c.Pen = {CorCursor, 1, platform::canvas::psSolid, platform::canvas::pmNotXor};
         c.Brush.Style = platform::canvas::bsClear;
         auto circulo = [&](int raio, int tique) {
@@ -440,7 +428,7 @@ void TCanalMedidas::DesenhaLinha()
 {
     TCanvas &c = Hospedeiro->Canvas();
     {
-        EstadoSalvo salvo(c);
+        platform::canvas::TPenAndBrushSaver salvo(c);
         c.Pen = {CorLinhaMedida, 1, platform::canvas::psSolid, platform::canvas::pmNotXor};
         Linha(c, XInicioMedida, YInicioMedida, XFimMedida, YFimMedida);
     }
@@ -460,7 +448,7 @@ void TCanalMedidas::DesenhaMoldura(bool entrando)
     const int W = Largura(), H = Altura();
     TCanvas &c = Hospedeiro->Canvas();
     {
-        EstadoSalvo salvo(c);
+        platform::canvas::TPenAndBrushSaver salvo(c);
         if (entrando)
             c.Pen = {CorMoldura, 1, platform::canvas::psSolid, platform::canvas::pmCopy};
         else
@@ -538,7 +526,7 @@ void TCanalMedidas::ArrastoSobre(int x, int y)
     x = std::clamp(x, 0, std::max(Largura() - 1, 0));
     y = std::clamp(y, 0, std::max(Altura() - 1, 0));
     TCanvas &c = Hospedeiro->Canvas();
-    EstadoSalvo salvo(c);
+    platform::canvas::TPenAndBrushSaver salvo(c);
     c.Pen = {CorZoom, 2, platform::canvas::psSolid, platform::canvas::pmNotXor};
     c.Brush.Style = platform::canvas::bsClear;
     if (PrimeiroPontoZoom) {

@@ -159,4 +159,23 @@ private:
     mutable QFont font_;
 };
 
+// Keeps a canvas's pen and brush and gives them back when it goes: one drawing call that changes
+// them leaves the canvas as it found it. Same thread as the canvas.
+class TPenAndBrushSaver {
+public:
+    explicit TPenAndBrushSaver(TCanvas &canvas) : canvas_(canvas), pen_(canvas.Pen), brush_(canvas.Brush) {}
+    ~TPenAndBrushSaver()
+    {
+        canvas_.Pen = pen_;
+        canvas_.Brush = brush_;
+    }
+    TPenAndBrushSaver(const TPenAndBrushSaver &) = delete;
+    TPenAndBrushSaver &operator=(const TPenAndBrushSaver &) = delete;
+
+private:
+    TCanvas &canvas_;
+    TPen pen_;
+    TBrush brush_;
+};
+
 } // namespace platform::canvas

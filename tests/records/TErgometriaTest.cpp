@@ -38,8 +38,9 @@ const TValoresProporcionaisAAmostragem &Valores()
 }
 
 // Records `blocos` blocks into the store as the acquisition and the window thread do, with
-// values that differ per block, channel and sample.
-void Grava(TRitmoOnLine &ritmo, int blocos)
+// values that differ per block, channel and sample. Without `janela` the window thread writes
+// nothing until the end.
+void Grava(TRitmoOnLine &ritmo, int blocos, bool janela = true)
 {
     const int N = Valores().GetAmostrasPorBloco(), M = Valores().GetAmostrasPorMedia();
     std::array<std::vector<std::int16_t>, C> aneis;
@@ -70,8 +71,10 @@ void Grava(TRitmoOnLine &ritmo, int blocos)
         }
         TMedidasBlocoRitmo m{120 + k, k, 1, 0, sens.data(), pm.data(), amp.data(), ptj.data(), nst.data(), ist.data()};
         ritmo.DefineContextoBloco(m);
-        ritmo.GravaBloco();
+        if (janela)
+            ritmo.GravaBloco();
     }
+    ritmo.GravaBloco();
     ritmo.Desabilita();
 }
 
@@ -406,6 +409,26 @@ TEST_F(Exame, ASaveTheDatabaseRefusesLeavesNoRowKeepsEveryChangeAndCanBeRetried)
     }
     EXPECT_EQ(Conta(QStringLiteral("RITMO WHERE NUMEROEXAME = %1").arg(numero).toUtf8().constData()), 2);
     EXPECT_EQ(ritmo->NumeroBlocos(), 0);
+}
+
+TEST_F(Exame, BlocksLostDuringTheExamAreReportedWhenItIsSaved)
+{
+    NovoPaciente("Gil", QDate(1966, 6, 6));
+    AbreExames();
+    ergometria->Novo();
+    Grava(*ritmo, 10, false); // the window thread stalled for ten blocks
+    const int perdidos = ritmo->BlocosPerdidos();
+    ASSERT_GT(perdidos, 0);
+    ASSERT_EQ(ritmo->NumeroBlocos() + perdidos, 10);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(QStringLiteral("%1 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no "
+                                     "ritmo salvo.")
+                          .arg(perdidos),
+                      QString::fromUtf8("Atenção!"), platform::ui::mrOk);
+        ergometria->SalvaExame(true);
+    }
+    EXPECT_EQ(Conta("RITMO"), 10 - perdidos);
 }
 
 TEST_F(Exame, DeletingAnExamLeavesNoRowOfItInAnyExamTable)

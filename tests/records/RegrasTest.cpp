@@ -9,6 +9,7 @@
 #include "platform/text/Errors.h"
 #include "platform/ui/ModalResult.h"
 #include "records/EChaveNaoEncontrada.h"
+#include "records/TErgometria.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
@@ -34,17 +35,6 @@ protected:
         if (HasFatalFailure())
             return;
         ini = std::make_unique<platform::ini::TIniFile>(dirIni.filePath("WinKVX.ini"));
-    }
-
-    // As the exam record deletes an exam: the exam row (whose rule deletes its rows), then the
-    // exam's datasets applied together.
-    static void ExcluiExame(TpDataModuleKinvexFirebird &m)
-    {
-        m.pClientDataSetExames.Delete();
-        TApplyGroup({&m.pClientDataSetExames, &m.pClientDataSetErgometrias, &m.pClientDataSetEscores,
-                     &m.pClientDataSetRegistros, &m.pClientDataSetRegistrosPressao, &m.pClientDataSetRegRitmo,
-                     &m.pClientDataSetRitmo, &m.pClientDataSetVentilometria, &m.pClientDataSetZonasErgometria})
-            .Apply(0);
     }
 
     void AbreExames()
@@ -471,7 +461,7 @@ TEST_F(Regras, DeletingAPatientDeletesEveryRowOfAllTheirExerciseTests)
     }
     ASSERT_NO_FATAL_FAILURE(Conecta());
     auto &m = Modulo();
-    m.Servicos.ExcluiExame = [&m] { ExcluiExame(m); };
+    const TErgometria ergometria(m); // the data module's exam delete while it lives
     m.pClientDataSetPacientes.Open();
     ASSERT_TRUE(m.pClientDataSetPacientes.Locate("Numero", 1));
     {

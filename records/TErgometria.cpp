@@ -1,0 +1,413 @@
+#include "records/TErgometria.h"
+
+#include "components/ProvedoresKinvex.h"
+#include "components/TKinvex.h"
+#include "platform/db/DbError.h"
+#include "platform/db/TApplyGroup.h"
+#include "platform/eventlog/EventLog.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/RegionalSettings.h"
+#include "platform/ui/MessageBox.h"
+#include "records/DataModuleKinvexFirebird.h"
+#include "records/TRitmoOffLine.h"
+#include "records/TRitmoOnLine.h"
+#include "settings/TConfiguracoesGerais.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace platform::db;
+
+TErgometria *pErgometria = nullptr;
+
+namespace {
+
+const QString Unidade = QStringLiteral("TErgometria");
+
+bool Editando(const TClientDataSet &d)
+{
+    return d.State() == TDataSetState::dsEdit || d.State() == TDataSetState::dsInsert;
+}
+
+QDateTime SoData(const QDate &data)
+{
+    return QDateTime(data, QTime(0, 0), Qt::UTC);
+}
+
+QDateTime SoHora(const QTime &hora)
+{
+    return QDateTime(QDate(1899, 12, 30), hora, Qt::UTC);
+}
+
+} // namespace
+
+// ---- TAnamneseErgometria, TPrevistosErgometria ----------------------------------------------
+
+int TAnamneseErgometria::GetIdade() const
+{
+    return modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Idade")).AsInteger();
+}
+void TAnamneseErgometria::SetIdade(int idade)
+{
+    modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Idade")).SetAsInteger(idade);
+}
+double TAnamneseErgometria::GetPeso() const
+{
+    return modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Peso")).AsFloat();
+}
+void TAnamneseErgometria::SetPeso(float peso)
+{
+    modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Peso")).SetAsFloat(peso);
+}
+double TAnamneseErgometria::GetEstatura() const
+{
+    return modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Estatura")).AsFloat();
+}
+void TAnamneseErgometria::SetEstatura(float estatura)
+{
+    modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("Estatura")).SetAsFloat(estatura);
+}
+
+void TAnamneseErgometria::CalculaIMC()
+{
+    const double peso = GetPeso();
+    const double estatura = GetEstatura();
+    if (peso == 0 || estatura == 0) {
+        IMC = 0;
+        return;
+    }
+    const float h = float(estatura * 0.01);
+    IMC = float(peso / (double(h) * double(h)));
+}
+
+void TAnamneseErgometria::CalculaVVM()
+{
+    const int idade = GetIdade();
+    const double estatura = GetEstatura();
+    if (idade == 0 || estatura == 0)
+        return;
+    const double a = idade;
+    double vvm;
+    if (paciente_.GetSexo() == QLatin1String("Masculino"))
+        vvm = (double(0.04301f) * estatura - double(0.029f) * a - double(2.492f)) * double(37.5f);
+    else
+        vvm = (double(0.03953f) * estatura - double(0.025f) * a - double(2.604f)) * double(37.5f);
+    modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("VVM")).SetAsFloat(vvm);
+}
+
+int TPrevistosErgometria::GetFCMaxPrev() const
+{
+    return modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("FCMaxPrev")).AsInteger();
+}
+void TPrevistosErgometria::SetFCMaxPrev(int fc)
+{
+    modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("FCMaxPrev")).SetAsInteger(fc);
+}
+
+// ---- TErgometria -------------------------------------------------------------------------
+
+// The display scale reads the open exam's counts per mV through this.
+class TErgometria::ProvedorExame : public kinvex::IProvedorExame {
+public:
+    explicit ProvedorExame(TpDataModuleKinvexFirebird &modulo) : modulo_(modulo) {}
+    int Amplitude1mV() const override
+    {
+        const TClientDataSet &d = modulo_.pClientDataSetErgometrias;
+        if (!d.Active() || d.IsEmpty())
+            throw std::runtime_error("no exam is open");
+        return d.FieldByName(QStringLiteral("Amplitude1mV")).AsInteger();
+    }
+
+private:
+    TpDataModuleKinvexFirebird &modulo_;
+};
+
+TErgometria::TErgometria(TpDataModuleKinvexFirebird &modulo, const TConfiguracoesGerais *configuracoes,
+                         TRitmoOnLine *ritmo)
+    : TExame(modulo), configuracoes_(configuracoes), ritmo_(ritmo), paciente_(modulo),
+      provedor_(std::make_unique<ProvedorExame>(modulo))
+{
+    Anamnese = std::make_unique<TAnamneseErgometria>(modulo, paciente_);
+    Previstos = std::make_unique<TPrevistosErgometria>(modulo);
+    SetNovo(true);
+    modulo_.Servicos.ExcluiExame = [this] { Exclui(); };
+    kinvex::RegistraProvedorExame(provedor_.get());
+}
+
+TErgometria::~TErgometria()
+{
+    if (kinvex::ProvedorExame() == provedor_.get())
+        kinvex::RegistraProvedorExame(nullptr);
+    modulo_.Servicos.ExcluiExame = nullptr;
+}
+
+TRitmoOnLine *TErgometria::Ritmo() const
+{
+    return ritmo_ ? ritmo_ : pRitmoOnLine;
+}
+
+int TErgometria::Amplitude1mVPadrao() const
+{
+    // Without a settings store: the store's own default, 200 counts per mV.
+    return int(std::trunc(configuracoes_ ? configuracoes_->Amplitude1mVPadrao : 200.0f));
+}
+
+int TErgometria::GetNumeroDerivacoes() const
+{
+    return modulo_.pClientDataSetErgometrias.FieldByName(QStringLiteral("NumeroDerivacoes")).AsInteger();
+}
+
+int TErgometria::IdadeEmAnos(const QDate &nascimento, const QDate &data)
+{
+    if (!nascimento.isValid() || !data.isValid())
+        return 0;
+    int anos = data.year() - nascimento.year();
+    if (data.month() < nascimento.month() || (data.month() == nascimento.month() && data.day() < nascimento.day()))
+        --anos;
+    return std::max(anos, 0);
+}
+
+double TErgometria::ConverteTextoEmFloat(const QByteArray &texto)
+{
+    if (texto.isEmpty())
+        return 0;
+    QString t = platform::text::fromCp1252(std::string_view(texto.constData(), std::size_t(texto.size())));
+    const QChar separador = platform::text::regionalSettings().decimalSeparator;
+    if (separador == u'.')
+        t.replace(u',', u'.');
+    else
+        t.replace(u'.', separador);
+    return platform::text::StrToFloat(t);
+}
+
+void TErgometria::NovoErgometria(double peso, double estatura, bool comMedidas, int linha)
+{
+    TClientDataSet &g = modulo_.pClientDataSetErgometrias;
+    try {
+        g.Append();
+        const int idade = IdadeEmAnos(paciente_.GetDataNascimento().date(), GetData().date());
+        Anamnese->SetIdade(idade);
+        Previstos->SetFCMaxPrev(220 - idade);
+        if (comMedidas) {
+            Anamnese->SetPeso(float(peso));
+            Anamnese->SetEstatura(float(estatura));
+        }
+        for (int i = 0; configuracoes_ && i < 13; ++i)
+            g.FieldByName(QStringLiteral("NomeCanal%1_13Der").arg(i + 1))
+                .SetAsString(configuracoes_->NomeCanal13Derivacoes[std::size_t(i)]);
+        for (int i = 0; configuracoes_ && i < 3; ++i)
+            g.FieldByName(QStringLiteral("NomeCanal%1_3Der").arg(i + 1))
+                .SetAsString(configuracoes_->NomeCanal3Derivacoes[std::size_t(i)]);
+        g.FieldByName(QStringLiteral("Amplitude1mV")).SetAsInteger(Amplitude1mVPadrao());
+        TClientDataSet &titulos = modulo_.pClientDataSetTitulosDoRelatorio;
+        QString titulo;
+        if (titulos.Active() && !titulos.IsEmpty()) {
+            titulos.First();
+            titulo = titulos.FieldByName(QStringLiteral("Titulo")).AsString();
+        }
+        g.FieldByName(QStringLiteral("TituloDoRelatorio")).SetAsString(titulo);
+        g.Post();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, g, Unidade, linha);
+    }
+}
+
+void TErgometria::ReiniciaRitmo()
+{
+    const TClientDataSet &e = modulo_.pClientDataSetExames;
+    if (TRitmoOnLine *ritmo = Ritmo(); ritmo && e.Active() && !e.IsEmpty())
+        ritmo->Inicia(GetNumeroExame());
+}
+
+void TErgometria::Novo()
+{
+    const int numero = modulo_.ProximoNumeroExame();
+    SetNovo(true);
+    const QDateTime agora = QDateTime::currentDateTime();
+    TClientDataSet &e = modulo_.pClientDataSetExames;
+    try {
+        e.Append();
+        SetNumeroExame(numero);
+        SetNumero(numero);
+        SetNumeroPaciente(paciente_.GetNumero());
+        SetTipoExame("ERGOMETRIA");
+        SetData(SoData(agora.date()));
+        SetHora(SoHora(agora.time()));
+        SetDcmExameDicom(0);
+        e.Post();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, e, Unidade, 660);
+    }
+    NovoErgometria(0, 0, false, 701);
+    TClientDataSet &s = modulo_.pClientDataSetEscores;
+    try {
+        s.Append();
+        s.Post();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, s, Unidade, 712);
+    }
+    ReiniciaRitmo();
+    if (pKinvex)
+        pKinvex->RecarregaCalibracao();
+}
+
+void TErgometria::NovoDoWorklist(const QByteArray &accessionNumber, const QByteArray &studyInstanceUID,
+                                 int exameDicom, int statusExame, const QByteArray &patientName,
+                                 const QByteArray &patientWeight, const QByteArray &patientSize,
+                                 const QByteArray &solicitante, const QByteArray &procedimento)
+{
+    // The order's texts are checked before anything changes.
+    const double peso = ConverteTextoEmFloat(patientWeight);
+    const double estatura = ConverteTextoEmFloat(patientSize) * 100;
+    const int numero = modulo_.ProximoNumeroExame();
+    SetNovo(true);
+    const QDateTime agora = QDateTime::currentDateTime();
+    TClientDataSet &e = modulo_.pClientDataSetExames;
+    try {
+        e.Append();
+        SetNumeroExame(numero);
+        SetNumero(numero);
+        SetNumeroPaciente(paciente_.GetNumero());
+        SetTipoExame("ERGOMETRIA");
+        SetHora(SoHora(agora.time()));
+        SetData(SoData(agora.date()));
+        SetDcmAccessionNumber(accessionNumber);
+        SetDcmStudyInstanceUID(studyInstanceUID);
+        SetDcmExameDicom(exameDicom);
+        SetDcmStatusExame(statusExame);
+        SetDcmPatientName(patientName);
+        SetDcmPatientSize(patientSize);
+        SetDcmPatientWeight(patientWeight);
+        SetSolicitante(solicitante);
+        SetProcedimento(procedimento);
+        e.Post();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, e, Unidade, 757);
+    }
+    NovoErgometria(peso, estatura, true, 799);
+    TClientDataSet &s = modulo_.pClientDataSetEscores;
+    try {
+        s.Append();
+        s.Post();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, s, Unidade, 810);
+    }
+    ReiniciaRitmo();
+    if (pKinvex)
+        pKinvex->RecarregaCalibracao();
+}
+
+void TErgometria::Abre()
+{
+    SetNovo(false);
+    TClientDataSet &g = modulo_.pClientDataSetErgometrias;
+    if (g.Active() && !g.IsEmpty() && g.FieldByName(QStringLiteral("Amplitude1mV")).AsInteger() == 0) {
+        try {
+            if (!Editando(g))
+                g.Edit();
+            g.FieldByName(QStringLiteral("Amplitude1mV")).SetAsInteger(Amplitude1mVPadrao());
+            g.Post();
+        } catch (const EDatabaseError &erro) {
+            modulo_.MostraErroBaseDeDados(erro, g, Unidade, 836);
+        }
+    }
+    ReiniciaRitmo();
+}
+
+void TErgometria::Grava()
+{
+    auto posta = [this](TClientDataSet &d, int linha) {
+        try {
+            if (Editando(d))
+                d.Post();
+        } catch (const EDatabaseError &erro) {
+            modulo_.MostraErroBaseDeDados(erro, d, Unidade, linha);
+        }
+    };
+    posta(modulo_.pClientDataSetErgometrias, 901);
+    posta(modulo_.pClientDataSetEscores, 914);
+    if (Editando(modulo_.pClientDataSetExames))
+        modulo_.pClientDataSetExames.Post();
+}
+
+void TErgometria::Cancela()
+{
+    auto cancela = [this](TClientDataSet &d, int linha) {
+        try {
+            if (Editando(d))
+                d.Cancel();
+        } catch (const EDatabaseError &erro) {
+            modulo_.MostraErroBaseDeDados(erro, d, Unidade, linha);
+        }
+    };
+    cancela(modulo_.pClientDataSetErgometrias, 858);
+    cancela(modulo_.pClientDataSetEscores, 871);
+    cancela(modulo_.pClientDataSetExames, 884);
+}
+
+void TErgometria::Exclui()
+{
+    TClientDataSet &e = modulo_.pClientDataSetExames;
+    if (!e.Active() || e.IsEmpty())
+        return;
+    try {
+        // The delete rule removes the rows it can see: every detail dataset must be open.
+        for (TClientDataSet *d : {&modulo_.pClientDataSetErgometrias, &modulo_.pClientDataSetEscores,
+                                  &modulo_.pClientDataSetRegistros, &modulo_.pClientDataSetRegistrosPressao,
+                                  &modulo_.pClientDataSetRegRitmo, &modulo_.pClientDataSetRitmo,
+                                  &modulo_.pClientDataSetZonasErgometria, &modulo_.pClientDataSetVentilometria})
+            if (!d->Active())
+                d->Open();
+        e.Delete();
+    } catch (const EDatabaseError &erro) {
+        modulo_.MostraErroBaseDeDados(erro, e, Unidade, 987);
+        return;
+    }
+    AplicaAlteracoes();
+}
+
+void TErgometria::AplicaAlteracoes()
+{
+    auto &m = modulo_;
+    const int falhas = TApplyGroup({&m.pClientDataSetExames, &m.pClientDataSetErgometrias, &m.pClientDataSetEscores,
+                                    &m.pClientDataSetRegistros, &m.pClientDataSetRegistrosPressao,
+                                    &m.pClientDataSetRegRitmo, &m.pClientDataSetRitmo, &m.pClientDataSetVentilometria,
+                                    &m.pClientDataSetZonasErgometria})
+                           .Apply(0);
+    if (falhas > 0)
+        throw EDatabaseError("The exam was not saved: a change was refused by the database");
+}
+
+void TErgometria::CancelaAlteracoes()
+{
+    auto &m = modulo_;
+    for (TClientDataSet *d : {&m.pClientDataSetErgometrias, &m.pClientDataSetRegRitmo, &m.pClientDataSetEscores,
+                              &m.pClientDataSetVentilometria, &m.pClientDataSetZonasErgometria,
+                              &m.pClientDataSetRegistros, &m.pClientDataSetRegistrosPressao, &m.pClientDataSetRitmo,
+                              &m.pClientDataSetExames}) {
+        if (!d->Active())
+            continue;
+        if (Editando(*d))
+            d->Cancel();
+        d->CancelUpdates();
+    }
+}
+
+void TErgometria::SalvaExame(bool salvaRitmo)
+{
+    TRitmoOnLine *ritmo = Ritmo();
+    if (salvaRitmo && ritmo && ritmo->NumeroBlocos() > 0) {
+        if (const int perdidos = ritmo->BlocosPerdidos()) {
+            const QString texto =
+                QStringLiteral("%1 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no ritmo salvo.")
+                    .arg(perdidos);
+            platform::eventlog::Write(platform::eventlog::EntryType::Error, 0, texto);
+            platform::ui::MessageBox(texto, QString::fromUtf8("Atenção!"), platform::ui::MessageIcon::Warning);
+        }
+        TRitmoOffLine leitor(modulo_, ritmo->GetHandle(), ritmo->NumeroBlocos());
+        leitor.SalvaRitmo();
+    }
+    AplicaAlteracoes();
+    if (ritmo)
+        ritmo->Inicia(GetNumeroExame());
+}

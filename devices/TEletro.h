@@ -164,6 +164,25 @@ public:
     std::vector<std::uint8_t> BufferLeitura;
     unsigned BytesLidos = 0;
 
+    // Beat detector (acquisition thread).
+    int AbsAtual = 0, AbsAnterior1 = 0, AbsAnterior2 = 0;
+    int Limiar = 50, Refratario = 0, Inclinacao = 0;
+    int PosicaoR = -1, UltimoR = 0, BatimentosDetectados = 0, AmostrasSemBatimento = 0;
+    bool SemBatimento = false, RRIrregular = false;
+    int RRAnterior = 0, RRMedio = 0;
+    std::array<int, 8> IntervalosRR{};
+    int IndiceRR = 0, QuantidadeRR = 0;
+
+    // Averaging (acquisition thread).
+    std::array<int, 9> PosicoesR{};
+    int IndiceGravacaoR = 0, IndiceLeituraR = 0;
+    int TamanhoMedia = 0, InicioMedia = 0, BatimentosNaMedia = 0;
+    std::vector<std::int32_t> SomaMedias;           // 13 × M, 32-bit sums
+    std::array<std::vector<std::int16_t>, Canais> Medias;
+    int ComprimentoMedias = 0;
+    std::array<int, Canais> PicoR{};
+    std::array<float, Canais> AmplR{}, NivelPTJ{}, NivelST{}, InclST{};
+
 protected:
     // Acquisition thread: the unit's frame parser; consumes BytesLidos bytes of BufferLeitura.
     virtual void ProcessaDados() = 0;
@@ -183,6 +202,8 @@ protected:
     void ReiniciaMedias();
     // Window thread while paused: mains filters restarted, rings and display queue cleared.
     void ReiniciaFiltrosEAneis();
+    // Acquisition thread (parsers): channel `canal`'s ring, L samples.
+    std::int16_t *AnelCanal(int canal) { return Anel[canal]; }
     // Sends one WM_ELETRO to JanelaPrincipal (nothing without one). Tests override it.
     virtual void PostaEvento(int evento, qintptr parametro);
 
@@ -240,24 +261,6 @@ private:
     std::atomic<bool> MudancaVelocidade{false};
     std::atomic<float> PassoAntesDaMudanca{0};
 
-    // Detector.
-    int AbsAtual = 0, AbsAnterior1 = 0, AbsAnterior2 = 0;
-    int Limiar = 50, Refratario = 0, Inclinacao = 0;
-    int PosicaoR = -1, UltimoR = 0, BatimentosDetectados = 0, AmostrasSemBatimento = 0;
-    bool SemBatimento = false, RRIrregular = false;
-    int RRAnterior = 0, RRMedio = 0;
-    std::array<int, 8> IntervalosRR{};
-    int IndiceRR = 0, QuantidadeRR = 0;
-
-    // Averaging (acquisition thread).
-    std::array<int, 9> PosicoesR{};
-    int IndiceGravacaoR = 0, IndiceLeituraR = 0;
-    int TamanhoMedia = 0, InicioMedia = 0, BatimentosNaMedia = 0;
-    std::vector<std::int32_t> SomaMedias;           // 13 × M, 32-bit sums
-    std::array<std::vector<std::int16_t>, Canais> Medias;
-    int ComprimentoMedias = 0;
-    std::array<int, Canais> PicoR{};
-    std::array<float, Canais> AmplR{}, NivelPTJ{}, NivelST{}, InclST{};
     std::atomic<int> PontoIsoeletrico{0}, PontoJ{0}, PontoST{0}, ModoST{2};
 
     // The published set: built by the acquisition thread in Reserva, swapped in under Publicacao.

@@ -12,31 +12,20 @@
 
 namespace replay {
 
+TEletroReplay::TEletroReplay(int frequenciaRede, bool muscular) : TEletro(frequenciaRede)
+{
+    ContagensPorMV = 384;
+    FiltroMuscular.store(muscular);
+}
+
+void TEletroReplay::Alimenta(const std::array<std::int16_t, 9> &conjunto)
+{
+    for (int k = 0; k < 9; ++k)
+        GravaCanal(CanaisEnviados[k], conjunto[std::size_t(k)]);
+    ProcessaAmostra();
+}
+
 namespace {
-
-// An acquisition unit object fed in process: its "parser" is the replay loop.
-class TEletroReplay final : public TEletro {
-public:
-    TEletroReplay(int frequenciaRede, bool muscular) : TEletro(frequenciaRede)
-    {
-        ContagensPorMV = 384;
-        FiltroMuscular.store(muscular);
-    }
-    void Comando(int) override {}
-    void Calibra() override {}
-    void Identifica() override {}
-    void VerificaEco() override {}
-    void Alimenta(const std::array<std::int16_t, 9> &conjunto)
-    {
-        for (int k = 0; k < 9; ++k)
-            GravaCanal(CanaisEnviados[k], conjunto[std::size_t(k)]);
-        ProcessaAmostra();
-    }
-
-protected:
-    void ProcessaDados() override {}
-    void PostaEvento(int, qintptr) override {}
-};
 
 std::string Minusculo(std::string s)
 {

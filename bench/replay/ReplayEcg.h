@@ -6,6 +6,7 @@
 // thread; one replay at a time (the sampling constants are program-wide, 600 Hz).
 
 #include "bench/replay/Wfdb.h"
+#include "devices/TEletro.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,23 @@ namespace replay {
 
 // The nine channels a unit sends, in frame order: 0 DI, 1 DII, 6 to 12 V1 to V6 and CM5.
 inline constexpr int CanaisEnviados[9] = {0, 1, 6, 7, 8, 9, 10, 11, 12};
+
+// An acquisition unit object fed in process: the replay loop stands in for its parser. The
+// sampling constants must exist (600 Hz). Posts nothing.
+class TEletroReplay final : public TEletro {
+public:
+    TEletroReplay(int frequenciaRede, bool muscular);
+    void Comando(int) override {}
+    void Calibra() override {}
+    void Identifica() override {}
+    void VerificaEco() override {}
+    // One sample set of the nine sent channels through the filters and the per-sample work.
+    void Alimenta(const std::array<std::int16_t, 9> &conjunto);
+
+protected:
+    void ProcessaDados() override {}
+    void PostaEvento(int, qintptr) override {}
+};
 
 struct EcgPreparado {
     std::vector<std::array<std::int16_t, 9>> conjuntos; // 600 Hz, unit counts

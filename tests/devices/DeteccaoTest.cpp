@@ -302,3 +302,31 @@ TEST_F(EletroTest, STDistanceFollowsTheModeAndBadPointsStayInsideTheBeat)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EletroTest, TheWindowsRestartRequestClearsAveragesAndPointsAtTheNextSample)
+{
+    TEletroTeste e;
+    e.SetModoST(0);
+    e.SetPontoJ(50);
+    for (int n = 0; n < 1000; ++n)
+        e.InjetaDireto(0);
+    TremComForma(e, FormaBatimento(384, 38), 360, 19);
+    TMedidasEletro m;
+    e.LeMedidas(m);
+    ASSERT_EQ(m.Medias[1][192], 384);
+    e.PedidoReinicioMedias.store(true);
+    e.InjetaDireto(0);
+    e.LeMedidas(m);
+    EXPECT_FALSE(e.PedidoReinicioMedias.load());
+    EXPECT_EQ(m.Medias[1][192], 0);
+    EXPECT_EQ(m.AmplR[1], 0.0f);
+    EXPECT_EQ(e.GetModoST(), 2);
+    EXPECT_EQ(e.GetPontoJ(), 36);
+    EXPECT_EQ(e.GetPontoIsoeletrico(), -34);
+    EXPECT_EQ(e.GetPontoST(), 48);
+    EXPECT_EQ(e.TamanhoMedia, 480);
+}
+
+} // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace testedevices;
@@ -232,6 +235,24 @@ TEST_F(TelaTest, AfterAPaperSpeedChangeCountedPointsKeepTheOldStep)
         EXPECT_NEAR(passos[std::size_t(k)], antigo, 1.0) << k;
     for (std::size_t k = std::size_t(contados) + 2; k < passos.size(); ++k)
         EXPECT_NEAR(passos[k], novo, 1.0) << k;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EletroTest, ATransportThatWillNotOpenLeavesStatus100AndCommandsDoNothing)
+{
+    TEletroTeste e(true);
+    e.Transporte->resultadoAbre = 255;
+    e.Prepara();
+    EXPECT_EQ(e.Erro.load(), TEletro::ErroAbertura);
+    e.Transporte->Coloca(Todos(1, 1));
+    e.Comando(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(e.Transporte->Restantes(), 18u) << "the thread never started";
+    int p[13];
+    EXPECT_FALSE(e.LeAmostraTela(p));
 }
 
 } // namespace

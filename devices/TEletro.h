@@ -75,8 +75,9 @@ public:
     // mains filters when it is 60, the 50 Hz ones otherwise. The display scale is pKinvex as it
     // is now (one sample per point when there is none). The thread is not running.
     explicit TEletro(int frequenciaRede = 60);
-    // Window thread. Ends the thread (the unit classes send their stop first) and frees the
-    // buffers, filters, beeper and transport.
+    // Window thread. Ends and joins the thread, closes the transport and frees the buffers,
+    // filters and beeper. A unit class must stop the thread itself (command 20 or Termina) in its
+    // own destructor, since the thread calls its parser.
     virtual ~TEletro();
     TEletro(const TEletro &) = delete;
     TEletro &operator=(const TEletro &) = delete;

@@ -61,9 +61,7 @@ std::vector<std::vector<int>> DecodificaArquivo(const std::vector<std::uint8_t> 
     return r;
 }
 
-} // namespace
-
-RegistroWfdb LeRegistro(const std::string &caminhoHea)
+RegistroWfdb LeRegistroSemVerificar(const std::string &caminhoHea)
 {
     std::ifstream f(caminhoHea);
     if (!f)
@@ -151,6 +149,17 @@ RegistroWfdb LeRegistro(const std::string &caminhoHea)
         }
     }
     return reg;
+}
+
+} // namespace
+
+RegistroWfdb LeRegistro(const std::string &caminhoHea)
+{
+    try {
+        return LeRegistroSemVerificar(caminhoHea);
+    } catch (const std::logic_error &) { // a number that does not parse
+        throw std::runtime_error(caminhoHea + ": malformed header");
+    }
 }
 
 std::vector<long> LeBatimentosAnotados(const std::string &caminhoAtr)

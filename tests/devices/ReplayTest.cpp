@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -66,6 +69,39 @@ TEST(ReplayEcg, ScoringMatchesOneToOneWithin150Milliseconds)
     EXPECT_EQ(p.verdadeiros, 4);      // 110↔100, 500, 1000, 2054↔2000
     EXPECT_EQ(p.falsosPositivos, 2);  // 160, 1001
     EXPECT_EQ(p.falsosNegativos, 1);  // 1500
+}
+
+TEST(ReplayEcg, Format212HeadersWithBaselinesAndMalformedHeaders)
+{
+    QTemporaryDir pasta;
+    const std::filesystem::path dir = pasta.path().toStdString();
+    // Two signals in one 212 file: frames (100, −100) and (2047, −2048); the second signal has a
+    // baseline of 48 in its gain field.
+    {
+        std::ofstream hea(dir / "t.hea", std::ios::binary);
+        hea << "# a comment\r\nt 2 250 2\r\nt.dat 212 200 12 0 0 0 0 MLII\r\nt.dat 212 100(48)/mV 12 0 0 0 0 V2\r\n";
+        std::ofstream dat(dir / "t.dat", std::ios::binary);
+        const unsigned char bytes[] = {0x64, 0xF0, 0x9C, 0xFF, 0x87, 0x00};
+        dat.write(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    }
+    const auto r = replay::LeRegistro((dir / "t.hea").string());
+    EXPECT_EQ(r.frequencia, 250);
+    ASSERT_EQ(r.milivolts.size(), 2u);
+    EXPECT_EQ(r.milivolts[0], (std::vector<float>{0.5f, 2047 / 200.0f}));
+    EXPECT_EQ(r.milivolts[1], (std::vector<float>{-1.48f, -20.96f}));
+    EXPECT_EQ(r.sinais[1].nome, "V2");
+
+    {
+        std::ofstream hea(dir / "m.hea", std::ios::binary);
+        hea << "m 1 abc 10\r\nm.dat 16 200 16 0 0 0 0 II\r\n";
+    }
+    try {
+        replay::LeRegistro((dir / "m.hea").string());
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("m.hea"), std::string::npos);
+    }
+    EXPECT_THROW(replay::LeRegistro((dir / "nada.hea").string()), std::runtime_error);
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+// TEletro::GravaCaptura: the strip-record snapshot into the current row of the strip-records
+// dataset, on the window thread. Kept apart so that the acquisition library does not depend on
+// the data module.
+#include "devices/TEletro.h"
+
+#include "platform/db/DbError.h"
+#include "records/BlobsAmostras.h"
+#include "records/DataModuleKinvexFirebird.h"
+
+void TEletro::GravaCaptura(TpDataModuleKinvexFirebird &modulo)
+{
+    if (!CapturaFeita.load(std::memory_order_acquire))
+        return;
+    auto &registros = modulo.pClientDataSetRegistros;
+    try {
+        registros.FieldByName(QStringLiteral("Fc")).SetAsInteger(Captura.Fc);
+        registros.FieldByName(QStringLiteral("FILTROMUSCULAR")).SetAsInteger(Captura.FiltroMuscular ? 1 : 0);
+        registros.FieldByName(QStringLiteral("FILTRO60HZ")).SetAsInteger(Captura.FiltroRede ? 1 : 0);
+        const struct {
+            const char *blob, *ritmo;
+            const std::array<float, Canais> &valores;
+        } medidas[] = {
+            {"InclST", "InclSTRitmo", Captura.InclST},
+            {"NivelST", "NivelSTRitmo", Captura.NivelST},
+            {"NivelPTJ", "NivelPTJRitmo", Captura.NivelPTJ},
+            {"AmplR", "AmplRRitmo", Captura.AmplR},
+        };
+        for (const auto &m : medidas) {
+            records::TMedidasCanais valores;
+            std::copy(m.valores.begin(), m.valores.end(), valores.begin());
+            registros.FieldByName(QString::fromLatin1(m.blob)).SetAsBytes(records::CodificaMedidas(valores));
+            registros.FieldByName(QString::fromLatin1(m.ritmo)).SetAsFloat(m.valores[Captura.CanalTendencia]);
+        }
+        registros.FieldByName(QStringLiteral("Velocidade")).SetAsInteger(Captura.Velocidade);
+        auto &amostras = registros.FieldByName(QStringLiteral("Amostras"));
+        amostras.Clear();
+        amostras.SetAsBytes(QByteArray(reinterpret_cast<const char *>(Captura.Amostras.data()),
+                                       qsizetype(Captura.Amostras.size())));
+        auto &medias = registros.FieldByName(QStringLiteral("Medias"));
+        medias.Clear();
+        medias.SetAsBytes(QByteArray(reinterpret_cast<const char *>(Captura.Medias.data()),
+                                     qsizetype(Captura.Medias.size())));
+        registros.FieldByName(QStringLiteral("ComprimentoMedias")).SetAsInteger(Captura.ComprimentoMedias);
+    } catch (const platform::db::EDatabaseError &erro) {
+        modulo.MostraErroBaseDeDados(erro, registros, QStringLiteral("TEletro"), 1026);
+    }
+    CapturaFeita.store(false);
+    CapturaSolicitada.store(false, std::memory_order_release);
+}

@@ -1,0 +1,244 @@
+// The acquisition thread over a test transport: paused until started, display points reach the
+// window thread in order and exactly once while it reads concurrently, the pause is
+// acknowledged, the rhythm store receives every sample and its block context, and the
+// strip-record request is answered once. Also the display queue and the beeper on their own.
+#include "tests/devices/EletroTeste.h"
+
+#include "devices/TBeep.h"
+#include "devices/TFilaAmostrasTela.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace testedevices;
+using namespace std::chrono_literals;
+using platform::ui::EV_REGISTRO_CONCLUIDO;
+using platform::ui::EV_RITMO;
+
+template <typename Pred>
+bool Espera(Pred pred, std::chrono::milliseconds limite = 10s)
+{
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > fim)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::array<std::int16_t, 9> Rampa(int n)
+{
+    std::array<std::int16_t, 9> c;
+    c.fill(std::int16_t(n % 4000));
+    return c;
+}
+
+TEST_F(EletroTest, ThreadStreamsOnlyAfterStartAndHandsEveryPointOnceInOrder)
+{
+    TRitmoFalso ritmo(4400);
+    IRitmoOnLine::Registra(&ritmo);
+    TEletroTeste e(true);
+    ASSERT_EQ(e.Erro.load(), 0);
+    e.Periodo.store(1);
+    e.FiltroRede.store(false);
+    e.FiltroMuscular.store(false);
+    const int total = 12000;
+    for (int n = 0; n < total / 2; ++n)
+        e.Transporte->Coloca(Rampa(n));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(e.Transporte->Restantes(), std::size_t(total / 2 * 18)) << "nothing is read before the start";
+
+    e.Comando(10);
+    // The window thread reads while the acquisition thread produces.
+    std::vector<int> pontos;
+    std::thread janela([&] {
+        std::array<int, 13> p;
+        const auto fim = std::chrono::steady_clock::now() + 20s;
+        while (int(pontos.size()) < total - 600 - 260 && std::chrono::steady_clock::now() < fim) {
+            if (e.LeAmostraTela(p.data()))
+                pontos.push_back(p[6]);
+            else
+                std::this_thread::sleep_for(100us);
+        }
+    });
+    for (int n = total / 2; n < total; ++n)
+        e.Transporte->Coloca(Rampa(n));
+    janela.join();
+    // Without a display scale each sample is one point: the ramp, delayed, after the first
+    // second, with no point lost or repeated.
+    ASSERT_GE(pontos.size(), std::size_t(total - 600 - 260));
+    for (std::size_t k = 1; k < pontos.size(); ++k)
+        ASSERT_EQ((pontos[k] - pontos[k - 1] + 4000) % 4000, 1) << k;
+
+    EXPECT_TRUE(Espera([&] { return ritmo.amostras.load() == total; }));
+    EXPECT_EQ(ritmo.NumeroBlocos(), total / 4400);
+    EXPECT_EQ(e.Eventos(EV_RITMO).size(), std::size_t(total / 4400));
+
+    // Pause: acknowledged, then nothing more is read.
+    e.Comando(120);
+    const int indice = e.IndiceAmostra;
+    for (int n = 0; n < 100; ++n)
+        e.Transporte->Coloca(Rampa(n));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(e.IndiceAmostra, indice);
+    EXPECT_EQ(e.Transporte->Restantes(), 1800u);
+    e.Comando(10);
+    EXPECT_TRUE(Espera([&] { return e.Transporte->Restantes() == 0; }));
+    e.Comando(20);
+}
+
+TEST_F(EletroTest, RhythmBlockContextAndChannelChangeTakeEffectAtTheNextBlock)
+{
+    TRitmoFalso ritmo(100);
+    IRitmoOnLine::Registra(&ritmo);
+    TEletroTeste e;
+    e.SetSensibilidade(6, 20);
+    e.FiltroMuscular.store(false);
+    e.SetCanalRitmo(4); // capturing: only the next block takes it
+    for (int n = 0; n < 200; ++n)
+        e.InjetaDireto(0);
+    ritmo.capturando.store(false);
+    e.SetCanalRitmo(7); // not capturing: at once
+    ritmo.capturando.store(true);
+    for (int n = 0; n < 100; ++n)
+        e.InjetaDireto(0);
+    const auto contextos = ritmo.Contextos();
+    ASSERT_EQ(contextos.size(), 3u);
+    EXPECT_EQ(contextos[0].canalRitmo, 1);
+    EXPECT_EQ(contextos[1].canalRitmo, 4);
+    EXPECT_EQ(contextos[2].canalRitmo, 7);
+    EXPECT_EQ(contextos[0].filtro60Hz, 1);
+    EXPECT_EQ(contextos[0].filtroMuscular, 0);
+    EXPECT_EQ(contextos[0].sensibilidade6, 20);
+    EXPECT_EQ(e.Eventos(EV_RITMO).size(), 3u);
+}
+
+TEST_F(EletroTest, SnapshotRequestIsAnsweredOnceAndASecondOneWhilePendingIsIgnored)
+{
+    TEletroTeste e(true);
+    e.Periodo.store(1);
+    e.Comando(10);
+    e.SolicitaCaptura(true);
+    e.SolicitaCaptura(false); // pending: ignored
+    ASSERT_TRUE(Espera([&] { return !e.Eventos(EV_REGISTRO_CONCLUIDO).empty(); }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1}));
+    e.Comando(20);
+}
+
+TEST(TFilaAmostrasTela, TwoThreadsPassEveryPointOnceInOrderAndAFullQueueRefuses)
+{
+    TFilaAmostrasTela fila(8);
+    TFilaAmostrasTela::TPonto p{};
+    for (int k = 0; k < 8; ++k) {
+        p[0] = k;
+        ASSERT_TRUE(fila.Coloca(p));
+    }
+    EXPECT_TRUE(fila.Cheia());
+    EXPECT_FALSE(fila.Coloca(p));
+    for (int k = 0; k < 8; ++k) {
+        ASSERT_TRUE(fila.Retira(p));
+        ASSERT_EQ(p[0], k);
+    }
+    EXPECT_FALSE(fila.Retira(p));
+
+    const int total = 200000;
+    std::thread produtor([&] {
+        TFilaAmostrasTela::TPonto q{};
+        for (int k = 0; k < total;) {
+            q[0] = k;
+            q[12] = -k;
+            if (fila.Coloca(q))
+                ++k;
+        }
+    });
+    int esperado = 0;
+    while (esperado < total) {
+        if (fila.Retira(p)) {
+            ASSERT_EQ(p[0], esperado);
+            ASSERT_EQ(p[12], -esperado);
+            ++esperado;
+        }
+    }
+    produtor.join();
+}
+
+class SaidaContadora : public ISaidaTom {
+public:
+    void Toca(int frequencia, int duracaoMs) override
+    {
+        {
+            std::lock_guard<std::mutex> trava(mutex);
+            tons.emplace_back(frequencia, duracaoMs);
+        }
+        std::unique_lock<std::mutex> trava(mutex);
+        liberado.wait_for(trava, 2s, [this] { return liberar; });
+        liberar = false;
+    }
+    void Libera()
+    {
+        std::lock_guard<std::mutex> trava(mutex);
+        liberar = true;
+        liberado.notify_all();
+    }
+    std::vector<std::pair<int, int>> Tons()
+    {
+        std::lock_guard<std::mutex> trava(mutex);
+        return tons;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable liberado;
+    bool liberar = false;
+    std::vector<std::pair<int, int>> tons;
+};
+
+TEST(TBeep, OneToneOfThreeHundredHertzPerBeatAndNoneWhileOneSounds)
+{
+    auto saida = std::make_unique<SaidaContadora>();
+    SaidaContadora *s = saida.get();
+    TBeep beep(2, 300, std::move(saida));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(s->Tons().empty());
+    beep.Toca(50);
+    ASSERT_TRUE(Espera([&] { return beep.Tocando(); }));
+    beep.Toca(50); // the running tone covers it
+    s->Libera();
+    ASSERT_TRUE(Espera([&] { return !beep.Tocando(); }));
+    beep.Toca(50);
+    ASSERT_TRUE(Espera([&] { return s->Tons().size() == 2; }));
+    s->Libera();
+    EXPECT_EQ(s->Tons(), (std::vector<std::pair<int, int>>{{300, 50}, {300, 50}}));
+}
+
+TEST_F(EletroTest, DetectedBeatsSoundOnlyWhileTheBeepIsOn)
+{
+    TEletroTeste e;
+    auto saida = std::make_unique<SaidaContadora>();
+    SaidaContadora *s = saida.get();
+    e.CriaBeep(2, 300, false, std::move(saida));
+    auto batimento = [&] {
+        e.InjetaDireto(99);
+        for (int n = 0; n < 399; ++n)
+            e.InjetaDireto(0);
+    };
+    batimento();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(s->Tons().empty()) << "beep off";
+    e.LigaBeep();
+    batimento();
+    ASSERT_TRUE(Espera([&] { return s->Tons().size() == 1; }));
+    s->Libera();
+    e.DesligaBeep();
+    batimento();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(s->Tons(), (std::vector<std::pair<int, int>>{{300, 50}}));
+}
+
+} // namespace

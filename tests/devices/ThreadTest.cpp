@@ -1,11 +1,17 @@
 // The acquisition thread over a test transport: paused until started, display points reach the
 // window thread in order and exactly once while it reads concurrently, the pause is
 // acknowledged, the rhythm store receives every sample and its block context, and the
-// strip-record request is answered once. Also the display queue and the beeper on their own.
+// strip-record request is answered once; with the real rhythm store, whole blocks reach its file. Also the display queue and the beeper on their own.
 #include "tests/devices/EletroTeste.h"
 
+#include "devices/RitmoOnLineDaAquisicao.h"
 #include "devices/TBeep.h"
 #include "devices/TFilaAmostrasTela.h"
+#include "records/TBlocoRitmo.h"
+#include "records/TRitmoOnLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +245,53 @@ TEST_F(EletroTest, DetectedBeatsSoundOnlyWhileTheBeepIsOn)
     batimento();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(s->Tons(), (std::vector<std::pair<int, int>>{{300, 50}}));
+}
+
+} // namespace
+
+namespace {
+
+// The acquisition thread and the real rhythm store, joined as the exam monitor joins them: the
+// blocks the thread completes are written whole, one after the other, by the window thread.
+TEST_F(EletroTest, TheRhythmStoreRecordsTheBlocksTheThreadCompletes)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TRitmoOnLine ritmo(pasta.path() + u'/');
+    ritmo.Inicia(77);
+    ritmo.Habilita();
+    TRitmoOnLineDaAquisicao daAquisicao(ritmo);
+    IRitmoOnLine::Registra(&daAquisicao);
+
+    TEletroTeste e(true);
+    ASSERT_EQ(e.Erro.load(), 0);
+    e.Periodo.store(1);
+    e.FiltroRede.store(false);
+    e.FiltroMuscular.store(false);
+    const int N = TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorBloco();
+    for (int n = 0; n < 2 * N + 50; ++n)
+        e.Transporte->Coloca(Rampa(n));
+    e.Comando(10);
+    EXPECT_TRUE(Espera([&] { return e.Eventos(EV_RITMO).size() == 2; }));
+    e.Comando(120);
+    IRitmoOnLine::Registra(nullptr);
+
+    EXPECT_TRUE(ritmo.GravaBloco());
+    EXPECT_EQ(ritmo.NumeroBlocos(), 2);
+    QFile arquivo(ritmo.Arquivo());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    const int M = TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorMedia();
+    ASSERT_EQ(bytes.size(), PosicaoBloco(2, N, M));
+    // The ramp runs on without a gap from the first block into the second.
+    TBlocoRitmo primeiro(N, M), segundo(N, M);
+    primeiro.Decodifica(bytes.constData() + PosicaoBloco(0, N, M));
+    segundo.Decodifica(bytes.constData() + PosicaoBloco(1, N, M));
+    const std::int16_t *a = primeiro.Canal(6), *b = segundo.Canal(6);
+    for (int k = 1; k < N; ++k)
+        ASSERT_EQ((b[k] - b[k - 1] + 4000) % 4000, 1) << k;
+    EXPECT_EQ((b[0] - a[N - 1] + 4000) % 4000, 1);
+    e.Comando(20);
 }
 
 } // namespace

@@ -10,20 +10,12 @@
 // stays owned by whoever registered it and must outlive its registration (register null, with
 // acquisition paused, before freeing it).
 
+#include "records/TMedidasBlocoRitmo.h"
+
 #include <cstdint>
 
-struct TContextoBlocoRitmo {
-    int FC = 0;                  // heart rate, bpm
-    int CanalRitmo = 0;          // rhythm channel of the block, 0 to 12
-    std::uint8_t Filtro60Hz = 0; // 1 when the mains filter output went to the rings
-    std::uint8_t FiltroMuscular = 0;
-    const int *Sensibilidade = nullptr;          // 13 sensitivities in mm/mV
-    const std::int16_t *const *Medias = nullptr; // 13 average beats of AmostrasPorMedia samples
-    const float *AmpR = nullptr;                 // 13 R amplitudes (mV)
-    const float *PTJ = nullptr;                  // 13 J-point levels (mV)
-    const float *NivelST = nullptr;              // 13 ST levels (mV)
-    const float *InclST = nullptr;               // 13 ST slopes
-};
+// The block context is the rhythm store's own description of it.
+using TContextoBlocoRitmo = TMedidasBlocoRitmo;
 
 class IRitmoOnLine {
 public:

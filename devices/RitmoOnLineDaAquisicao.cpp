@@ -9,18 +9,7 @@ bool TRitmoOnLineDaAquisicao::AdicionaAmostra(const std::int16_t *const *aneis, 
 
 void TRitmoOnLineDaAquisicao::DefineContextoBloco(const TContextoBlocoRitmo &contexto)
 {
-    TMedidasBlocoRitmo medidas;
-    medidas.FC = contexto.FC;
-    medidas.CanalRitmo = contexto.CanalRitmo;
-    medidas.Filtro60Hz = contexto.Filtro60Hz;
-    medidas.FiltroMuscular = contexto.FiltroMuscular;
-    medidas.Sensibilidade = contexto.Sensibilidade;
-    medidas.Medias = contexto.Medias;
-    medidas.AmpR = contexto.AmpR;
-    medidas.PTJ = contexto.PTJ;
-    medidas.NivelST = contexto.NivelST;
-    medidas.InclST = contexto.InclST;
-    ritmo_.DefineContextoBloco(medidas);
+    ritmo_.DefineContextoBloco(contexto);
 }
 
 bool TRitmoOnLineDaAquisicao::Capturando() const

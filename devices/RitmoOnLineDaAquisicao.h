@@ -1,8 +1,8 @@
 #pragma once
 // The rhythm store of the running exam as the acquisition thread reaches it: forwards the
-// thread's calls to the store, the block context field by field. The exam monitor makes one
-// for its store and registers it with IRitmoOnLine::Registra while the store lives (register
-// null, with acquisition paused, before freeing either).
+// thread's calls to the store. The exam monitor makes one for its store and registers it with
+// IRitmoOnLine::Registra while the store lives (register null, with acquisition paused, before
+// freeing either).
 //
 // Threads: as IRitmoOnLine. The adapter does not own the store.
 

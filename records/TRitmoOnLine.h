@@ -14,6 +14,7 @@
 // (Inicia) and never freed while acquisition may call it. It owns its buffers and its file.
 
 #include "records/TBlocoRitmo.h"
+#include "records/TMedidasBlocoRitmo.h"
 
 #include <QString>
 #include <array>
@@ -63,21 +64,6 @@ struct TContextoErgometro {
 };
 TContextoErgometro ContextoErgometro(const TEntradasContextoRitmo &e, float velocidadeAnterior,
                                      float elevacaoAnterior);
-
-// What the acquisition thread adds to the block just completed; the arrays are read during
-// the call only.
-struct TMedidasBlocoRitmo {
-    int FC = 0;
-    int CanalRitmo = 0;
-    std::uint8_t Filtro60Hz = 0;
-    std::uint8_t FiltroMuscular = 0;
-    const int *Sensibilidade = nullptr;          // 13 mm/mV
-    const std::int16_t *const *Medias = nullptr; // 13 beats of M samples
-    const float *AmpR = nullptr;                 // 13 each
-    const float *PTJ = nullptr;
-    const float *NivelST = nullptr;
-    const float *InclST = nullptr;
-};
 
 class TRitmoOnLine {
 public:

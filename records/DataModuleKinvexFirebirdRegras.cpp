@@ -102,12 +102,15 @@ void TpDataModuleKinvexFirebird::LigaRegras()
     // Name catalogues.
     LigaCatalogoDeNomes(pClientDataSetResponsaveis, pClientDataSetResponsaveis, QStringLiteral("NOME"),
                         StrId(49879), StrId(49893), StrId(49892));
-    LigaCatalogoDeNomes(pClientDataSetSolicitantes, pClientDataSetSolicitantes, QStringLiteral("NOME"), StrId(49879), StrId(49893), StrId(49891));
-    LigaCatalogoDeNomes(pClientDataSetConvenios, pClientDataSetConvenios, QStringLiteral("NOME"), StrId(49879), StrId(49890), StrId(49889));
+    LigaCatalogoDeNomes(pClientDataSetSolicitantes, pClientDataSetSolicitantes, QStringLiteral("NOME"),
+                        StrId(49879), StrId(49893), StrId(49891));
+    LigaCatalogoDeNomes(pClientDataSetConvenios, pClientDataSetConvenios, QStringLiteral("NOME"),
+                        StrId(49879), StrId(49890), StrId(49889));
     LigaCatalogoDeNomes(pClientDataSetTitulosDoRelatorio, pClientDataSetTitulosDoRelatorio, QStringLiteral("TITULO"),
                         StrId(49769), StrId(49770), StrId(49768));
     // Andamento carries the insurers' rules; nothing posts or deletes its rows.
-    LigaCatalogoDeNomes(pClientDataSetAndamento, pClientDataSetConvenios, QStringLiteral("NOME"), StrId(49879), StrId(49890), StrId(49889));
+    LigaCatalogoDeNomes(pClientDataSetAndamento, pClientDataSetConvenios, QStringLiteral("NOME"),
+                        StrId(49879), StrId(49890), StrId(49889));
     for (TClientDataSet *d : {&pClientDataSetResponsaveis, &pClientDataSetSolicitantes, &pClientDataSetConvenios,
                               &pClientDataSetTitulosDoRelatorio, &pClientDataSetAndamento, &pClientDataSetUsuarios,
                               &pClientDataSetPadroesPrescricao, &pClientDataSetZonas})

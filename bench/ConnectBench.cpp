@@ -4,17 +4,12 @@
 // median over the iterations of connect+disconnect / attach+detach measured in the same
 // iteration.
 #include "platform/db/Connection.h"
-#include "platform/db/FirebirdEnv.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ini/TIniFile.h"
-#include "platform/paths/Paths.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "bench/BaseKinvexBench.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -29,29 +24,9 @@ namespace {
 constexpr int kExames = 10000;
 constexpr int kPacientes = 2000;
 
-struct Base {
-    QTemporaryDir dir;
-    QString arquivo;
-
+struct Base : TBaseKinvexBench {
     Base()
     {
-        qputenv("PUBLIC", QFile::encodeName(dir.path()));
-        prepareFirebirdLockFolder();
-        platform::paths::CreateProductFolder();
-        QDir().mkpath(platform::paths::ProductFolder() + QStringLiteral("/DB"));
-        arquivo = platform::paths::ProductFolder() + QStringLiteral("/DB/Kinvex13.FDB");
-        {
-            Connection criacao;
-            criacao.create({arquivo, QStringLiteral("SYSDBA"), {}, {}});
-        }
-        QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                                               QStringLiteral("SYSDBA"), QStringLiteral("-i"),
-                                               QStringLiteral(KINVEX_SCHEMA_DIR "/kinvex.sql"), arquivo});
-        if (!isql.waitForFinished(120000) || isql.exitCode() != 0) {
-            std::fprintf(stderr, "isql-fb failed: %s\n", isql.readAll().constData());
-            std::exit(1);
-        }
         Connection c;
         c.open({arquivo, QStringLiteral("SYSDBA"), {}, {}});
         inTransaction(c, [](Transaction &t) {
@@ -77,9 +52,6 @@ struct Base {
                 ergometria.execute();
             }
         });
-        platform::ini::TIniFile ini(platform::paths::ProductFolder() + QStringLiteral("/DBC.INI"));
-        ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("TIPO"), QStringLiteral("Local"));
-        ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("LOCAL"), QStringLiteral("DB\\Kinvex13.FDB"));
     }
 };
 
@@ -123,12 +95,3 @@ void BM_ConectaDesconecta(benchmark::State &state)
 
 BENCHMARK(BM_ConectaDesconecta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

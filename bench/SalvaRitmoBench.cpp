@@ -5,21 +5,16 @@
 // Reported: the time of each, and "ratio", the median over the iterations of save / baseline
 // measured in the same iteration (target: within 1.5).
 #include "platform/db/Connection.h"
-#include "platform/db/FirebirdEnv.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ini/TIniFile.h"
-#include "platform/paths/Paths.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "bench/BaseKinvexBench.h"
 #include "records/TErgometria.h"
 #include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -35,30 +30,11 @@ namespace {
 constexpr int kBlocos = 245; // 30 minutes at 7 1/3 s per block
 constexpr int C = 13;
 
-struct Base {
-    QTemporaryDir dir;
-    QString arquivo;
-
+struct Base : TBaseKinvexBench {
     Base()
     {
-        qputenv("PUBLIC", QFile::encodeName(dir.path()));
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        prepareFirebirdLockFolder();
-        platform::paths::CreateProductFolder();
-        QDir().mkpath(platform::paths::ProductFolder() + QStringLiteral("/DB"));
-        arquivo = platform::paths::ProductFolder() + QStringLiteral("/DB/Kinvex13.FDB");
-        {
-            Connection criacao;
-            criacao.create({arquivo, QStringLiteral("SYSDBA"), {}, {}});
-        }
-        QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                                               QStringLiteral("SYSDBA"), QStringLiteral("-i"),
-                                               QStringLiteral(KINVEX_SCHEMA_DIR "/kinvex.sql"), arquivo});
-        if (!isql.waitForFinished(120000) || isql.exitCode() != 0) {
-            std::fprintf(stderr, "isql-fb failed: %s\n", isql.readAll().constData());
-            std::exit(1);
-        }
+        // The rhythm file goes in a private temporary folder of its own.
+        qputenv("TMPDIR", QFile::encodeName(pasta.path()));
         Connection c;
         c.open({arquivo, QStringLiteral("SYSDBA"), {}, {}});
         inTransaction(c, [](Transaction &t) {
@@ -66,9 +42,6 @@ struct Base {
                                         "VALUES ('Paciente', '1960-01-01', 1)"))
                 .execute();
         });
-        platform::ini::TIniFile ini(platform::paths::ProductFolder() + QStringLiteral("/DBC.INI"));
-        ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("TIPO"), QStringLiteral("Local"));
-        ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("LOCAL"), QStringLiteral("DB\\Kinvex13.FDB"));
     }
 };
 
@@ -203,12 +176,3 @@ void BM_SalvaRitmoEAplica(benchmark::State &state)
 
 BENCHMARK(BM_SalvaRitmoEAplica)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

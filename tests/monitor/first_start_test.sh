@@ -38,24 +38,29 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display")
 
 # 1. First start: every box that shows is answered with Enter until the program ends; the
-# titles are kept in the order they showed.
+# titles are kept in the order they showed. A box is answered once and then waited for until it
+# has gone, so a key never reaches the box that follows it before its title is read.
 "$kinvex" >"$work/run1.log" 2>&1 &
 run1=$!
 pids+=($run1)
 titles=()
-last=
+visible() { xdotool search --onlyvisible --name '.' 2>/dev/null; }
 for _ in $(seq 240); do
   kill -0 "$run1" 2>/dev/null || break
-  id=$(xdotool search --onlyvisible --name '.' 2>/dev/null | head -n1)
+  id=$(visible | head -n1)
   if [ -n "$id" ]; then
-    title=$(xdotool getwindowname "$id" 2>/dev/null)
-    [ "$id:$title" = "$last" ] || titles+=("$title")
-    last="$id:$title"
+    titles+=("$(xdotool getwindowname "$id" 2>/dev/null)")
     # No window manager runs here: give the box the focus ourselves (bounded waits only).
-    timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
-    timeout 5 xdotool key --window "$id" Return 2>/dev/null
+    for _ in $(seq 20); do
+      timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
+      timeout 5 xdotool key --window "$id" Return 2>/dev/null
+      for _ in $(seq 10); do
+        visible | grep -qx "$id" || break 2
+        sleep 0.1
+      done
+    done
   fi
-  sleep 0.5
+  sleep 0.2
 done
 if kill -0 "$run1" 2>/dev/null; then
   fail "the first start did not end"

@@ -371,8 +371,9 @@ void TpDataModuleKinvexFirebird::DefineTabelasDoExame()
     pClientDataSetVentilometria.SetIndexName(QStringLiteral("pClientDataSetVentilometriaIndex2"));
     Detalhe(pClientDataSetVentilometria, pClientDataSetExames, "NumeroExame");
 
-    // RegRitmo: rhythm strip records.
+    // RegRitmo: rhythm strip records; the samples are read when a strip is read.
     Tabela(pSQLDataSetRegRitmo, "REGISTROSRITMO");
+    pDataSetProviderRegRitmo.SetFetchBlobsOnDemand(true);
     Liga(pClientDataSetRegRitmo, pDataSetProviderRegRitmo);
     Campos(pClientDataSetRegRitmo, {
         {"NumeroExame", I, 0, Obrigatorio},
@@ -392,7 +393,9 @@ void TpDataModuleKinvexFirebird::DefineTabelasDoExame()
     Detalhe(pClientDataSetRegRitmo, pClientDataSetExames, "NumeroExame");
 
     // Ritmo: the recorded rhythm, one row per block. NumeroAmostra is set by the rhythm store.
+    // An exam holds tens of megabytes of rhythm: a block's blobs are read when it is read.
     Tabela(pSQLDataSetRitmo, "RITMO");
+    pDataSetProviderRitmo.SetFetchBlobsOnDemand(true);
     Liga(pClientDataSetRitmo, pDataSetProviderRitmo);
     Campos(pClientDataSetRitmo, {
         {"NumeroExame", I, 0, Obrigatorio},

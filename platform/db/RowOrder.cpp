@@ -44,7 +44,7 @@ int compareValues(const Value &a, const Value &b, bool caseInsensitive)
             int c = std::get<QByteArray>(a).compare(std::get<QByteArray>(b));
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        default: return 0;
+        default: return 0; // two blobs not read yet: nothing tells them apart
         }
     }
     long double x = 0, y = 0;

@@ -118,6 +118,30 @@ void RowStore::indexRemove(StoredRow &row, const std::vector<Value> &values)
     }
 }
 
+void RowStore::fetchBlobs(StoredRow &row)
+{
+    const auto pending = [](const std::vector<Value> &values) {
+        return std::any_of(values.begin(), values.end(), [](const Value &v) { return isNotFetched(v); });
+    };
+    const bool hasOriginal = row.status == TUpdateStatus::usModified || row.status == TUpdateStatus::usDeleted;
+    if (!pending(row.values) && !(hasOriginal && pending(row.original)))
+        return;
+    if (row.status == TUpdateStatus::usInserted)
+        raiseDataSetError(QStringLiteral("A new row holds a blob that was never read from the database"));
+    if (!blobFetcher_)
+        raiseDataSetError(QStringLiteral("The blobs of this row were not read and there is no provider to read them"));
+    // The database row is the one read: found by the values as fetched.
+    std::vector<std::pair<size_t, Value>> blobs = blobFetcher_->fetch(hasOriginal ? row.original : row.values);
+    for (auto &[index, value] : blobs) {
+        if (index >= fieldCount_)
+            continue;
+        if (hasOriginal && isNotFetched(row.original[index]))
+            row.original[index] = value;
+        if (isNotFetched(row.values[index]))
+            row.values[index] = std::move(value);
+    }
+}
+
 void RowStore::addUniqueIndex(RowOrder order)
 {
     UniqueIndex u{std::move(order), {}};

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -27,6 +28,18 @@ struct StoredRow {
     quint64 changeSeq = 0;       // when the row entered the change log (deletes: when deleted)
     TUpdateStatus status = TUpdateStatus::usUnmodified;
     bool live() const { return status != TUpdateStatus::usDeleted; }
+};
+
+// Reads the blobs of rows fetched without them (TDataSetProvider::FetchBlobsOnDemand): the
+// provider gives one to the rows it fetches that way. Window thread only; the rows own it
+// jointly (shared_ptr) with the provider that made it.
+class BlobFetcher {
+public:
+    virtual ~BlobFetcher() = default;
+    // Reads, in one statement, every blob column of the database row whose values as fetched
+    // are asFetched (one per field); returns (field index, value) for each blob column read.
+    // Raises EDatabaseError when the row cannot be read (gone, connection closed).
+    virtual std::vector<std::pair<size_t, Value>> fetch(const std::vector<Value> &asFetched) = 0;
 };
 
 class RowStoreListener {
@@ -70,6 +83,15 @@ public:
     void update(StoredRow &row, std::vector<Value> values);
     void remove(StoredRow &row);
 
+    // Blobs read on demand. fetchBlobs puts the row's blobs that were not read yet (NotFetched)
+    // into its current and as-fetched values: no listener is told and the change log is left
+    // as it is (the values are those the row had all along). It does nothing for a row whose
+    // blobs are all in memory; it raises EDatabaseError and changes nothing when they cannot
+    // be read.
+    void setBlobFetcher(std::shared_ptr<BlobFetcher> fetcher) { blobFetcher_ = std::move(fetcher); }
+    bool blobsOnDemand() const { return blobFetcher_ != nullptr; }
+    void fetchBlobs(StoredRow &row);
+
     // Unique indexes hold every live row; rows fetched are not checked against them.
     void addUniqueIndex(RowOrder order);
     void checkUnique(const std::vector<Value> &values, const StoredRow *self) const;
@@ -99,6 +121,7 @@ private:
     std::unordered_map<RowId, std::unique_ptr<StoredRow>> rows_;
     std::map<qint64, StoredRow *> byOrder_; // live and deleted rows
     std::vector<UniqueIndex> unique_;
+    std::shared_ptr<BlobFetcher> blobFetcher_;
     int changeCount_ = 0;
     quint64 changeSeq_ = 0;
 };

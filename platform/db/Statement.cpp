@@ -583,6 +583,9 @@ void Statement::setParam(const QString &name, const Value &value)
     const qsizetype index = impl_->parsed.names.indexOf(name.toUpper());
     if (index < 0)
         throw EDatabaseError("Parameter " + text::toCp1252(name) + " not found");
+    if (isNotFetched(value))
+        throw EDatabaseError("Parameter " + text::toCp1252(name) +
+                             ": a blob that was never read from the database cannot be written");
     impl_->values[std::size_t(index)] = value;
 }
 

@@ -86,6 +86,21 @@ Target plan(TClientDataSet &dataSet)
                       .arg(t.table, QStringList(t.columns.begin(), t.columns.end()).join(QStringLiteral(", ")),
                            values.join(QStringLiteral(", ")));
     t.changes = dataSet.ChangeLog();
+    // A blob never read is written by no change: an UPDATE leaves it out as unchanged, a DELETE
+    // does not need it. Any other place for one is refused before anything is written.
+    for (const TChange &c : t.changes) {
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            const bool written = c.Kind == TUpdateKind::ukInsert
+                                 || (c.Kind == TUpdateKind::ukModify && (*c.NewValues)[i] != (*c.OldValues)[i]);
+            const bool unread = (written && isNotFetched((*c.NewValues)[i]))
+                                || (c.OldValues && isNotFetched((*c.OldValues)[i])
+                                    && std::find(t.whereFields.begin(), t.whereFields.end(), int(i)) != t.whereFields.end());
+            if (unread)
+                raiseDataSetError(QStringLiteral("%1: field '%2' holds a value never read from the database; "
+                                                 "nothing was written")
+                                      .arg(dataSet.Name(), dataSet.Fields(int(i)).FieldName()));
+        }
+    }
     std::stable_partition(t.changes.begin(), t.changes.end(),
                           [](const TChange &c) { return c.Kind == TUpdateKind::ukDelete; });
     return t;

@@ -157,19 +157,39 @@ TField &TClientDataSet::FieldByName(const QString &name) const
     fail(QStringLiteral("Field '%1' not found").arg(name));
 }
 
-const Value &TClientDataSet::activeValue(int index) const
+const Value &TClientDataSet::readValue(StoredRow &row, bool original, int index) const
+{
+    const Value &value = (original ? row.original : row.values)[size_t(index)];
+    if (!isNotFetched(value))
+        return value;
+    store_->fetchBlobs(row);
+    if (isNotFetched(value))
+        fail(QStringLiteral("The value of field '%1' was not read from the database").arg(fields_[size_t(index)]->FieldName()));
+    return value;
+}
+
+const Value &TClientDataSet::activeValue(int index)
 {
     checkThread();
     static const Value null;
     switch (state_) {
     case TDataSetState::dsInactive: fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
     case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert: return buffer_[size_t(index)];
+    case TDataSetState::dsInsert: {
+        const Value &value = buffer_[size_t(index)];
+        if (!isNotFetched(value))
+            return value;
+        // Left as it was read: the edited row's value is the one to show.
+        StoredRow *row = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : nullptr;
+        if (!row)
+            fail(QStringLiteral("The row being edited is gone"));
+        return readValue(*row, false, index);
+    }
     case TDataSetState::dsSetKey: return keyBuffer_[size_t(index)];
     case TDataSetState::dsBrowse: break;
     }
-    const StoredRow *row = currentRow();
-    return row ? row->values[size_t(index)] : null;
+    StoredRow *row = currentRow();
+    return row ? readValue(*row, false, index) : null;
 }
 
 void TClientDataSet::setFieldValue(TField &field, Value value)
@@ -194,16 +214,16 @@ Value TClientDataSet::oldValue(int index) const
     checkActive();
     if (state_ == TDataSetState::dsInsert)
         return Value{};
-    const StoredRow *row = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : currentRow();
+    StoredRow *row = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : currentRow();
     if (!row)
         return Value{};
     switch (row->status) {
     case TUpdateStatus::usInserted: return Value{};
     case TUpdateStatus::usModified:
-    case TUpdateStatus::usDeleted: return row->original[size_t(index)];
+    case TUpdateStatus::usDeleted: return readValue(*row, true, index);
     case TUpdateStatus::usUnmodified: break;
     }
-    return row->values[size_t(index)];
+    return readValue(*row, false, index);
 }
 
 // ---- opening and closing
@@ -240,6 +260,7 @@ void TClientDataSet::openStore(std::shared_ptr<RowStore> store, bool addIndexes)
 {
     try {
         order_ = resolveOrder();
+        refuseBlobOrder(order_, *store);
         filter_ = filtered_ ? parseFilter(filterText_) : FilterExpression();
         if (addIndexes)
             for (const TIndexDef &def : indexDefs_)
@@ -401,6 +422,10 @@ void TClientDataSet::Post()
             posted = store_->find(editRow_);
             if (!posted || !posted->live())
                 fail(QStringLiteral("The row being edited was deleted through another cursor"));
+            // Blobs left unread and unassigned keep the row's value (read meanwhile or not).
+            for (size_t i = 0; i < buffer_.size(); ++i)
+                if (isNotFetched(buffer_[i]))
+                    buffer_[i] = posted->values[i];
             if (buffer_ != posted->values)
                 store_->update(*posted, buffer_);
         }
@@ -662,7 +687,7 @@ std::vector<std::vector<Value>> TClientDataSet::mapRows(const std::vector<TField
                 return QDateTime(dt->date(), dt->time(), Qt::UTC);
             break;
         case FieldType::Blob:
-            if (std::holds_alternative<QByteArray>(v))
+            if (std::holds_alternative<QByteArray>(v) || isNotFetched(v))
                 return std::move(v);
             break;
         }
@@ -680,7 +705,8 @@ std::vector<std::vector<Value>> TClientDataSet::mapRows(const std::vector<TField
     return out;
 }
 
-void TClientDataSet::LoadData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows)
+void TClientDataSet::LoadData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows,
+                              std::shared_ptr<BlobFetcher> blobs)
 {
     checkThread();
     if (Active()) {
@@ -689,6 +715,7 @@ void TClientDataSet::LoadData(const std::vector<TFieldDef> &columns, std::vector
         auto mapped = mapRows(columns, std::move(rows));
         {
             BusyGuard busy(storeBusy_);
+            store_->setBlobFetcher(std::move(blobs));
             store_->reload(std::move(mapped));
         }
         settleFlags();
@@ -703,17 +730,21 @@ void TClientDataSet::LoadData(const std::vector<TFieldDef> &columns, std::vector
             addFieldDef(c);
     }
     auto store = std::make_shared<RowStore>(fields_.size());
+    store->setBlobFetcher(std::move(blobs));
     store->reload(mapRows(columns, std::move(rows)));
     fetched_ = std::move(store);
 }
 
-void TClientDataSet::AppendData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows)
+void TClientDataSet::AppendData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows,
+                                std::shared_ptr<BlobFetcher> blobs)
 {
     checkThread();
     checkActive();
     auto mapped = mapRows(columns, std::move(rows));
     {
         BusyGuard busy(storeBusy_);
+        if (blobs)
+            store_->setBlobFetcher(std::move(blobs));
         store_->appendFetched(std::move(mapped));
     }
     settleFlags();

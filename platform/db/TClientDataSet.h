@@ -215,10 +215,16 @@ public:
     DataSetProvider *Provider() const { return provider_; }
     // Within Fetch (Open, Refresh): the rows, one value per column; columns match fields by
     // name (any case), and values convert to the fields' types (text cut to the field size).
-    void LoadData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows);
+    // Blob values may be NotFetched: blobs then reads them when a caller first reads such a
+    // value (through a field, OldValue or DisplayValue), for this dataset and its clones.
+    void LoadData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows,
+                  std::shared_ptr<BlobFetcher> blobs = nullptr);
     // Rows fetched later (a detail's new master), added unmodified.
-    void AppendData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows);
-    std::vector<TChange> ChangeLog() const; // in the order the changes were made
+    void AppendData(const std::vector<TFieldDef> &columns, std::vector<std::vector<Value>> rows,
+                    std::shared_ptr<BlobFetcher> blobs = nullptr);
+    // In the order the changes were made. Blobs not read yet stay NotFetched in the values:
+    // they were not changed, and the provider writes neither them nor NotFetched.
+    std::vector<TChange> ChangeLog() const;
     void MergeChangeLog();                  // after a successful apply
     void MergeChange(RowId row);            // one change applied
     void CancelChange(RowId row);           // one change undone
@@ -233,10 +239,15 @@ private:
     class StoreLink;
     class MasterLink;
 
-    // TField access to the active row.
-    const Value &activeValue(int index) const;
+    // TField access to the active row (blobs not read yet are read first).
+    const Value &activeValue(int index);
     void setFieldValue(TField &field, Value value);
     Value oldValue(int index) const;
+
+    // A row's value for a caller: a blob not read yet is read first (EDatabaseError when it
+    // cannot be, with nothing changed).
+    const Value &readValue(StoredRow &row, bool original, int index) const;
+    void refuseBlobOrder(const RowOrder &order, const RowStore &store) const;
 
     void addFieldDef(const TFieldDef &def);
     void dropFields();

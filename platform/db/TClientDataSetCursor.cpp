@@ -50,6 +50,17 @@ void TClientDataSet::checkLinkOrder(const RowOrder &order) const
         fail(QStringLiteral("The link to the master needs an index on %1 field(s) of the detail").arg(links));
 }
 
+// Rows whose blobs are read on demand cannot be kept in the order of a blob.
+void TClientDataSet::refuseBlobOrder(const RowOrder &order, const RowStore &store) const
+{
+    if (!store.blobsOnDemand())
+        return;
+    for (const OrderField &f : order.fields())
+        if (fields_[size_t(f.index)]->DataType() == FieldType::Blob)
+            fail(QStringLiteral("Rows cannot be ordered by blob field '%1': its values are read on demand")
+                     .arg(fields_[size_t(f.index)]->FieldName()));
+}
+
 RowOrder TClientDataSet::resolveOrder() const
 {
     RowOrder order;
@@ -364,11 +375,17 @@ const Value &TClientDataSet::DisplayValue(int row, int field) const
     checkActive();
     if (row < 0 || row >= DisplayRowCount() || field < 0 || field >= FieldCount())
         fail(QStringLiteral("StoredRow %1, field %2 out of range").arg(row).arg(field));
-    if (row == ActiveRowIndex() && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert))
-        return buffer_[size_t(field)];
+    if (row == ActiveRowIndex() && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)) {
+        if (!isNotFetched(buffer_[size_t(field)]))
+            return buffer_[size_t(field)];
+        StoredRow *edited = state_ == TDataSetState::dsEdit ? store_->find(editRow_) : nullptr;
+        if (!edited)
+            fail(QStringLiteral("The row being edited is gone"));
+        return readValue(*edited, false, field);
+    }
     if (state_ == TDataSetState::dsInsert && row > insertIndex())
         --row;
-    return view_[lo_ + size_t(row)]->values[size_t(field)];
+    return readValue(*view_[lo_ + size_t(row)], false, field);
 }
 
 // ---- bookmarks
@@ -422,9 +439,9 @@ bool TClientDataSet::Locate(const QString &fields, const std::vector<Value> &val
     }
     const bool ci = options.testFlag(loCaseInsensitive);
     const bool partial = options.testFlag(loPartialKey);
-    const auto matches = [&](const std::vector<Value> &row) {
+    const auto matches = [&](StoredRow &row) {
         for (size_t i = 0; i < idx.size(); ++i) {
-            const Value &v = row[size_t(idx[i])];
+            const Value &v = readValue(row, false, idx[i]);
             const Value &k = key[i];
             if (isNull(k) || isNull(v)) {
                 if (isNull(k) != isNull(v))
@@ -457,13 +474,13 @@ bool TClientDataSet::Locate(const QString &fields, const std::vector<Value> &val
         auto it = std::partition_point(view_.begin() + qsizetype(lo_), view_.begin() + qsizetype(hi_),
                                        [&](const StoredRow *r) { return order_.compareKey(key, n, r->values) > 0; });
         for (size_t i = size_t(it - view_.begin()); i < hi_ && order_.compareKey(key, n, view_[i]->values) == 0; ++i)
-            if (matches(view_[i]->values)) {
+            if (matches(*view_[i])) {
                 found = i;
                 break;
             }
     } else {
         for (size_t i = lo_; i < hi_; ++i)
-            if (matches(view_[i]->values)) {
+            if (matches(*view_[i])) {
                 found = i;
                 break;
             }
@@ -590,7 +607,9 @@ void TClientDataSet::changeIndex(const QString &fields, const QString &name)
     indexFieldNames_ = fields;
     indexName_ = name;
     try {
-        order_ = resolveOrder();
+        RowOrder order = resolveOrder();
+        refuseBlobOrder(order, *store_);
+        order_ = std::move(order);
     } catch (...) {
         indexFieldNames_ = oldFields;
         indexName_ = oldName;
@@ -612,6 +631,7 @@ void TClientDataSet::AddIndex(const QString &name, const QString &fields, TIndex
     TIndexDef def{name, fields, options};
     if (Active()) {
         RowOrder order = orderOf(def);
+        refuseBlobOrder(order, *store_);
         if (options.testFlag(ixUnique)) {
             // Rows already held must not repeat the key.
             std::vector<const StoredRow *> rows;

@@ -22,6 +22,18 @@
 // - dfWhole: every row is fetched at open; the master link only shows those of the current
 //   master row.
 //
+// Blobs on demand (FetchBlobsOnDemand, off by default; table mode only, a statement is
+// refused): the rows are fetched without their blob columns, which hold NotFetched. The first
+// time a caller reads such a value (a field's value or bytes, OldValue, DisplayValue, a Locate
+// on the blob), every blob column of that row is read in one read-only statement that finds
+// the row by its InKey fields (every non-blob field when none is marked InKey), with the
+// values the row was fetched with, and goes into the row's current and as-fetched values: no
+// event, no change in the change log or in the row's update status. Clones share what is read.
+// A row not found (deleted or changed by another user), a closed connection or a provider gone
+// raise EDatabaseError and change nothing. A blob assigned without being read is a new value;
+// one never read is never written (an UPDATE leaves it out as unchanged, a DELETE does not need
+// it). Open and Refresh drop what was read with the rows. Rows cannot be ordered by a blob.
+//
 // Applying (TClientDataSet::ApplyUpdates, or TApplyGroup for several datasets in one
 // transaction): see TApplyGroup.h. Each change becomes an INSERT, UPDATE or DELETE on the
 // update table built from the field names, with every value as a parameter. Every field of
@@ -44,10 +56,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace platform::db {
 
+class BlobFetcher;
 class TApplyGroup;
 class TClientDataSet;
 
@@ -68,6 +82,8 @@ public:
     void SetAllowCommandText(bool allow) { allowCommandText_ = allow; }
     TDetailFetch DetailFetch() const { return detailFetch_; }
     void SetDetailFetch(TDetailFetch fetch) { detailFetch_ = fetch; }
+    bool FetchBlobsOnDemand() const { return blobsOnDemand_; }
+    void SetFetchBlobsOnDemand(bool onDemand) { blobsOnDemand_ = onDemand; }
 
     // The table changes are written to. Empty: the query's table in table mode, otherwise the
     // one table every column of the last fetched statement came from.
@@ -87,15 +103,20 @@ private:
     };
     static bool linked(const TClientDataSet &dataSet);
     static Link masterLink(const TClientDataSet &dataSet);
-    QString selectText(const TClientDataSet &dataSet, const Link *link) const;
-    // Runs the fetch; with run false only prepares it for its columns.
+    // In table mode, the columns named (none: those the dataset declares, or all).
+    QString selectText(const TClientDataSet &dataSet, const Link *link, const QStringList &columns = {}) const;
+    // Runs the fetch; with run false only prepares it for its columns. With blobs on demand,
+    // blobs receives what reads them.
     std::vector<std::vector<Value>> read(const TClientDataSet &dataSet, const Link *link, bool run,
-                                         std::vector<TFieldDef> &columns);
+                                         std::vector<TFieldDef> &columns, std::shared_ptr<BlobFetcher> &blobs);
+    std::shared_ptr<BlobFetcher> blobReader(const TClientDataSet &dataSet, const std::vector<TFieldDef> &columns) const;
 
     TSQLDataSet &dataSet_;
     TUpdateMode updateMode_ = TUpdateMode::upWhereAll;
     bool allowCommandText_ = false;
     TDetailFetch detailFetch_ = TDetailFetch::dfByMaster;
+    bool blobsOnDemand_ = false;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true); // watched by its blob readers
     QString tableName_;
     QString fetchedTable_;                    // the one table of the last fetch's columns
     std::vector<std::vector<Value>> fetched_; // master link values fetched since the last Fetch

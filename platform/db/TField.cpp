@@ -193,8 +193,8 @@ QString TField::stringOf(const Value &v)
     return std::visit(
         [](const auto &x) -> QString {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return QString();
+            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, NotFetched>)
+                return QString(); // a blob not read yet never gets here: the dataset reads it first
             else if constexpr (std::is_same_v<T, QString>)
                 return x;
             else if constexpr (std::is_same_v<T, double>)

@@ -26,6 +26,8 @@ QString Texto(const Value &v)
                 return QString::fromLatin1(x.toHex());
             else if constexpr (std::is_arithmetic_v<T>)
                 return QString::number(x);
+            else if constexpr (std::is_same_v<T, NotFetched>)
+                return QStringLiteral("<not read>");
             else
                 return x.toString(Qt::ISODateWithMs);
         },

@@ -18,6 +18,8 @@ QString textOf(const Value &v)
                 return x;
             else if constexpr (std::is_same_v<T, QByteArray>)
                 return QStringLiteral("<%1 bytes>").arg(x.size());
+            else if constexpr (std::is_same_v<T, NotFetched>)
+                return QStringLiteral("<not read>");
             else if constexpr (std::is_same_v<T, QDate> || std::is_same_v<T, QTime>)
                 return x.toString(Qt::ISODateWithMs);
             else if constexpr (std::is_same_v<T, QDateTime>)

@@ -517,6 +517,34 @@ TEST_F(Exame, ARhythmStripIsNumberedAfterTheLastAndItsNoteCutTo60)
     EXPECT_EQ(Conta("REGISTROSRITMO"), 3);
 }
 
+TEST_F(Exame, AnOpenedExamReadsItsRhythmAndStripSamplesOnlyWhenRead)
+{
+    NovoPaciente("Rui", QDate(1970, 1, 1));
+    AbreExames();
+    ergometria->Novo();
+    Grava(*ritmo, 2);
+    TRegistrosRitmo tira(Modulo());
+    tira.Salva();
+    ergometria->SalvaExame(true);
+    ergometria->AplicaAlteracoes();
+    auto &r = Modulo().pClientDataSetRitmo;
+    auto &d = Modulo().pClientDataSetRegRitmo;
+    r.Close();
+    d.Close();
+    Modulo().AbreTabelasDoExame();
+    ASSERT_EQ(r.RecordCount(), 2);
+    ASSERT_EQ(d.RecordCount(), 1);
+
+    // Changed elsewhere after the open: what was not read yet is read as the database has it.
+    Executa(base, {"DELETE FROM RITMO WHERE NUMEROAMOSTRA = 2", "UPDATE REGISTROSRITMO SET AMOSTRA = NULL"});
+    TRitmoOffLine tabela(Modulo(), r.RecordCount());
+    EXPECT_TRUE(tabela.LeBloco(0));
+    EXPECT_FALSE(tabela.LeBloco(1)); // its samples went with the row
+    EXPECT_EQ(r.RecordCount(), 2);
+    EXPECT_TRUE(d.FieldByName("Amostra").IsNull());
+    EXPECT_EQ(r.ChangeCount() + d.ChangeCount(), 0);
+}
+
 TEST_F(Exame, ThePatientFacadeSavesFindsAndCancels)
 {
     TPaciente p(Modulo());

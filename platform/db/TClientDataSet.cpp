@@ -264,8 +264,11 @@ void TClientDataSet::openStore(std::shared_ptr<RowStore> store, bool addIndexes)
         filter_ = filtered_ ? parseFilter(filterText_) : FilterExpression();
         if (addIndexes)
             for (const TIndexDef &def : indexDefs_)
-                if (def.Options.testFlag(ixUnique))
-                    store->addUniqueIndex(orderOf(def));
+                if (def.Options.testFlag(ixUnique)) {
+                    RowOrder order = orderOf(def);
+                    refuseBlobOrder(order, *store);
+                    store->addUniqueIndex(std::move(order));
+                }
     } catch (...) {
         if (!ownFields_)
             dropFields();

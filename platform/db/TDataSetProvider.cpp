@@ -279,9 +279,10 @@ std::shared_ptr<BlobFetcher> TDataSetProvider::blobReader(const TClientDataSet &
         return nullptr;
     if (keys.empty())
         keys = std::move(nonBlobs);
-    const QString table = UpdateTableName().isEmpty() ? dataSet_.CommandText().trimmed() : UpdateTableName();
+    // Read from the table the rows came from.
     return std::make_shared<RowBlobReader>(dataSet_.SQLConnection(), alive_, dataSet.Name(),
-                                           quotedIdentifier(table, "table"), std::move(blobs), std::move(keys));
+                                           quotedIdentifier(dataSet_.CommandText().trimmed(), "table"),
+                                           std::move(blobs), std::move(keys));
 }
 
 void TDataSetProvider::Fetch(TClientDataSet &dataSet)

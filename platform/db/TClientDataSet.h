@@ -207,7 +207,8 @@ public:
     // when appended, before the row that was current otherwise).
     int DisplayRowCount() const; // RecordCount, plus one while inserting
     int ActiveRowIndex() const;  // 0-based place of the active row; -1 when there is none
-    // A shown row's value; for the active row in Edit or Insert, the value being edited.
+    // A shown row's value; for the active row in Edit or Insert, the value being edited. A blob
+    // not read yet (TDataSetProvider::FetchBlobsOnDemand) is read first.
     const Value &DisplayValue(int row, int field) const;
 
     // Provider side.

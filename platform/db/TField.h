@@ -52,6 +52,8 @@ public:
     void Clear();
 
     // Values. Reading a null gives "", 0, 0.0, an invalid date-time, false or empty bytes.
+    // Reading a blob of a row fetched without its blobs (TDataSetProvider::FetchBlobsOnDemand)
+    // reads that row's blobs from the database first; EDatabaseError when it cannot.
     // Writing needs the dataset in Edit, Insert or SetKey state. An empty text or byte array
     // writes null. A String field keeps at most Size characters (longer text is cut, as the
     // class library does) and only what Windows-1252 can hold (other characters become '?'),

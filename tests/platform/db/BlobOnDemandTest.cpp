@@ -239,6 +239,18 @@ TEST_F(BlobOnDemand, ARowThatCannotBeReadIsAClearErrorThatChangesNothing)
     }
     db_.open(params());
     EXPECT_EQ(bytes(c->ds, "Media"), "m4");
+
+    // A clone that outlives the provider of its rows.
+    TClientDataSet clone;
+    clone.CloneCursor(c->ds);
+    c.reset();
+    ASSERT_TRUE(goTo(clone, 1, 1));
+    try {
+        clone.FieldByName("Sinal").AsBytes();
+        FAIL() << "read through a provider that is gone";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(messageOf(e), "BLOCOS: the blobs of the row cannot be read: its provider is gone");
+    }
 }
 
 TEST_F(BlobOnDemand, OnlyTableModeAndNoBlobValueNotReadEverReachesTheDatabase)

@@ -162,6 +162,68 @@ void TEletro::Termina()
         Thread.join();
 }
 
+bool TEletro::Suspenso() const
+{
+    std::lock_guard<std::mutex> trava(Controle);
+    return !Thread.joinable() || PausaPedida || Terminar.load();
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+void TEletro::Comando(int codigo)
+{
+    if (Erro.load() != 0)
+        return;
+    switch (codigo) {
+    case 10: // start streaming
+        Pausa();
+        EstadoExecucao = 0;
+        CanalParser = 0;
+        EstadoParser = 10;
+        ReiniciaFiltrosEAneis();
+        ReiniciaDetector();
+        EstadoExecucao = 20;
+        ComandoDaUnidade(codigo);
+        break;
+    case 110: // calibration accumulation or resume, as the unit has it
+        Pausa();
+        ComandoDaUnidade(codigo);
+        break;
+    case 120: // pause
+        Pausa();
+        ComandoDaUnidade(codigo);
+        EstadoExecucao = 0;
+        break;
+    case 20: // stop for good
+        if (Terminando())
+            return;
+        Pausa();
+        EstadoExecucao = 0;
+        ComandoDaUnidade(codigo);
+        Termina();
+        break;
+    case 50:
+        ModoBase.store(true);
+        ComandoDaUnidade(codigo);
+        break;
+    case 60:
+        ModoBase.store(false);
+        ComandoDaUnidade(codigo);
+        break;
+    case 70: case 80: case 90: case 100: case 130: case 140: case 150: case 160: case 170:
+    case 180: case 190: case 200:
+        ComandoDaUnidade(codigo);
+        break;
+    default:
+        return;
+    }
+    // A reconnection whose link would not reopen keeps its status for the watchdog.
+    if (codigo != 130)
+        Erro.store(ErroNenhum);
+    if (codigo == 10 || codigo == 110)
+        Retoma();
+}
+
 void TEletro::Execute()
 {
     std::unique_lock<std::mutex> trava(Controle);
@@ -191,11 +253,8 @@ void TEletro::Execute()
         if (!Terminar.load())
             EntregaAmostrasTela();
         // 4. A requested strip-record snapshot.
-        if (!Terminar.load() && CapturaSolicitada.load(std::memory_order_acquire)
-            && !CapturaFeita.load(std::memory_order_acquire)) {
-            CopiaCaptura();
-            PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, SinalCaptura.load() ? 1 : 0);
-        }
+        if (!Terminar.load())
+            AtendeCaptura();
 
         // 5. Sleep, cut short by a pause or the end.
         trava.lock();
@@ -458,6 +517,7 @@ void TEletro::CriaBeep(int modo, std::uint16_t frequencia, bool ligado, std::uni
     Beep = std::make_unique<TBeep>(modo, frequencia, std::move(saida));
     BeepAtivo.store(Beep.get());
     BeepLigado.store(ligado);
+    FrequenciaBeep = frequencia;
     if (rodando && !estavaPausado)
         Retoma();
 }
@@ -478,6 +538,27 @@ void TEletro::LeMedidas(TMedidasEletro &destino) const
 {
     std::lock_guard<std::mutex> trava(Publicacao);
     destino = *Publicadas;
+}
+
+void TEletro::AtendeCaptura()
+{
+    // The snapshot flag before the request. LiberaCaptura clears the request before the flag,
+    // so a flag found clear after a snapshot comes with its request already cleared, and one
+    // request is never answered twice.
+    if (CapturaFeita.load(std::memory_order_acquire))
+        return;
+    EntreBandeirasCaptura();
+    if (!CapturaSolicitada.load(std::memory_order_acquire))
+        return;
+    CopiaCaptura();
+    PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, SinalCaptura.load() ? 1 : 0);
+}
+
+void TEletro::LiberaCaptura()
+{
+    CapturaSolicitada.store(false, std::memory_order_release);
+    EntreBandeirasCaptura();
+    CapturaFeita.store(false, std::memory_order_release);
 }
 
 void TEletro::SolicitaCaptura(bool sinal)

@@ -5,6 +5,7 @@
 
 #include "components/MetricasDaTela.h"
 #include "components/TKinvex.h"
+#include "devices/TBeep.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"
 
@@ -108,6 +109,29 @@ TEST_F(EletroTest, OneMillivoltPulseIsTwoHundredMillisecondsEachPhaseInEveryChan
             ASSERT_EQ(e.Anel(c, indices[std::size_t(n)]), esperado) << "sample " << n;
         }
     }
+}
+
+class SaidaMuda : public ISaidaTom {
+public:
+    void Toca(int, int) override {}
+};
+
+TEST_F(EletroTest, UnitStateStartsAtItsDefaultsAndTheBeeperKeepsItsFrequency)
+{
+    TEletroTeste e;
+    EXPECT_EQ(e.StatusEletrodos.load(), 0);
+    EXPECT_FALSE(e.Saturado.load());
+    EXPECT_FALSE(e.EletrodoSolto.load());
+    EXPECT_EQ(e.ContadorQualidade.load(), 0);
+    EXPECT_FALSE(e.Identificando.load());
+    EXPECT_FALSE(e.Calibrando.load());
+    EXPECT_EQ(e.ContadorCalibracao.load(), 0);
+    EXPECT_EQ(e.SomaReferencia, (std::array<int, 13>{}));
+    EXPECT_EQ(e.FrequenciaBeep, 0);
+    EXPECT_TRUE(e.Suspenso()) << "created paused";
+    e.CriaBeep(1, 880, true, std::make_unique<SaidaMuda>());
+    EXPECT_EQ(e.FrequenciaBeep, 880);
+    EXPECT_TRUE(e.BeepLigado.load());
 }
 
 TEST_F(EletroTest, GetPicoRRefusesChannelThirteenWithTheStringTableMessage)

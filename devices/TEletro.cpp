@@ -436,15 +436,14 @@ void TEletro::CalculaAmostraTela(TFilaAmostrasTela::TPonto &ponto)
     if (IndiceTela >= L) {
         IndiceTela -= L;
         PosicaoTela -= float(L);
-        IndiceTelaAnterior -= L;
     }
     --AmostrasPendentes;
     for (int c = 0; c < Canais; ++c) {
         const std::int16_t *anel = Anel[c];
         int valor = anel[IndiceTela];
-        if (IndiceTelaAnterior >= 0) {
-            // The largest magnitude since the previous point, so that spikes between two
-            // pixels stay visible.
+        if (IndiceTelaAnterior >= 0 && IndiceTelaAnterior != IndiceTela) {
+            // The largest magnitude since the previous point, across the end of the ring too,
+            // so that spikes between two pixels stay visible.
             int j = IndiceTelaAnterior;
             do {
                 if (++j >= L)

@@ -209,25 +209,29 @@ TEST_F(TelaTest, DecimationKeepsTheLargestMagnitudeBetweenTwoPoints)
     for (int n = 0; n < 1200 + atraso; ++n)
         e.Injeta(Todos(0, 0));
     Pontos(e);
-    // One-sample spikes, negative on DI and positive on DII, at every position between points:
-    // each shows in exactly one point.
+    // One-sample spikes, negative on DI and positive on DII, 7 to 10 samples apart (more than
+    // the samples of one point) at every position between points, over six laps of the ring,
+    // so across its end too: each shows in exactly one point.
+    ASSERT_LT(kinvex->PegaEscalaDeDescarte(), 7.0f);
+    const int picos = 3000;
     int vistos0 = 0, vistos1 = 0;
-    for (int k = 0; k < 40; ++k) {
-        for (int n = 0; n < 37; ++n)
-            e.Injeta(n == k % 7 ? Todos(-500, 500) : Todos(0, 0));
+    auto conta = [&] {
         for (auto &p : Pontos(e)) {
             vistos0 += p[0] == -500;
             vistos1 += p[1] == 500;
         }
+    };
+    for (int k = 0; k < picos; ++k) {
+        for (int n = 0; n < 9; ++n)
+            e.Injeta(n == k % 3 ? Todos(-500, 500) : Todos(0, 0));
+        conta();
     }
+    ASSERT_GT(picos * 9, 6 * 4400);
     for (int n = 0; n < atraso + 50; ++n)
         e.Injeta(Todos(0, 0));
-    for (auto &p : Pontos(e)) {
-        vistos0 += p[0] == -500;
-        vistos1 += p[1] == 500;
-    }
-    EXPECT_EQ(vistos0, 40);
-    EXPECT_EQ(vistos1, 40);
+    conta();
+    EXPECT_EQ(vistos0, picos);
+    EXPECT_EQ(vistos1, picos);
 }
 
 TEST_F(TelaTest, AfterAPaperSpeedChangeCountedPointsKeepTheOldStep)

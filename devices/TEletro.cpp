@@ -73,7 +73,9 @@ void TEletro::Prepara()
     ContadorTela = 0;
     IndiceTela = -1;
     IndiceTelaAnterior = -1;
-    ProximaAmostraTela = PassoTela();
+    PassoAtual = PassoTela();
+    MudancaVelocidade.store(false);
+    ProximaAmostraTela = PassoAtual;
     PosicaoTela = 0;
     PendentesVelocidade = 0;
     FilaTela.Esvazia();
@@ -294,6 +296,8 @@ void TEletro::ReiniciaFiltrosEAneis()
     FilaTela.Esvazia();
     AmostrasPendentes = 0;
     PendentesVelocidade = 0;
+    MudancaVelocidade.store(false);
+    PassoAtual = PassoTela();
 }
 
 void TEletro::ProcessaAmostra()
@@ -364,7 +368,7 @@ void TEletro::ProcessaAmostra()
 
     // 4. Display timing.
     AplicaMudancaVelocidade();
-    const float passo = PassoTela();
+    const float passo = PassoAtual;
     if (int(ProximaAmostraTela) == ContadorTela) {
         ProximaAmostraTela += passo;
         ++AmostrasPendentes;
@@ -398,19 +402,23 @@ void TEletro::ProcessaAmostra()
 
 void TEletro::AplicaMudancaVelocidade()
 {
+    // The points counted so far go out with the step they were counted with; the rest with
+    // the step that came with the flag.
     if (MudancaVelocidade.exchange(false, std::memory_order_acquire)) {
         PendentesVelocidade = AmostrasPendentes;
-        PassoAnterior = PassoAntesDaMudanca.load(std::memory_order_relaxed);
+        PassoAnterior = PassoAtual;
+        PassoAtual = PassoNovo.load(std::memory_order_relaxed);
     }
 }
 
 void TEletro::AlteraVelocidade(bool cinquenta)
 {
     Velocidade50.store(cinquenta);
-    PassoAntesDaMudanca.store(PassoTela(), std::memory_order_relaxed);
-    MudancaVelocidade.store(true, std::memory_order_release);
     if (Kinvex)
         Kinvex->AlteraVelocidade(cinquenta ? 50 : 25);
+    // The new scale is complete before the flag tells the acquisition thread of it.
+    PassoNovo.store(PassoTela(), std::memory_order_relaxed);
+    MudancaVelocidade.store(true, std::memory_order_release);
 }
 
 void TEletro::SetVelocidade50() { AlteraVelocidade(true); }
@@ -431,7 +439,7 @@ void TEletro::CalculaAmostraTela(TFilaAmostrasTela::TPonto &ponto)
             ponto[c] = Anel[c][IndiceTela];
         return;
     }
-    PosicaoTela += PassoTela();
+    PosicaoTela += PassoAtual;
     IndiceTela = int(PosicaoTela);
     if (IndiceTela >= L) {
         IndiceTela -= L;

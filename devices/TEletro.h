@@ -232,7 +232,8 @@ protected:
     // Acquisition thread, or window thread while paused.
     void ReiniciaDetector();
     void ReiniciaMedias();
-    // Window thread while paused: mains filters restarted, rings and display queue cleared.
+    // Window thread while paused: mains filters restarted, rings and display queue cleared,
+    // the display step read again from the display scale.
     void ReiniciaFiltrosEAneis();
     // Acquisition thread (parsers): channel `canal`'s ring, L samples.
     std::int16_t *AnelCanal(int canal) { return Anel[canal]; }
@@ -290,8 +291,12 @@ private:
     int IndiceTelaAnterior = -1;
     int PendentesVelocidade = 0;
     float PassoAnterior = 0;
+    // Samples per point the acquisition thread counts and delivers with. A paper-speed change
+    // hands the new one over with its flag, so no point is ever counted with one step and
+    // delivered with another.
+    float PassoAtual = 1;
     std::atomic<bool> MudancaVelocidade{false};
-    std::atomic<float> PassoAntesDaMudanca{0};
+    std::atomic<float> PassoNovo{1};
 
     std::atomic<int> PontoIsoeletrico{0}, PontoJ{0}, PontoST{0}, ModoST{2};
 

@@ -73,7 +73,9 @@ void TEletro::Prepara()
     ContadorTela = 0;
     IndiceTela = -1;
     IndiceTelaAnterior = -1;
-    ProximaAmostraTela = PassoTela();
+    PassoAtual = PassoTela();
+    MudancaVelocidade.store(false);
+    ProximaAmostraTela = PassoAtual;
     PosicaoTela = 0;
     PendentesVelocidade = 0;
     FilaTela.Esvazia();
@@ -162,6 +164,68 @@ void TEletro::Termina()
         Thread.join();
 }
 
+bool TEletro::Suspenso() const
+{
+    std::lock_guard<std::mutex> trava(Controle);
+    return !Thread.joinable() || PausaPedida || Terminar.load();
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+void TEletro::Comando(int codigo)
+{
+    if (Erro.load() != 0)
+        return;
+    switch (codigo) {
+    case 10: // start streaming
+        Pausa();
+        EstadoExecucao = 0;
+        CanalParser = 0;
+        EstadoParser = 10;
+        ReiniciaFiltrosEAneis();
+        ReiniciaDetector();
+        EstadoExecucao = 20;
+        ComandoDaUnidade(codigo);
+        break;
+    case 110: // calibration accumulation or resume, as the unit has it
+        Pausa();
+        ComandoDaUnidade(codigo);
+        break;
+    case 120: // pause
+        Pausa();
+        ComandoDaUnidade(codigo);
+        EstadoExecucao = 0;
+        break;
+    case 20: // stop for good
+        if (Terminando())
+            return;
+        Pausa();
+        EstadoExecucao = 0;
+        ComandoDaUnidade(codigo);
+        Termina();
+        break;
+    case 50:
+        ModoBase.store(true);
+        ComandoDaUnidade(codigo);
+        break;
+    case 60:
+        ModoBase.store(false);
+        ComandoDaUnidade(codigo);
+        break;
+    case 70: case 80: case 90: case 100: case 130: case 140: case 150: case 160: case 170:
+    case 180: case 190: case 200:
+        ComandoDaUnidade(codigo);
+        break;
+    default:
+        return;
+    }
+    // A reconnection whose link would not reopen keeps its status for the watchdog.
+    if (codigo != 130)
+        Erro.store(ErroNenhum);
+    if (codigo == 10 || codigo == 110)
+        Retoma();
+}
+
 void TEletro::Execute()
 {
     std::unique_lock<std::mutex> trava(Controle);
@@ -191,11 +255,8 @@ void TEletro::Execute()
         if (!Terminar.load())
             EntregaAmostrasTela();
         // 4. A requested strip-record snapshot.
-        if (!Terminar.load() && CapturaSolicitada.load(std::memory_order_acquire)
-            && !CapturaFeita.load(std::memory_order_acquire)) {
-            CopiaCaptura();
-            PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, SinalCaptura.load() ? 1 : 0);
-        }
+        if (!Terminar.load())
+            AtendeCaptura();
 
         // 5. Sleep, cut short by a pause or the end.
         trava.lock();
@@ -235,6 +296,8 @@ void TEletro::ReiniciaFiltrosEAneis()
     FilaTela.Esvazia();
     AmostrasPendentes = 0;
     PendentesVelocidade = 0;
+    MudancaVelocidade.store(false);
+    PassoAtual = PassoTela();
 }
 
 void TEletro::ProcessaAmostra()
@@ -305,7 +368,7 @@ void TEletro::ProcessaAmostra()
 
     // 4. Display timing.
     AplicaMudancaVelocidade();
-    const float passo = PassoTela();
+    const float passo = PassoAtual;
     if (int(ProximaAmostraTela) == ContadorTela) {
         ProximaAmostraTela += passo;
         ++AmostrasPendentes;
@@ -339,19 +402,23 @@ void TEletro::ProcessaAmostra()
 
 void TEletro::AplicaMudancaVelocidade()
 {
+    // The points counted so far go out with the step they were counted with; the rest with
+    // the step that came with the flag.
     if (MudancaVelocidade.exchange(false, std::memory_order_acquire)) {
         PendentesVelocidade = AmostrasPendentes;
-        PassoAnterior = PassoAntesDaMudanca.load(std::memory_order_relaxed);
+        PassoAnterior = PassoAtual;
+        PassoAtual = PassoNovo.load(std::memory_order_relaxed);
     }
 }
 
 void TEletro::AlteraVelocidade(bool cinquenta)
 {
     Velocidade50.store(cinquenta);
-    PassoAntesDaMudanca.store(PassoTela(), std::memory_order_relaxed);
-    MudancaVelocidade.store(true, std::memory_order_release);
     if (Kinvex)
         Kinvex->AlteraVelocidade(cinquenta ? 50 : 25);
+    // The new scale is complete before the flag tells the acquisition thread of it.
+    PassoNovo.store(PassoTela(), std::memory_order_relaxed);
+    MudancaVelocidade.store(true, std::memory_order_release);
 }
 
 void TEletro::SetVelocidade50() { AlteraVelocidade(true); }
@@ -372,20 +439,19 @@ void TEletro::CalculaAmostraTela(TFilaAmostrasTela::TPonto &ponto)
             ponto[c] = Anel[c][IndiceTela];
         return;
     }
-    PosicaoTela += PassoTela();
+    PosicaoTela += PassoAtual;
     IndiceTela = int(PosicaoTela);
     if (IndiceTela >= L) {
         IndiceTela -= L;
         PosicaoTela -= float(L);
-        IndiceTelaAnterior -= L;
     }
     --AmostrasPendentes;
     for (int c = 0; c < Canais; ++c) {
         const std::int16_t *anel = Anel[c];
         int valor = anel[IndiceTela];
-        if (IndiceTelaAnterior >= 0) {
-            // The largest magnitude since the previous point, so that spikes between two
-            // pixels stay visible.
+        if (IndiceTelaAnterior >= 0 && IndiceTelaAnterior != IndiceTela) {
+            // The largest magnitude since the previous point, across the end of the ring too,
+            // so that spikes between two pixels stay visible.
             int j = IndiceTelaAnterior;
             do {
                 if (++j >= L)
@@ -458,6 +524,7 @@ void TEletro::CriaBeep(int modo, std::uint16_t frequencia, bool ligado, std::uni
     Beep = std::make_unique<TBeep>(modo, frequencia, std::move(saida));
     BeepAtivo.store(Beep.get());
     BeepLigado.store(ligado);
+    FrequenciaBeep = frequencia;
     if (rodando && !estavaPausado)
         Retoma();
 }
@@ -478,6 +545,27 @@ void TEletro::LeMedidas(TMedidasEletro &destino) const
 {
     std::lock_guard<std::mutex> trava(Publicacao);
     destino = *Publicadas;
+}
+
+void TEletro::AtendeCaptura()
+{
+    // The snapshot flag before the request. LiberaCaptura clears the request before the flag,
+    // so a flag found clear after a snapshot comes with its request already cleared, and one
+    // request is never answered twice.
+    if (CapturaFeita.load(std::memory_order_acquire))
+        return;
+    EntreBandeirasCaptura();
+    if (!CapturaSolicitada.load(std::memory_order_acquire))
+        return;
+    CopiaCaptura();
+    PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, SinalCaptura.load() ? 1 : 0);
+}
+
+void TEletro::LiberaCaptura()
+{
+    CapturaSolicitada.store(false, std::memory_order_release);
+    EntreBandeirasCaptura();
+    CapturaFeita.store(false, std::memory_order_release);
 }
 
 void TEletro::SolicitaCaptura(bool sinal)

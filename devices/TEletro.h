@@ -82,9 +82,14 @@ public:
     TEletro(const TEletro &) = delete;
     TEletro &operator=(const TEletro &) = delete;
 
-    // Window thread. Unit command (codes 10 start, 20 stop for good, 50/60 base mode, 110, 120
-    // pause, 130 reconnect, 180 simulator, ...). Does nothing while Erro is non-zero.
-    virtual void Comando(int codigo) = 0;
+    // Window thread (the parsers send 130, 160 and 170 from the acquisition thread). Unit
+    // command: nothing while Erro is non-zero. Otherwise the part every unit shares (10 start:
+    // stream state, mains filters, rings and detector restarted, the thread resumed; 110: the
+    // thread resumed; 120: paused, stream stopped; 20: ended for good; 50/60: base mode on/off)
+    // around the unit's own part (ComandoDaUnidade) for the codes 10 to 200 of the command
+    // table; Erro is 0 afterwards, except that 130 leaves it as the unit's part set it. Other
+    // codes do nothing.
+    void Comando(int codigo);
     // Window thread. The unit's hand-shake steps.
     virtual void Calibra() = 0;
     virtual void Identifica() = 0;
@@ -130,6 +135,9 @@ public:
     int GetPicoR(int canal) const;
     // A copy of the last published averages and measures (never half of one publication).
     void LeMedidas(TMedidasEletro &destino) const;
+    // Window thread. Whether the acquisition thread is not streaming: not started yet, paused
+    // (command 120, or a pause asked for) or ended.
+    bool Suspenso() const;
 
     // --- members shared with the window thread -------------------------------------------
     std::atomic<int> Erro{0};
@@ -151,6 +159,17 @@ public:
     std::atomic<bool> BeepLigado{false};
     std::atomic<bool> Conectado{true};
     std::atomic<int> MinutoAtividade{0};
+    std::atomic<int> StatusEletrodos{0};      // last electrode-contact word (bit 15 = saturation)
+    std::atomic<bool> Saturado{false};        // every electrode off
+    std::atomic<bool> EletrodoSolto{false};   // reference electrode off
+    std::atomic<int> ContadorQualidade{0};    // link quality count of the Bluetooth units
+    // Hand-shake and calibration state: the acquisition thread counts and clears Calibrando
+    // (release) after its last addition; the window thread polls it (acquire).
+    std::atomic<bool> Identificando{false};
+    std::atomic<bool> Calibrando{false};
+    std::atomic<int> ContadorCalibracao{0};
+    std::array<int, 13> SomaReferencia{};     // window thread (hand-shake)
+    int FrequenciaBeep = 0;                   // Hz; window thread (CriaBeep)
     std::atomic<long long> BatimentosTotais{0}; // beats detected since construction
 
     // --- acquisition-thread state (read by the window thread only while paused) ---------
@@ -187,6 +206,10 @@ public:
 protected:
     // Acquisition thread: the unit's frame parser; consumes BytesLidos bytes of BufferLeitura.
     virtual void ProcessaDados() = 0;
+    // The unit's own part of command `codigo` (the bytes it sends, its waits, buffer clearing
+    // and its own state), run by Comando on the caller's thread; for 10, 110, 120 and 20 the
+    // acquisition thread is paused meanwhile.
+    virtual void ComandoDaUnidade(int codigo) = 0;
 
     // Acquisition thread (parsers): channel `canal`'s new value: the muscle filter when on,
     // the mains filter, ValorAtual = the filtered value, the ring at IndiceAmostra = the filtered
@@ -196,12 +219,21 @@ protected:
     void ProcessaAmostra();
     // Acquisition thread: turns pending display points into queued ones (loop step 3).
     void EntregaAmostrasTela();
-    // Acquisition thread: takes the strip-record snapshot (loop step 4).
+    // Acquisition thread (loop step 4): when a snapshot is requested and not yet taken, takes
+    // it (CopiaCaptura) and posts EV_REGISTRO_CONCLUIDO.
+    void AtendeCaptura();
+    // Acquisition thread: takes the strip-record snapshot.
     void CopiaCaptura();
+    // Window thread (GravaCaptura): the snapshot is stored; the next request is accepted.
+    void LiberaCaptura();
+    // Test hook, between the two flag reads of AtendeCaptura and between the two flag writes
+    // of LiberaCaptura. Does nothing here.
+    virtual void EntreBandeirasCaptura() {}
     // Acquisition thread, or window thread while paused.
     void ReiniciaDetector();
     void ReiniciaMedias();
-    // Window thread while paused: mains filters restarted, rings and display queue cleared.
+    // Window thread while paused: mains filters restarted, rings and display queue cleared,
+    // the display step read again from the display scale.
     void ReiniciaFiltrosEAneis();
     // Acquisition thread (parsers): channel `canal`'s ring, L samples.
     std::int16_t *AnelCanal(int canal) { return Anel[canal]; }
@@ -259,8 +291,12 @@ private:
     int IndiceTelaAnterior = -1;
     int PendentesVelocidade = 0;
     float PassoAnterior = 0;
+    // Samples per point the acquisition thread counts and delivers with. A paper-speed change
+    // hands the new one over with its flag, so no point is ever counted with one step and
+    // delivered with another.
+    float PassoAtual = 1;
     std::atomic<bool> MudancaVelocidade{false};
-    std::atomic<float> PassoAntesDaMudanca{0};
+    std::atomic<float> PassoNovo{1};
 
     std::atomic<int> PontoIsoeletrico{0}, PontoJ{0}, PontoST{0}, ModoST{2};
 
@@ -286,7 +322,7 @@ private:
 
     // Thread control.
     std::thread Thread;
-    std::mutex Controle;
+    mutable std::mutex Controle;
     std::condition_variable SinalControle;
     std::atomic<bool> Terminar{false};
     bool PausaPedida = false;

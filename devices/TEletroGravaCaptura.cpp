@@ -44,6 +44,5 @@ void TEletro::GravaCaptura(TpDataModuleKinvexFirebird &modulo)
     } catch (const platform::db::EDatabaseError &erro) {
         modulo.MostraErroBaseDeDados(erro, registros, QStringLiteral("TEletro"), 1026);
     }
-    CapturaFeita.store(false);
-    CapturaSolicitada.store(false, std::memory_order_release);
+    LiberaCaptura();
 }

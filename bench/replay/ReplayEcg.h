@@ -23,7 +23,6 @@ inline constexpr int CanaisEnviados[9] = {0, 1, 6, 7, 8, 9, 10, 11, 12};
 class TEletroReplay final : public TEletro {
 public:
     TEletroReplay(int frequenciaRede, bool muscular);
-    void Comando(int) override {}
     void Calibra() override {}
     void Identifica() override {}
     void VerificaEco() override {}
@@ -31,6 +30,7 @@ public:
     void Alimenta(const std::array<std::int16_t, 9> &conjunto);
 
 protected:
+    void ComandoDaUnidade(int) override {}
     void ProcessaDados() override {}
     void PostaEvento(int, qintptr) override {}
 };

@@ -116,6 +116,38 @@ TEST_F(CapturaTest, ThirteenChannelRecordHoldsTheLastRingInTimeOrderAndTheMeasur
 
 }
 
+// Each measure reaches its own blob, all thirteen channels whatever the channel mode, and the
+// trend channel's value its own float column: a swap of any two shows.
+TEST_F(CapturaTest, EachMeasureBlobAndTrendValueHoldsItsOwnMeasure)
+{
+    TEletroTeste e;
+    e.NumeroCanais.store(3);
+    e.CanalTendenciaST.store(9); // V4, not among the three stored channels
+    struct Medida {
+        const char *nome;
+        std::array<float, 13> &valores;
+    } medidas[] = {{"InclST", e.InclST}, {"NivelST", e.NivelST}, {"NivelPTJ", e.NivelPTJ}, {"AmplR", e.AmplR}};
+    // Exactly representable and distinct: measure m of channel c is ±(10 (m + 1) + c / 4).
+    auto valor = [](int m, int c) { return (m % 2 ? -1.0f : 1.0f) * (10.0f * float(m + 1) + float(c) * 0.25f); };
+    for (int m = 0; m < 4; ++m)
+        for (int c = 0; c < 13; ++c)
+            medidas[m].valores[std::size_t(c)] = valor(m, c);
+    GravaRegistro(e, 1);
+    ASSERT_EQ(Modulo().pClientDataSetRegistros.ApplyUpdates(0), 0);
+
+    const auto linhas = Consulta(base, QStringLiteral(
+        "SELECT INCLST, INCLSTRITMO, NIVELST, NIVELSTRITMO, NIVELPTJ, NIVELPTJRITMO, AMPLR, AMPLRRITMO "
+        "FROM REGISTROS WHERE NUMEROEXAME = 10"));
+    ASSERT_EQ(linhas.size(), 1u);
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(medidas[m].nome);
+        const auto blob = records::DecodificaMedidas(std::get<QByteArray>(linhas[0][std::size_t(2 * m)]));
+        for (int c = 0; c < 13; ++c)
+            EXPECT_EQ(blob[std::size_t(c)], valor(m, c)) << "channel " << c;
+        EXPECT_EQ(std::get<double>(linhas[0][std::size_t(2 * m + 1)]), double(valor(m, 9)));
+    }
+}
+
 TEST_F(CapturaTest, ADatabaseErrorGoesToTheErrorWindowAndReleasesTheRequest)
 {
     TEletroTeste e;

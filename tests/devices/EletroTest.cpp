@@ -5,6 +5,7 @@
 
 #include "components/MetricasDaTela.h"
 #include "components/TKinvex.h"
+#include "devices/TBeep.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"
 
@@ -110,6 +111,29 @@ TEST_F(EletroTest, OneMillivoltPulseIsTwoHundredMillisecondsEachPhaseInEveryChan
     }
 }
 
+class SaidaMuda : public ISaidaTom {
+public:
+    void Toca(int, int) override {}
+};
+
+TEST_F(EletroTest, UnitStateStartsAtItsDefaultsAndTheBeeperKeepsItsFrequency)
+{
+    TEletroTeste e;
+    EXPECT_EQ(e.StatusEletrodos.load(), 0);
+    EXPECT_FALSE(e.Saturado.load());
+    EXPECT_FALSE(e.EletrodoSolto.load());
+    EXPECT_EQ(e.ContadorQualidade.load(), 0);
+    EXPECT_FALSE(e.Identificando.load());
+    EXPECT_FALSE(e.Calibrando.load());
+    EXPECT_EQ(e.ContadorCalibracao.load(), 0);
+    EXPECT_EQ(e.SomaReferencia, (std::array<int, 13>{}));
+    EXPECT_EQ(e.FrequenciaBeep, 0);
+    EXPECT_TRUE(e.Suspenso()) << "created paused";
+    e.CriaBeep(1, 880, true, std::make_unique<SaidaMuda>());
+    EXPECT_EQ(e.FrequenciaBeep, 880);
+    EXPECT_TRUE(e.BeepLigado.load());
+}
+
 TEST_F(EletroTest, GetPicoRRefusesChannelThirteenWithTheStringTableMessage)
 {
     TEletroTeste e;
@@ -185,25 +209,29 @@ TEST_F(TelaTest, DecimationKeepsTheLargestMagnitudeBetweenTwoPoints)
     for (int n = 0; n < 1200 + atraso; ++n)
         e.Injeta(Todos(0, 0));
     Pontos(e);
-    // One-sample spikes, negative on DI and positive on DII, at every position between points:
-    // each shows in exactly one point.
+    // One-sample spikes, negative on DI and positive on DII, 7 to 10 samples apart (more than
+    // the samples of one point) at every position between points, over six laps of the ring,
+    // so across its end too: each shows in exactly one point.
+    ASSERT_LT(kinvex->PegaEscalaDeDescarte(), 7.0f);
+    const int picos = 3000;
     int vistos0 = 0, vistos1 = 0;
-    for (int k = 0; k < 40; ++k) {
-        for (int n = 0; n < 37; ++n)
-            e.Injeta(n == k % 7 ? Todos(-500, 500) : Todos(0, 0));
+    auto conta = [&] {
         for (auto &p : Pontos(e)) {
             vistos0 += p[0] == -500;
             vistos1 += p[1] == 500;
         }
+    };
+    for (int k = 0; k < picos; ++k) {
+        for (int n = 0; n < 9; ++n)
+            e.Injeta(n == k % 3 ? Todos(-500, 500) : Todos(0, 0));
+        conta();
     }
+    ASSERT_GT(picos * 9, 6 * 4400);
     for (int n = 0; n < atraso + 50; ++n)
         e.Injeta(Todos(0, 0));
-    for (auto &p : Pontos(e)) {
-        vistos0 += p[0] == -500;
-        vistos1 += p[1] == 500;
-    }
-    EXPECT_EQ(vistos0, 40);
-    EXPECT_EQ(vistos1, 40);
+    conta();
+    EXPECT_EQ(vistos0, picos);
+    EXPECT_EQ(vistos1, picos);
 }
 
 TEST_F(TelaTest, AfterAPaperSpeedChangeCountedPointsKeepTheOldStep)

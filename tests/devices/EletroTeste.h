@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -102,30 +103,6 @@ public:
     }
     ~TEletroTeste() override { Termina(); }
 
-    void Comando(int codigo) override
-    {
-        if (Erro.load() != 0)
-            return;
-        switch (codigo) {
-        case 10:
-            Pausa();
-            ReiniciaFiltrosEAneis();
-            ReiniciaDetector();
-            EstadoExecucao = 20;
-            AmostrasIniciais = 0;
-            Retoma();
-            break;
-        case 120:
-            Pausa();
-            EstadoExecucao = 0;
-            break;
-        case 20:
-            Termina();
-            break;
-        default:
-            break;
-        }
-    }
     void Calibra() override {}
     void Identifica() override {}
     void VerificaEco() override {}
@@ -149,6 +126,15 @@ public:
     }
     void Entrega() { EntregaAmostrasTela(); }
     void Copia() { CopiaCaptura(); }
+    using TEletro::AtendeCaptura;
+    using TEletro::LiberaCaptura;
+    // Runs once, between the two snapshot flags, the next time the loop reads or the window
+    // clears them.
+    std::function<void()> AcaoEntreBandeiras;
+    // The unit parts of the commands received, in order (the calling thread).
+    std::vector<int> ComandosDaUnidade;
+    // A status the unit part of the next command sets (0: none), as a failed hand-shake would.
+    int ErroNaUnidade = 0;
     std::int16_t Anel(int canal, int indice) { return AnelCanal(canal)[indice]; }
 
     // Events in the order posted (any thread).
@@ -174,6 +160,20 @@ public:
     TCommEletroTeste *Transporte = nullptr;
 
 protected:
+    // Like a USB unit: a start blanks the display's first second again.
+    void ComandoDaUnidade(int codigo) override
+    {
+        ComandosDaUnidade.push_back(codigo);
+        if (codigo == 10)
+            AmostrasIniciais = 0;
+        if (ErroNaUnidade != 0)
+            Erro.store(std::exchange(ErroNaUnidade, 0));
+    }
+    void EntreBandeirasCaptura() override
+    {
+        if (auto acao = std::exchange(AcaoEntreBandeiras, nullptr))
+            acao();
+    }
     void ProcessaDados() override
     {
         pendente.insert(pendente.end(), BufferLeitura.begin(), BufferLeitura.begin() + BytesLidos);

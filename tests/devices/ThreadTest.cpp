@@ -1,7 +1,7 @@
-// The acquisition thread over a test transport: paused until started, display points reach the
-// window thread in order and exactly once while it reads concurrently, the pause is
-// acknowledged, the rhythm store receives every sample and its block context, and the
-// strip-record request is answered once; with the real rhythm store, whole blocks reach its file. Also the display queue and the beeper on their own.
+// The acquisition thread over a test transport: paused until started, the commands' shared part,
+// display points reach the window thread in order and exactly once while it reads concurrently,
+// the pause is acknowledged, the rhythm store receives every sample and its block context, and
+// the strip-record request is answered once, however its flags interleave; with the real rhythm store, whole blocks reach its file. Also the display queue and the beeper on their own.
 #include "tests/devices/EletroTeste.h"
 
 #include "devices/RitmoOnLineDaAquisicao.h"
@@ -135,6 +135,84 @@ TEST_F(EletroTest, SnapshotRequestIsAnsweredOnceAndASecondOneWhilePendingIsIgnor
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1}));
     e.Comando(20);
+}
+
+// The loop and the window each touch the two snapshot flags in turn; whichever way their
+// accesses interleave, one request gets one snapshot and one event.
+TEST_F(EletroTest, ARequestIsAnsweredOnceHoweverTheFlagAccessesInterleave)
+{
+    TEletroTeste e;
+    // The loop looks between the window's two writes.
+    e.SolicitaCaptura(true);
+    e.AtendeCaptura();
+    e.AcaoEntreBandeiras = [&] { e.AtendeCaptura(); };
+    e.LiberaCaptura();
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1}));
+
+    // The window releases between the loop's two reads.
+    e.SolicitaCaptura(false);
+    e.AtendeCaptura();
+    e.AcaoEntreBandeiras = [&] { e.LiberaCaptura(); };
+    e.AtendeCaptura();
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1, 0}));
+    e.AcaoEntreBandeiras = nullptr;
+
+    // Released, the next request is answered, once.
+    e.LiberaCaptura();
+    e.SolicitaCaptura(true);
+    e.AtendeCaptura();
+    e.AtendeCaptura();
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1, 0, 1}));
+}
+
+// Each command: the shared part around the unit's own, the thread's state and the status left.
+TEST_F(EletroTest, CommandsRunTheSharedPartAroundTheUnitsOwnAndLeaveStatusZero)
+{
+    struct Caso {
+        const char *nome;
+        std::vector<int> antes; // sent first
+        int codigo;
+        int erroAntes;          // Erro when it is sent
+        int erroNaUnidade;      // what the unit's part sets
+        std::vector<int> unidade;
+        bool rodando;
+        int estado;             // EstadoExecucao
+        bool base;
+        int erroDepois;
+    } casos[] = {
+        {"start", {}, 10, 0, 0, {10}, true, 20, false, 0},
+        {"calibration accumulation or resume", {}, 110, 0, 0, {110}, true, 0, false, 0},
+        {"pause", {10}, 120, 0, 0, {10, 120}, false, 0, false, 0},
+        {"stop for good", {10}, 20, 0, 0, {10, 20}, false, 0, false, 0},
+        {"base mode on", {}, 50, 0, 0, {50}, false, 0, true, 0},
+        {"base mode off", {50}, 60, 0, 0, {50, 60}, false, 0, false, 0},
+        {"fixed byte", {}, 160, 0, 0, {160}, false, 0, false, 0},
+        {"last of the table", {}, 200, 0, 0, {200}, false, 0, false, 0},
+        {"the unit's failure is cleared", {}, 70, 0, 60, {70}, false, 0, false, 0},
+        {"a failed reconnection keeps its status", {}, 130, 0, 70, {130}, false, 0, false, 70},
+        {"unknown code", {}, 35, 0, 0, {}, false, 0, false, 0},
+        {"nothing while Erro is set", {}, 10, 70, 0, {}, false, 0, false, 70},
+        {"nothing while Erro is set, pause", {10}, 120, 100, 0, {10}, true, 20, false, 100},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TEletroTeste e(true);
+        e.Periodo.store(1);
+        for (int c : caso.antes)
+            e.Comando(c);
+        e.Erro.store(caso.erroAntes);
+        e.ErroNaUnidade = caso.erroNaUnidade;
+        e.Transporte->Coloca(Rampa(0));
+        e.Comando(caso.codigo);
+        EXPECT_EQ(e.ComandosDaUnidade, caso.unidade);
+        EXPECT_EQ(e.Erro.load(), caso.erroDepois);
+        EXPECT_EQ(e.ModoBase.load(), caso.base);
+        EXPECT_EQ(e.EstadoExecucao, caso.estado);
+        EXPECT_EQ(!e.Suspenso(), caso.rodando);
+        if (caso.rodando) {
+            EXPECT_TRUE(Espera([&] { return e.Transporte->Restantes() == 0; })) << "the thread reads";
+        }
+    }
 }
 
 TEST(TFilaAmostrasTela, TwoThreadsPassEveryPointOnceInOrderAndAFullQueueRefuses)

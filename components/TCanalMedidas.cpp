@@ -312,7 +312,8 @@ void TCanalMedidas::CalculaMedida()
     const int i0 = InicioJanela[NivelZoom];
     AmostraInicio = Trunca(static_cast<float>(XInicioMedida) * s) + i0;
     AmostraFim = Trunca(static_cast<float>(XFimMedida) * s) + i0;
-    AmostraDeslocada = AmostraFim + DeslocamentoMedida;
+    // The third point is at most the block's last sample, the one its value is read from.
+    AmostraDeslocada = std::min(AmostraFim + DeslocamentoMedida, std::max(NumeroAmostras - 1, 0));
     if (DeslocamentoMedida > 0 && s > 0 && !Pontos.empty()) {
         XFimMedida = std::min(Trunca(static_cast<float>(AmostraDeslocada - i0) / s), static_cast<int>(Pontos.size()) - 1);
         YFimMedida = Pontos[static_cast<std::size_t>(XFimMedida)].y;

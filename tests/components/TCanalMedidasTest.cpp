@@ -139,10 +139,11 @@ TEST_F(TCanalMedidasTest, TheThirdPointIsDeslocamentoSamplesAfterTheSecond)
     EXPECT_EQ(canal->AmostraY, 630);
     EXPECT_EQ(canal->XFimMedida, 105); // the line ends on the third point
     EXPECT_EQ(canal->ValorY, amostras[630]);
-    // Past the block: the last sample.
+    // Past the block: the last sample, both its index and its value.
     for (int i = 0; i < 60; ++i)
         Tecla(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(canal->AmostraY, 398 * 6 + 24);
+    EXPECT_EQ(canal->AmostraFim, 398 * 6);
+    EXPECT_EQ(canal->AmostraY, 2399);
     EXPECT_EQ(canal->ValorY, amostras[2399]);
     EXPECT_EQ(canal->XFimMedida, 399);
 }

@@ -258,7 +258,10 @@ void TCanalMedidas::AjustaEscala()
 
 void TCanalMedidas::Pinta()
 {
+    // The host may change its width: the points follow it. A measurement taken on the old
+    // scale ends, as at every other rescale; its line went with the old picture.
     if (static_cast<int>(Pontos.size()) != Largura()) {
+        Medindo = InicioPendente = false;
         EscalaAlterada = true;
         AjustaEscala();
     }

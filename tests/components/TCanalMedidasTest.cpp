@@ -251,9 +251,30 @@ TEST_F(TCanalMedidasTest, ZoomLevelsStackUpToTen)
 
 TEST_F(TCanalMedidasTest, TheHostMayChangeWidthAndTheFrameFollowsTheFocus)
 {
+    // A measurement open when the width changes ends there: its columns belong to the old
+    // scale. It is not concluded, and nothing is measured until the next anchor.
+    Tecla(Qt::Key_Return);
+    Tecla(Qt::Key_Right);
+    ASSERT_EQ(medidas, 1);
     hospedeiro->resize(600, 201);
     hospedeiro->Repaint();
     EXPECT_EQ(canal->Pontos.size(), 600u);
+    EXPECT_FLOAT_EQ(canal->AmostrasPorPixel, 4.0f);
+    EXPECT_FALSE(canal->Medindo);
+    EXPECT_FALSE(canal->LinhaDesenhada);
+    Tecla(Qt::Key_Right);
+    EXPECT_EQ(medidas, 1);
+    EXPECT_EQ(concluidas, 0);
+    EXPECT_FALSE(canal->LinhaDesenhada);
+    // A new measurement is taken on the new scale.
+    Tecla(Qt::Key_Return);
+    Tecla(Qt::Key_Right);
+    EXPECT_EQ(medidas, 2);
+    EXPECT_EQ(canal->XInicioMedida, 102);
+    EXPECT_EQ(canal->AmostraInicio, 102 * 4);
+    EXPECT_EQ(canal->AmostraFim, 103 * 4);
+    Tecla(Qt::Key_Escape);
+
     for (int i = 0; i < 150; ++i)
         Tecla(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(canal->XCursor, 598);

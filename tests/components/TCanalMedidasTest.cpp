@@ -289,4 +289,33 @@ TEST_F(TCanalMedidasTest, TheHostMayChangeWidthAndTheFrameFollowsTheFocus)
     EXPECT_EQ(hospedeiro->Canvas().Pixel(0, 0), clNavy);
 }
 
+// The host gets its real height after the layout. The microvolt window of level 0, and the
+// zoom levels taken after, must still describe the rows the trace is drawn on: a drawn row read
+// back through TopoMicroVolts/BaseMicroVolts gives the sample's microvolts (5 per count at 200
+// counts per mV) within the rounding of the rows.
+TEST_F(TCanalMedidasTest, TheMicrovoltWindowFollowsTheHostHeight)
+{
+    hospedeiro->resize(400, 301);
+    hospedeiro->Repaint();
+    EXPECT_EQ(canal->TopoMicroVolts, 3750.0f); // 150 rows of 25 uV
+    EXPECT_EQ(canal->BaseMicroVolts, -3750.0f);
+    auto confere = [&](int x, int amostra) {
+        SCOPED_TRACE(x);
+        const float uvPorLinha = (canal->TopoMicroVolts - canal->BaseMicroVolts) / 300.0f;
+        const float uv = canal->TopoMicroVolts - static_cast<float>(canal->Pontos[static_cast<std::size_t>(x)].y) * uvPorLinha;
+        EXPECT_NEAR(uv, amostras[static_cast<std::size_t>(amostra)] * 5.0f, 2 * uvPorLinha);
+    };
+    for (int x : {0, 30, 100}) // column 30 is the first R wave, 200 counts
+        confere(x, 6 * x);
+
+    // Rows 50 to 250 of 300: two thirds of the window.
+    canal->LigaZoom();
+    Arrasta(50, 50, 150, 250, 5);
+    ASSERT_EQ(canal->NivelZoom, 1);
+    EXPECT_NEAR(canal->TopoMicroVolts, 2500.0f, 1.0f);
+    EXPECT_NEAR(canal->BaseMicroVolts, -2500.0f, 1.0f);
+    for (int x : {0, 100, 240}) // samples 300 on at 1.5 a column; column 240 is an R wave
+        confere(x, 300 + 3 * x / 2);
+}
+
 } // namespace

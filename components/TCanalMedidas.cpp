@@ -128,11 +128,8 @@ TCanalMedidas::TCanalMedidas(TCanvasPanel *hospedeiro, const std::int16_t *amost
     LarguraTotal = Trunca(static_cast<float>(NumeroAmostras) / kinvex.CalculaEscalaDeDescarte(25));
     InicioJanela[0] = 0;
     FimJanela[0] = NumeroAmostras;
-    // Half the host's height in microvolts at the calibrated scale.
-    const float pixelsPorMv = static_cast<float>(contagensPorMv) / kinvex.PegaTaxaAmplitudeVideo_Amostra();
-    const int d = Trunca(static_cast<float>((Altura() - 1) / 2 * 1000) / pixelsPorMv);
-    TopoJanela[0] = d;
-    BaseJanela[0] = -d;
+    ContagensPorMv = contagensPorMv;
+    AjustaJanelaDeAmplitude();
 
     QWidget *pai = Hospedeiro->parentWidget() ? Hospedeiro->parentWidget() : Hospedeiro;
     EditTeclado = new QLineEdit(pai);
@@ -163,6 +160,17 @@ TCanalMedidas::~TCanalMedidas()
 
 int TCanalMedidas::Largura() const { return Hospedeiro->width(); }
 int TCanalMedidas::Altura() const { return Hospedeiro->height(); }
+
+// Level 0's amplitude window: half the host's height in microvolts at the calibrated scale,
+// above and below the middle row.
+void TCanalMedidas::AjustaJanelaDeAmplitude()
+{
+    const float pixelsPorMv = static_cast<float>(ContagensPorMv) / Escala().PegaTaxaAmplitudeVideo_Amostra();
+    const int d = Trunca(static_cast<float>((Altura() - 1) / 2 * 1000) / pixelsPorMv);
+    TopoJanela[0] = d;
+    BaseJanela[0] = -d;
+    AlturaDaJanela = Altura();
+}
 
 int TCanalMedidas::Amostra(int indice) const
 {
@@ -258,7 +266,12 @@ void TCanalMedidas::AjustaEscala()
 
 void TCanalMedidas::Pinta()
 {
-    if (static_cast<int>(Pontos.size()) != Largura()) {
+    // The host gets its real size after the layout and may change it later: the points and
+    // level 0's amplitude window follow it. A measurement taken on the old scale ends, as at
+    // every other rescale; its line went with the old picture.
+    if (static_cast<int>(Pontos.size()) != Largura() || Altura() != AlturaDaJanela) {
+        AjustaJanelaDeAmplitude();
+        Medindo = InicioPendente = false;
         EscalaAlterada = true;
         AjustaEscala();
     }
@@ -312,7 +325,8 @@ void TCanalMedidas::CalculaMedida()
     const int i0 = InicioJanela[NivelZoom];
     AmostraInicio = Trunca(static_cast<float>(XInicioMedida) * s) + i0;
     AmostraFim = Trunca(static_cast<float>(XFimMedida) * s) + i0;
-    AmostraDeslocada = AmostraFim + DeslocamentoMedida;
+    // The third point is at most the block's last sample, the one its value is read from.
+    AmostraDeslocada = std::min(AmostraFim + DeslocamentoMedida, std::max(NumeroAmostras - 1, 0));
     if (DeslocamentoMedida > 0 && s > 0 && !Pontos.empty()) {
         XFimMedida = std::min(Trunca(static_cast<float>(AmostraDeslocada - i0) / s), static_cast<int>(Pontos.size()) - 1);
         YFimMedida = Pontos[static_cast<std::size_t>(XFimMedida)].y;

@@ -8,7 +8,8 @@
 //
 // It takes over the host: its paint hook, its mouse (a left press and drag is a drag: start,
 // drag-over, end; a right press is a plain mouse-down), the pointer (hidden over it), and a
-// hidden zero-width edit box on the host's parent that receives the keyboard.
+// hidden zero-width edit box on the host's parent that receives the keyboard. The trace
+// follows the host's size at the next paint; a size change ends an open measurement.
 //
 // Threads: the window thread only. Members are public: the measurement window reads them.
 
@@ -123,6 +124,7 @@ private:
     friend class Filtro;
 
     void AjustaEscala();
+    void AjustaJanelaDeAmplitude();
     void Pinta();
     void MoveCursor();
     void CalculaMedida();
@@ -151,4 +153,7 @@ private:
     QPointer<QWidget> HospedeiroVivo;
     QPointer<QLineEdit> EditVivo;
     bool Arrastando = false;
+    // The exam's counts per mV, and the host height level 0's amplitude window was made for.
+    int ContagensPorMv = 0;
+    int AlturaDaJanela = -1;
 };

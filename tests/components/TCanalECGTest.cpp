@@ -64,7 +64,12 @@ TEST_F(TCanalECGTest, TheSweepWrapsAtItsWidthAndStartsAfreshAtColumnZero)
         EXPECT_EQ(t.AdicionaAmostra(Quadro(-250)), 0); // 50 rows down
         EXPECT_EQ(t.Pontos[0].x, margem);
         EXPECT_EQ(t.Pontos[0].y, 40 + 50 + margem);
-        EXPECT_EQ(Pixel(margem, 40 + margem + 10), clBlack);
+        // Joined, the segment would cross the panel from (499, 40) down to (0, 90): at column
+        // 250 near row 65. Only the baseline is there.
+        int pintados = 0;
+        for (int y = 41; y < 90; ++y)
+            pintados += Pixel(margem + 250, y + margem) == clLime;
+        EXPECT_EQ(pintados, 0);
     }
 }
 

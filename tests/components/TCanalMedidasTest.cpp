@@ -139,10 +139,11 @@ TEST_F(TCanalMedidasTest, TheThirdPointIsDeslocamentoSamplesAfterTheSecond)
     EXPECT_EQ(canal->AmostraY, 630);
     EXPECT_EQ(canal->XFimMedida, 105); // the line ends on the third point
     EXPECT_EQ(canal->ValorY, amostras[630]);
-    // Past the block: the last sample.
+    // Past the block: the last sample, both its index and its value.
     for (int i = 0; i < 60; ++i)
         Tecla(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(canal->AmostraY, 398 * 6 + 24);
+    EXPECT_EQ(canal->AmostraFim, 398 * 6);
+    EXPECT_EQ(canal->AmostraY, 2399);
     EXPECT_EQ(canal->ValorY, amostras[2399]);
     EXPECT_EQ(canal->XFimMedida, 399);
 }
@@ -250,9 +251,30 @@ TEST_F(TCanalMedidasTest, ZoomLevelsStackUpToTen)
 
 TEST_F(TCanalMedidasTest, TheHostMayChangeWidthAndTheFrameFollowsTheFocus)
 {
+    // A measurement open when the width changes ends there: its columns belong to the old
+    // scale. It is not concluded, and nothing is measured until the next anchor.
+    Tecla(Qt::Key_Return);
+    Tecla(Qt::Key_Right);
+    ASSERT_EQ(medidas, 1);
     hospedeiro->resize(600, 201);
     hospedeiro->Repaint();
     EXPECT_EQ(canal->Pontos.size(), 600u);
+    EXPECT_FLOAT_EQ(canal->AmostrasPorPixel, 4.0f);
+    EXPECT_FALSE(canal->Medindo);
+    EXPECT_FALSE(canal->LinhaDesenhada);
+    Tecla(Qt::Key_Right);
+    EXPECT_EQ(medidas, 1);
+    EXPECT_EQ(concluidas, 0);
+    EXPECT_FALSE(canal->LinhaDesenhada);
+    // A new measurement is taken on the new scale.
+    Tecla(Qt::Key_Return);
+    Tecla(Qt::Key_Right);
+    EXPECT_EQ(medidas, 2);
+    EXPECT_EQ(canal->XInicioMedida, 102);
+    EXPECT_EQ(canal->AmostraInicio, 102 * 4);
+    EXPECT_EQ(canal->AmostraFim, 103 * 4);
+    Tecla(Qt::Key_Escape);
+
     for (int i = 0; i < 150; ++i)
         Tecla(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(canal->XCursor, 598);
@@ -265,6 +287,35 @@ TEST_F(TCanalMedidasTest, TheHostMayChangeWidthAndTheFrameFollowsTheFocus)
     QApplication::sendEvent(canal->EditTeclado, &sai);
     EXPECT_FALSE(canal->Ativo);
     EXPECT_EQ(hospedeiro->Canvas().Pixel(0, 0), clNavy);
+}
+
+// The host gets its real height after the layout. The microvolt window of level 0, and the
+// zoom levels taken after, must still describe the rows the trace is drawn on: a drawn row read
+// back through TopoMicroVolts/BaseMicroVolts gives the sample's microvolts (5 per count at 200
+// counts per mV) within the rounding of the rows.
+TEST_F(TCanalMedidasTest, TheMicrovoltWindowFollowsTheHostHeight)
+{
+    hospedeiro->resize(400, 301);
+    hospedeiro->Repaint();
+    EXPECT_EQ(canal->TopoMicroVolts, 3750.0f); // 150 rows of 25 uV
+    EXPECT_EQ(canal->BaseMicroVolts, -3750.0f);
+    auto confere = [&](int x, int amostra) {
+        SCOPED_TRACE(x);
+        const float uvPorLinha = (canal->TopoMicroVolts - canal->BaseMicroVolts) / 300.0f;
+        const float uv = canal->TopoMicroVolts - static_cast<float>(canal->Pontos[static_cast<std::size_t>(x)].y) * uvPorLinha;
+        EXPECT_NEAR(uv, amostras[static_cast<std::size_t>(amostra)] * 5.0f, 2 * uvPorLinha);
+    };
+    for (int x : {0, 30, 100}) // column 30 is the first R wave, 200 counts
+        confere(x, 6 * x);
+
+    // Rows 50 to 250 of 300: two thirds of the window.
+    canal->LigaZoom();
+    Arrasta(50, 50, 150, 250, 5);
+    ASSERT_EQ(canal->NivelZoom, 1);
+    EXPECT_NEAR(canal->TopoMicroVolts, 2500.0f, 1.0f);
+    EXPECT_NEAR(canal->BaseMicroVolts, -2500.0f, 1.0f);
+    for (int x : {0, 100, 240}) // samples 300 on at 1.5 a column; column 240 is an R wave
+        confere(x, 300 + 3 * x / 2);
 }
 
 } // namespace

@@ -390,11 +390,9 @@ void TConfiguracoesGerais::LeArquivo()
     // 25: active protocols; new exams take the ergometer kind and its active protocol.
     ProtocoloAtivoEsteira = l.Inteiro(Protocolo, QStringLiteral("ProtocoloAtivoEsteira"), -1);
     ProtocoloAtivoBicicleta = l.Inteiro(Protocolo, QStringLiteral("ProtocoloAtivoBicicleta"), -1);
-    if (modulo) {
+    if (modulo)
         modulo->ErgometroPadrao = TipoErgometro == 1 ? QStringLiteral("Bicicleta") : QStringLiteral("Esteira");
-        modulo->ProtocoloPadraoEsteira = ProtocoloAtivoEsteira;
-        modulo->ProtocoloPadraoBicicleta = ProtocoloAtivoBicicleta;
-    }
+    PassaProtocolosAtivosAoModulo();
 
     // 26: VO2 formulas and their corrections.
     FormulaVO2Rampa = l.Inteiro(Protocolo, QStringLiteral("FormulaVO2Rampa"), 0);
@@ -452,10 +450,19 @@ void TConfiguracoesGerais::LeArquivo()
         pFrmModuleServerConfig->AssociarWorklist = AssociarWorklist;
     LeConfiguracoesBaseDeDados();
     UtilizarImpressaoPorImagens = l.Logico(Impressao, QStringLiteral("UtilizarImpressaoPorImagens"), false);
-    ResolucaoAoImprimirPorImagens = l.Inteiro(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0);
+    // The resolution list's five items stand for 0 to 1200 dpi in steps of 300.
+    ResolucaoAoImprimirPorImagens = l.Faixa(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0, 0, 1200);
 
     // 35.
     ConfiguracaoModificada = false;
+}
+
+void TConfiguracoesGerais::PassaProtocolosAtivosAoModulo()
+{
+    if (TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird) {
+        modulo->ProtocoloPadraoEsteira = ProtocoloAtivoEsteira;
+        modulo->ProtocoloPadraoBicicleta = ProtocoloAtivoBicicleta;
+    }
 }
 
 void TConfiguracoesGerais::EscreveArquivo()

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -203,6 +204,22 @@ TEST_F(Dialogo, SaveTakesTheValuesThatLiveInControls)
     EXPECT_EQ(Ini().ReadInteger("MedidorPressao", "TempoFimEstagio", 0), 15);
     EXPECT_FALSE(Ini().ReadBool("Geral", "FiltroRede", true));
     EXPECT_TRUE(Ini().ReadBool("Geral", "FiltroMuscular", false));
+}
+
+// The edit takes two digits as typed, but a longer value of the file is shown and saved whole.
+TEST_F(Dialogo, StageEndSecondsKeepTheFileValueWhileTypingIsLimited)
+{
+    Ini().WriteInteger("MedidorPressao", "TempoFimEstagio", 120);
+    TpFrmDialogoConfigGerais d;
+    d.CarregaConfiguracoes();
+    EXPECT_EQ(d.pEditTempoFimEstagio->text(), QStringLiteral("120"));
+    d.SalvaConfiguracoes();
+    EXPECT_EQ(Ini().ReadInteger("MedidorPressao", "TempoFimEstagio", 0), 120);
+
+    d.pEditTempoFimEstagio->setEnabled(true);
+    d.pEditTempoFimEstagio->clear();
+    QTest::keyClicks(d.pEditTempoFimEstagio, QStringLiteral("4x56"));
+    EXPECT_EQ(d.pEditTempoFimEstagio->text(), QStringLiteral("45"));
 }
 
 TEST_F(Dialogo, ExitQuestionSavesOnYesAndClearsTheFlagEitherWay)

@@ -239,7 +239,7 @@ void TConfiguracoesGerais::LeArquivo()
     CalledAEWorklist = l.Texto8(Dicom, QStringLiteral("CalledAEWorklist"));
     CalledAEEnvio = l.Texto8(Dicom, QStringLiteral("CalledAEEnvio"));
     Controles.ApagaArquivosEnvio = l.Logico(Dicom, QStringLiteral("ApagaArquivosEnvio"), true);
-    Controles.Encapsulamento = l.Inteiro(Dicom, QStringLiteral("Encapsulamento"), 0);
+    Controles.Encapsulamento = l.Faixa(Dicom, QStringLiteral("Encapsulamento"), 0, 0, 1);
     for (int n = 1; n <= 13; ++n)
         NomeCanal13Derivacoes[size_t(n - 1)] = l.Texto(Geral, ChaveNome13(n), QString::fromLatin1(Nomes13Padrao[size_t(n - 1)]));
     for (int n = 1; n <= 3; ++n)
@@ -257,7 +257,7 @@ void TConfiguracoesGerais::LeArquivo()
         registradoNoModulo_ = true;
     }
     IntervaloTimerEletro = l.Faixa(Geral, QStringLiteral("IntervaloTimerEletro"), 20, 1, 1000);
-    EspessuraBarraApagadora = l.Inteiro(Geral, QStringLiteral("EspessuraBarraApagadora"), 10);
+    EspessuraBarraApagadora = l.Faixa(Geral, QStringLiteral("EspessuraBarraApagadora"), 10, 1, 20);
     EspessuraTracado = l.Faixa(Geral, QStringLiteral("EspessuraTracado"), 1, 1, 20);
     EspessuraGrade = l.Faixa(Geral, QStringLiteral("EspessuraGrade"), 2, 1, 20);
     PortaEletro = l.Texto(Geral, QStringLiteral("PortaEletro"), QStringLiteral("COM1:"));
@@ -289,9 +289,10 @@ void TConfiguracoesGerais::LeArquivo()
     SecaoTendenciasVisivel = l.Logico(Geral, QStringLiteral("SecaoTendenciasVisivel"), false);
     SecaoVentilometriaVisivel = l.Logico(Geral, QStringLiteral("SecaoVentilometriaVisivel"), false);
     ConfirmarMudancaFase = l.Logico(Geral, QStringLiteral("ConfirmarMudancaFase"), true);
-    NumeroDerivacoes = l.Inteiro(Geral, QStringLiteral("NumeroDerivacoes"), 13);
+    // Any number of leads but 3 and 12 is shown, and taken by new exams, as 13.
+    NumeroDerivacoes = l.Entre(Geral, QStringLiteral("NumeroDerivacoes"), 13, {3, 12, 13});
     MostrarPopupEscores = l.Logico(Geral, QStringLiteral("MostrarPopupEscores"), true);
-    Controles.OrdemCronometroEstagios = l.Inteiro(Geral, QStringLiteral("OrdemCronometroEstagios"), 0);
+    Controles.OrdemCronometroEstagios = l.Faixa(Geral, QStringLiteral("OrdemCronometroEstagios"), 0, 0, 1);
 
     // 8-9: rhythm and mean-heart-rate channels, record printing, long-record channels.
     NumeroCanalRitmo3Derivacoes = l.Faixa(Registro, QStringLiteral("NumeroCanalRitmo3Derivacoes"), 0, 0, 12);
@@ -301,7 +302,7 @@ void TConfiguracoesGerais::LeArquivo()
     NumeroCanalFCMedia13Derivacoes = l.Faixa(Geral, QStringLiteral("NumeroCanalFCMedia13Derivacoes"), 12, 0, 12);
     ImpressaoMedias = l.Logico(Registro, QStringLiteral("ImpressaoMedias"), true);
     ImprimePressaoNoECG = l.Logico(Registro, QStringLiteral("ImprimePressaoNoECG"), true);
-    TipoRegistroLongo = l.Inteiro(Registro, QStringLiteral("TipoRegistroLongo"), 0);
+    TipoRegistroLongo = l.Faixa(Registro, QStringLiteral("TipoRegistroLongo"), 0, 0, 1);
     for (size_t i = 0; i < 13; ++i) {
         Controles.CanalRegistroLongo[i] = l.Logico(Registro, ChavesCanaisRegistro[i], true);
         CanalRegistroLongo[i] = Controles.CanalRegistroLongo[i];
@@ -341,7 +342,7 @@ void TConfiguracoesGerais::LeArquivo()
     MedidaEmTela[0] = l.Inteiro(MedidasEmTela, QStringLiteral("Medida0"), 0);
     MedidaEmTela[1] = l.Inteiro(MedidasEmTela, QStringLiteral("Medida1"), 1);
     PosAutomaticoCampoMedidas = l.Logico(Medidas, QStringLiteral("PosAutomaticoCampoMedidas"), true);
-    TempoAposY_MedidaST = l.Inteiro(Medidas, QStringLiteral("TempoAposY_MedidaST"), 2);
+    TempoAposY_MedidaST = l.Faixa(Medidas, QStringLiteral("TempoAposY_MedidaST"), 2, 0, 2);
 
     // 20-21: ECG colours, channel colours and gains, report title bars.
     CorDoFundoDoEletro = l.Inteiro(Cores, QStringLiteral("CorDoFundoDoEletro"), 0);
@@ -389,11 +390,9 @@ void TConfiguracoesGerais::LeArquivo()
     // 25: active protocols; new exams take the ergometer kind and its active protocol.
     ProtocoloAtivoEsteira = l.Inteiro(Protocolo, QStringLiteral("ProtocoloAtivoEsteira"), -1);
     ProtocoloAtivoBicicleta = l.Inteiro(Protocolo, QStringLiteral("ProtocoloAtivoBicicleta"), -1);
-    if (modulo) {
+    if (modulo)
         modulo->ErgometroPadrao = TipoErgometro == 1 ? QStringLiteral("Bicicleta") : QStringLiteral("Esteira");
-        modulo->ProtocoloPadraoEsteira = ProtocoloAtivoEsteira;
-        modulo->ProtocoloPadraoBicicleta = ProtocoloAtivoBicicleta;
-    }
+    PassaProtocolosAtivosAoModulo();
 
     // 26: VO2 formulas and their corrections.
     FormulaVO2Rampa = l.Inteiro(Protocolo, QStringLiteral("FormulaVO2Rampa"), 0);
@@ -409,9 +408,9 @@ void TConfiguracoesGerais::LeArquivo()
 
     // 27: clinic, fitness table, units, the leads of new exams.
     UsuarioAtivo = l.Inteiro(Usuario, QStringLiteral("UsuarioAtivo"), 1);
-    TabelaAtiva = l.Inteiro(Aptidao, QStringLiteral("TabelaAtiva"), 0);
-    UnidadeVelocidade = l.Inteiro(Unidades, QStringLiteral("UnidadeVelocidade"), 0);
-    UnidadeAmplitude = l.Inteiro(Unidades, QStringLiteral("UnidadeAmplitude"), 0);
+    TabelaAtiva = l.Faixa(Aptidao, QStringLiteral("TabelaAtiva"), 0, 0, 1);
+    UnidadeVelocidade = l.Faixa(Unidades, QStringLiteral("UnidadeVelocidade"), 0, 0, 1);
+    UnidadeAmplitude = l.Faixa(Unidades, QStringLiteral("UnidadeAmplitude"), 0, 0, 1);
     if (modulo)
         modulo->NumeroDerivacoesPadrao = NumeroDerivacoes;
 
@@ -451,10 +450,19 @@ void TConfiguracoesGerais::LeArquivo()
         pFrmModuleServerConfig->AssociarWorklist = AssociarWorklist;
     LeConfiguracoesBaseDeDados();
     UtilizarImpressaoPorImagens = l.Logico(Impressao, QStringLiteral("UtilizarImpressaoPorImagens"), false);
-    ResolucaoAoImprimirPorImagens = l.Inteiro(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0);
+    // The resolution list's five items stand for 0 to 1200 dpi in steps of 300.
+    ResolucaoAoImprimirPorImagens = l.Faixa(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0, 0, 1200);
 
     // 35.
     ConfiguracaoModificada = false;
+}
+
+void TConfiguracoesGerais::PassaProtocolosAtivosAoModulo()
+{
+    if (TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird) {
+        modulo->ProtocoloPadraoEsteira = ProtocoloAtivoEsteira;
+        modulo->ProtocoloPadraoBicicleta = ProtocoloAtivoBicicleta;
+    }
 }
 
 void TConfiguracoesGerais::EscreveArquivo()

@@ -233,8 +233,12 @@ public:
     // or that does not convert takes its key's default; a failed write of the first start is
     // reported to the application's exception handler and the load goes on. The data module's
     // ErgometroPadrao follows TipoErgometro; the dialog's ergometer refresh, which also fills
-    // the ergometer controls, is run by the dialog's CarregaConfiguracoes afterwards.
+    // the ergometer controls and may replace an active protocol, is run by the dialog's
+    // CarregaConfiguracoes afterwards, and the module's protocols are handed over again.
     void LeArquivo();
+    // The data module's protocols of new exams take the two active protocols; nothing without
+    // a data module. Window thread only.
+    void PassaProtocolosAtivosAoModulo();
     // Writes the store's keys in the save's order (the members, Controles, the recovery values,
     // the worklist choice, the clinic in use, then the prescription tables to the database) and
     // clears ConfiguracaoModificada. A refused write raises EIniFileException and leaves the

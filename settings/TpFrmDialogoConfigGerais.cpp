@@ -107,8 +107,10 @@ void TpFrmDialogoConfigGerais::CarregaConfiguracoes()
 {
     LeArquivo();
     MostraNosControles();
-    // The ergometer refresh runs once for the kind now shown (it also sets DialogoAlterado).
+    // The ergometer refresh runs once for the kind now shown (it also sets DialogoAlterado);
+    // it may have replaced an active protocol, so new exams take the protocols only now.
     AplicaTipoErgometro(false);
+    PassaProtocolosAtivosAoModulo();
     ConfiguracaoModificada = false;
 }
 

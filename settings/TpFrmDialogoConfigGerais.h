@@ -22,6 +22,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -48,6 +49,12 @@ public:
     // When ConfiguracaoModificada is set, asks whether to save (string 37075, Yes/No, No the
     // default) and saves on Yes; clears the flag either way.
     void PerguntaSalvarConfiguracoes();
+
+    // The blood-pressure measurement alert as the exam monitor window reads it: on or off, and
+    // the seconds before and after the registration. Window thread only.
+    bool GetApresentarAlertaDeMedicaoDePressao() const { return ApresentarAlertaDeMedicaoDePressao; }
+    std::uint8_t GetSegundosAlertaAntesDoEstagio() const { return SegundosAlertaAntesDoEstagio; }
+    std::uint8_t GetSegundosAlertaDepoisDoEstagio() const { return SegundosAlertaDepoisDoEstagio; }
 
     // The ergometer refresh of the "Comunicação" page (model lists, ports, active protocol),
     // registered by that page; without one, only the data module's ErgometroPadrao follows.

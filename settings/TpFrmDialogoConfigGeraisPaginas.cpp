@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -118,7 +120,11 @@ void TpFrmDialogoConfigGerais::CriaComunicacao()
     auto *lp = new QFormLayout(pressao);
     pCheckBoxUsarMedidorPressao = Caixa(pressao, "pCheckBoxUsarMedidorPressao", "Utilizar medidor de pressão");
     pCheckBoxMedirPressaoAuto = Caixa(pressao, "pCheckBoxMedirPressaoAuto", "Medida automática");
-    pEditTempoFimEstagio = Edicao(pressao, "pEditTempoFimEstagio", 2);
+    // Two digits at most are typed; a validator, not a maximum length, so that a longer value
+    // from the file is shown and saved whole rather than cut when the load sets the text.
+    pEditTempoFimEstagio = Edicao(pressao, "pEditTempoFimEstagio");
+    pEditTempoFimEstagio->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), pEditTempoFimEstagio));
     pLabelTempoFimEstagio =
         Nomeado(new QLabel(QStringLiteral("Tempo em segundos antes do fim do estágio"), pressao), "pLabelTempoFimEstagio");
     pComboBoxModeloMedidorPressao = Lista(pressao, "pComboBoxModeloMedidorPressao", {"Tango +", "Outro"});

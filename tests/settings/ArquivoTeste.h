@@ -4,6 +4,7 @@
 
 #include "platform/paths/Paths.h"
 #include "platform/text/RegionalSettings.h"
+#include "records/DataModuleKinvexFirebird.h"
 #include "settings/TConfiguracoesGerais.h"
 
 #include <QByteArray>
@@ -32,6 +33,17 @@ inline void EscreveIni(const QByteArray &bytes)
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
 }
+
+// A data module without a database as pDataModuleKinvexFirebird for one scope, for what the
+// load hands it; made before the stores that use it.
+class ModuloSemBase {
+public:
+    ModuloSemBase() { pDataModuleKinvexFirebird = &modulo; }
+    ~ModuloSemBase() { pDataModuleKinvexFirebird = nullptr; }
+    ModuloSemBase(const ModuloSemBase &) = delete;
+    ModuloSemBase &operator=(const ModuloSemBase &) = delete;
+    TpDataModuleKinvexFirebird modulo;
+};
 
 class SeparadorDecimal {
 public:

@@ -191,7 +191,34 @@ TEST_F(Arquivo, ValueFormsAndOutOfRangeValues)
         {"Geral", "EspessuraGrade", "0", [](auto &c) { EXPECT_EQ(c.EspessuraGrade, 2); }},
         {"Geral", "EspessuraTracoPapel", "20", [](auto &c) { EXPECT_EQ(c.EspessuraTracoPapel, 20); }},
         {"Geral", "EspessuraTracoVEFC", "-3", [](auto &c) { EXPECT_EQ(c.EspessuraTraco[5], 2); }},
+        {"Geral", "EspessuraBarraApagadora", "0", [](auto &c) { EXPECT_EQ(c.EspessuraBarraApagadora, 10); }},
+        {"Geral", "EspessuraBarraApagadora", "21", [](auto &c) { EXPECT_EQ(c.EspessuraBarraApagadora, 10); }},
+        {"Geral", "EspessuraBarraApagadora", "20", [](auto &c) { EXPECT_EQ(c.EspessuraBarraApagadora, 20); }},
+        // The item of a list or radio group: out of range it would select nothing.
+        {"Dicom", "Encapsulamento", "2", [](auto &c) { EXPECT_EQ(c.Controles.Encapsulamento, 0); }},
+        {"Geral", "OrdemCronometroEstagios", "-1", [](auto &c) { EXPECT_EQ(c.Controles.OrdemCronometroEstagios, 0); }},
+        {"Registro", "TipoRegistroLongo", "2", [](auto &c) { EXPECT_EQ(c.TipoRegistroLongo, 0); }},
+        {"Medidas", "TempoAposY_MedidaST", "3", [](auto &c) { EXPECT_EQ(c.TempoAposY_MedidaST, 2); }},
+        {"Medidas", "TempoAposY_MedidaST", "0", [](auto &c) { EXPECT_EQ(c.TempoAposY_MedidaST, 0); }},
+        {"Aptidao", "TabelaAtiva", "2", [](auto &c) { EXPECT_EQ(c.TabelaAtiva, 0); }},
+        {"Unidades", "UnidadeVelocidade", "2", [](auto &c) { EXPECT_EQ(c.UnidadeVelocidade, 0); }},
+        {"Unidades", "UnidadeAmplitude", "-1", [](auto &c) { EXPECT_EQ(c.UnidadeAmplitude, 0); }},
+        {"Impressao", "ResolucaoAoImprimirPorImagens", "1500", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 0); }},
+        {"Impressao", "ResolucaoAoImprimirPorImagens", "-300", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 0); }},
+        {"Impressao", "ResolucaoAoImprimirPorImagens", "1200", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 1200); }},
+        // The number of leads as the dialog shows it, for the store and for new exams.
+        {"Geral", "NumeroDerivacoes", "7",
+         [](auto &c) {
+             EXPECT_EQ(c.NumeroDerivacoes, 13);
+             EXPECT_EQ(pDataModuleKinvexFirebird->NumeroDerivacoesPadrao, 13);
+         }},
+        {"Geral", "NumeroDerivacoes", "3",
+         [](auto &c) {
+             EXPECT_EQ(c.NumeroDerivacoes, 3);
+             EXPECT_EQ(pDataModuleKinvexFirebird->NumeroDerivacoesPadrao, 3);
+         }},
     };
+    ModuloSemBase modulo;
     for (const auto &caso : casos) {
         QFile::remove(CaminhoArquivoIni());
         Ini().WriteString(caso.secao, caso.chave, QString::fromUtf8(caso.valor));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -85,13 +86,24 @@ TEST_F(Dialogo, ProgramSettersRaiseChangeEventsExceptForComboBoxes)
 TEST_F(Dialogo, LoadFillsTheControlsRunsTheErgometerRefreshAndSaveGivesTheFileBack)
 {
     EscreveIni(Dourado("WinKVX-valores.ini"));
+    ModuloSemBase semBase;
     TpFrmDialogoConfigGerais d;
     std::vector<bool> aplicacoes;
-    d.RegistraAplicaTipoErgometro([&](bool forcar) { aplicacoes.push_back(forcar); });
+    d.RegistraAplicaTipoErgometro([&](bool forcar) {
+        aplicacoes.push_back(forcar);
+        d.ProtocoloAtivoEsteira = 1; // the file's protocol 4 was not found: the refresh chose another
+    });
     d.CarregaConfiguracoes();
     EXPECT_EQ(aplicacoes, std::vector<bool>{false});
     EXPECT_TRUE(d.DialogoAlterado); // the controls' events ran
     EXPECT_FALSE(d.ConfiguracaoModificada);
+    // New exams take the active protocols as the refresh left them, and the leads loaded.
+    EXPECT_EQ(semBase.modulo.ProtocoloPadraoEsteira, 1);
+    EXPECT_EQ(semBase.modulo.ProtocoloPadraoBicicleta, 9);
+    EXPECT_EQ(semBase.modulo.NumeroDerivacoesPadrao, 12);
+    EXPECT_TRUE(d.GetApresentarAlertaDeMedicaoDePressao());
+    EXPECT_EQ(d.GetSegundosAlertaAntesDoEstagio(), 30);
+    EXPECT_EQ(d.GetSegundosAlertaDepoisDoEstagio(), 10);
 
     EXPECT_EQ(d.pEditCalledAEEnvio->text(), QString::fromUtf8("PACSÇÃO"));
     EXPECT_EQ(d.pComboBoxTipoDeImagemDicom->currentIndex(), 1);
@@ -117,6 +129,7 @@ TEST_F(Dialogo, LoadFillsTheControlsRunsTheErgometerRefreshAndSaveGivesTheFileBa
     EXPECT_EQ(d.pNotebookTabelaAptidao->currentIndex(), 1);
     EXPECT_FALSE(d.pCheckBoxDetectarMarcapasso->isEnabled()); // only for version 2
 
+    d.ProtocoloAtivoEsteira = 4; // the file's again, to compare byte for byte
     d.SalvaConfiguracoes();
     EXPECT_EQ(Conteudo(CaminhoArquivoIni()), Dourado("WinKVX-valores.ini"));
 }
@@ -191,6 +204,22 @@ TEST_F(Dialogo, SaveTakesTheValuesThatLiveInControls)
     EXPECT_EQ(Ini().ReadInteger("MedidorPressao", "TempoFimEstagio", 0), 15);
     EXPECT_FALSE(Ini().ReadBool("Geral", "FiltroRede", true));
     EXPECT_TRUE(Ini().ReadBool("Geral", "FiltroMuscular", false));
+}
+
+// The edit takes two digits as typed, but a longer value of the file is shown and saved whole.
+TEST_F(Dialogo, StageEndSecondsKeepTheFileValueWhileTypingIsLimited)
+{
+    Ini().WriteInteger("MedidorPressao", "TempoFimEstagio", 120);
+    TpFrmDialogoConfigGerais d;
+    d.CarregaConfiguracoes();
+    EXPECT_EQ(d.pEditTempoFimEstagio->text(), QStringLiteral("120"));
+    d.SalvaConfiguracoes();
+    EXPECT_EQ(Ini().ReadInteger("MedidorPressao", "TempoFimEstagio", 0), 120);
+
+    d.pEditTempoFimEstagio->setEnabled(true);
+    d.pEditTempoFimEstagio->clear();
+    QTest::keyClicks(d.pEditTempoFimEstagio, QStringLiteral("4x56"));
+    EXPECT_EQ(d.pEditTempoFimEstagio->text(), QStringLiteral("45"));
 }
 
 TEST_F(Dialogo, ExitQuestionSavesOnYesAndClearsTheFlagEitherWay)

@@ -4,8 +4,8 @@
 // (time, phase, stage, ergometer values, then the acquisition's heart rate, measures, filters
 // and averaged beats) and queues it; the window thread writes the queued blocks, in order and
 // each once, to the rhythm temporary file RITKVX.TMP (layout in TBlocoRitmo.h) in the private
-// temporary folder. A block that finds the queue full, or whose write fails, is counted as
-// lost and logged.
+// temporary folder. A block that starts while every buffer still waits to be written is lost
+// whole, and so is one whose write fails: both are counted and logged.
 //
 // Threads: AdicionaAmostra and DefineContextoBloco: the acquisition thread only. Capturando,
 // NumeroBlocos, BlocosPerdidos: any thread. Everything else: the window thread. The window

@@ -307,6 +307,43 @@ TEST_F(RitmoOnLine, BlocksTheWindowThreadDoesNotTakeInTimeAreCountedAndLogged)
         EXPECT_EQ(Em<std::int32_t>(f, 4 + k * B + 26 * N + 26 * M + 288), 100 + k);
 }
 
+TEST_F(RitmoOnLine, ABlockThatFindsNoFreeBufferAtItsFirstSampleIsLostWhole)
+{
+    TRitmoOnLine ritmo(Pasta());
+    ritmo.Inicia(9);
+    ritmo.Habilita();
+    Alimentador alimentador(ritmo);
+    // Eight blocks take every buffer while nobody writes; buffers come free in the middle of
+    // the ninth block, which started with none.
+    alimentador.Alimenta(0, 8L * N + N / 2);
+    EXPECT_TRUE(ritmo.GravaBloco());
+    alimentador.Alimenta(8L * N + N / 2, 10L * N);
+    ritmo.GravaBloco();
+    QCoreApplication::processEvents(); // the queued calls find nothing more to write
+    EXPECT_EQ(alimentador.blocos.load(), 10);
+    EXPECT_EQ(ritmo.BlocosPerdidos(), 1);
+    ASSERT_EQ(ritmo.NumeroBlocos(), 9);
+    const auto entradas = log->Entries();
+    ASSERT_FALSE(entradas.empty());
+    EXPECT_TRUE(entradas.back().message.contains(QStringLiteral("1 bloco(s) perdido(s)")))
+        << entradas.back().message.toStdString();
+
+    // The file holds blocks 0 to 7, then block 9 in the ninth place: each whole and true.
+    const QByteArray f = Le(ritmo.Arquivo());
+    ASSERT_EQ(f.size(), 4 + 9 * B);
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE(k);
+        const int bloco = k < 8 ? k : 9;
+        const qint64 b = 4 + k * B;
+        int erradas = 0;
+        for (int c = 0; c < C; ++c)
+            for (int j = 0; j < N; ++j)
+                erradas += Em<std::int16_t>(f, b + 2 * (qint64(c) * N + j)) != Amostra(c, long(bloco) * N + j);
+        EXPECT_EQ(erradas, 0);
+        EXPECT_EQ(Em<std::int32_t>(f, b + 26 * N + 26 * M + 288), 100 + bloco);
+    }
+}
+
 TEST_F(RitmoOnLine, RestartingInPlaceRewritesTheNumberKeepsTheLengthAndDropsOldBlocks)
 {
     TRitmoOnLine ritmo(Pasta());

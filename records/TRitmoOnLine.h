@@ -82,8 +82,9 @@ public:
     // 0 and keeps its length; otherwise the file is created exclusively (0600, no link
     // followed) and locked; a RITKVX.TMP left by a run that ended without deleting it is
     // renamed RITKVX-<yyyyMMdd-hhmmss>.TMP first. Capture stops, the block count and the lost
-    // count become 0, and blocks queued or being filled for an earlier start are dropped. A
-    // failure leaves recording off (GetHandle 0).
+    // count become 0, blocks queued or being filled for an earlier start are dropped, and the
+    // first block of the new start keeps no speed or grade of the old one. A failure leaves
+    // recording off (GetHandle 0).
     void Inicia(int numeroExame);
     // Window thread. When recording: capture starts (or continues) with the next sample.
     void Habilita();

@@ -369,6 +369,36 @@ TEST_F(RitmoOnLine, RestartingInPlaceRewritesTheNumberKeepsTheLengthAndDropsOldB
     EXPECT_EQ(alimentador.blocos.load(), 3);
 }
 
+TEST_F(RitmoOnLine, ANewExamDoesNotInheritThePreviousExamsSpeedAndGrade)
+{
+    TRitmoOnLine ritmo(Pasta());
+    ritmo.Inicia(21);
+    TEntradasContextoRitmo e;
+    e.Fase = 20; // training, treadmill, typed speed and grade
+    e.VelocidadeDigitada = 4.0f;
+    e.ElevacaoDigitada = 2.0f;
+    ritmo.PublicaContexto(e);
+    ritmo.Habilita();
+    Alimentador alimentador(ritmo);
+    alimentador.Alimenta(0, N);
+    ASSERT_TRUE(ritmo.GravaBloco());
+    ASSERT_EQ(ritmo.UltimoBloco().Velocidade, 4.0f);
+    ASSERT_EQ(ritmo.UltimoBloco().Elevacao, 2.0f);
+
+    // The next exam's first block ends in a phase that sets neither: it has what a fresh store
+    // has, not the last exam's values.
+    ritmo.Inicia(22);
+    e.Fase = 0;
+    ritmo.PublicaContexto(e);
+    ritmo.Habilita();
+    alimentador.Alimenta(N, 2L * N);
+    ASSERT_TRUE(ritmo.GravaBloco());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ritmo.UltimoBloco().NumeroEstagio, -1);
+    EXPECT_EQ(ritmo.UltimoBloco().Velocidade, 0.0f);
+    EXPECT_EQ(ritmo.UltimoBloco().Elevacao, 0.0f);
+}
+
 TEST_F(RitmoOnLine, TheFileIsPrivateLockedAndALeftOverIsKeptUnderANewName)
 {
     const QString caminho = Pasta() + "RITKVX.TMP";

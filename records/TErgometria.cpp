@@ -396,7 +396,8 @@ void TErgometria::CancelaAlteracoes()
 void TErgometria::SalvaExame(bool salvaRitmo)
 {
     TRitmoOnLine *ritmo = Ritmo();
-    if (salvaRitmo && ritmo && ritmo->NumeroBlocos() > 0) {
+    if (salvaRitmo && ritmo) {
+        // Reported even when no block at all reached the file.
         if (const int perdidos = ritmo->BlocosPerdidos()) {
             const QString texto =
                 QStringLiteral("%1 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no ritmo salvo.")
@@ -404,8 +405,10 @@ void TErgometria::SalvaExame(bool salvaRitmo)
             platform::eventlog::Write(platform::eventlog::EntryType::Error, 0, texto);
             platform::ui::MessageBox(texto, QString::fromUtf8("Atenção!"), platform::ui::MessageIcon::Warning);
         }
-        TRitmoOffLine leitor(modulo_, ritmo->GetHandle(), ritmo->NumeroBlocos());
-        leitor.SalvaRitmo();
+        if (ritmo->NumeroBlocos() > 0) {
+            TRitmoOffLine leitor(modulo_, ritmo->GetHandle(), ritmo->NumeroBlocos());
+            leitor.SalvaRitmo();
+        }
     }
     AplicaAlteracoes();
     if (ritmo)

@@ -248,11 +248,19 @@ bool TRitmoOnLine::AdicionaAmostra(const std::int16_t *const *aneis, int indice)
         return false;
     const unsigned geracao = geracao_.load(std::memory_order_acquire);
     if (geracao != geracaoLocal_) {
+        // Restarted (Inicia): the new exam starts as a fresh store does, with no block being
+        // filled and no earlier speed or grade to keep. Reset here, on the thread that owns
+        // these, before any block of the new start can end.
         geracaoLocal_ = geracao;
         contador_ = 0;
+        velocidadeAnterior_ = 0;
+        elevacaoAnterior_ = 0;
     }
-    if (enchendo_ < 0)
-        livres_.Tira(enchendo_); // none free: this block's samples have nowhere to go
+    // A block takes its buffer at its first sample or never: a buffer found part-way through
+    // would go out with an earlier block's samples in its first part. With none free at the
+    // first sample, the whole block is lost (counted below when it ends).
+    if (enchendo_ < 0 && contador_ == 0)
+        livres_.Tira(enchendo_);
     if (enchendo_ >= 0) {
         TBlocoRitmo &b = blocos_[std::size_t(enchendo_)].dados;
         for (int c = 0; c < C; ++c)

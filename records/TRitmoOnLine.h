@@ -4,8 +4,8 @@
 // (time, phase, stage, ergometer values, then the acquisition's heart rate, measures, filters
 // and averaged beats) and queues it; the window thread writes the queued blocks, in order and
 // each once, to the rhythm temporary file RITKVX.TMP (layout in TBlocoRitmo.h) in the private
-// temporary folder. A block that finds the queue full, or whose write fails, is counted as
-// lost and logged.
+// temporary folder. A block that starts while every buffer still waits to be written is lost
+// whole, and so is one whose write fails: both are counted and logged.
 //
 // Threads: AdicionaAmostra and DefineContextoBloco: the acquisition thread only. Capturando,
 // NumeroBlocos, BlocosPerdidos: any thread. Everything else: the window thread. The window
@@ -82,8 +82,9 @@ public:
     // 0 and keeps its length; otherwise the file is created exclusively (0600, no link
     // followed) and locked; a RITKVX.TMP left by a run that ended without deleting it is
     // renamed RITKVX-<yyyyMMdd-hhmmss>.TMP first. Capture stops, the block count and the lost
-    // count become 0, and blocks queued or being filled for an earlier start are dropped. A
-    // failure leaves recording off (GetHandle 0).
+    // count become 0, blocks queued or being filled for an earlier start are dropped, and the
+    // first block of the new start keeps no speed or grade of the old one. A failure leaves
+    // recording off (GetHandle 0).
     void Inicia(int numeroExame);
     // Window thread. When recording: capture starts (or continues) with the next sample.
     void Habilita();

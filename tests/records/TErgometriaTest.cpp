@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -429,6 +431,31 @@ TEST_F(Exame, BlocksLostDuringTheExamAreReportedWhenItIsSaved)
         ergometria->SalvaExame(true);
     }
     EXPECT_EQ(Conta("RITMO"), 10 - perdidos);
+}
+
+TEST_F(Exame, BlocksLostWhenEveryWriteFailedAreStillReportedWhenTheExamIsSaved)
+{
+    NovoPaciente("Rui", QDate(1970, 3, 3));
+    AbreExames();
+    ergometria->Novo();
+    // The disk is full from the start: no block reaches the file.
+    const int cheio = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(cheio, 0);
+    ASSERT_NE(ritmo->GetHandle(), 0);
+    ASSERT_GE(::dup2(cheio, ritmo->GetHandle()), 0);
+    ::close(cheio);
+    Grava(*ritmo, 3);
+    ASSERT_EQ(ritmo->NumeroBlocos(), 0);
+    ASSERT_EQ(ritmo->BlocosPerdidos(), 3);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(QStringLiteral("3 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no "
+                                     "ritmo salvo."),
+                      QString::fromUtf8("Atenção!"), platform::ui::mrOk);
+        ergometria->SalvaExame(true);
+    }
+    EXPECT_EQ(Conta("EXAMES"), 1);
+    EXPECT_EQ(Conta("RITMO"), 0);
 }
 
 TEST_F(Exame, DeletingAnExamLeavesNoRowOfItInAnyExamTable)

@@ -307,6 +307,43 @@ TEST_F(RitmoOnLine, BlocksTheWindowThreadDoesNotTakeInTimeAreCountedAndLogged)
         EXPECT_EQ(Em<std::int32_t>(f, 4 + k * B + 26 * N + 26 * M + 288), 100 + k);
 }
 
+TEST_F(RitmoOnLine, ABlockThatFindsNoFreeBufferAtItsFirstSampleIsLostWhole)
+{
+    TRitmoOnLine ritmo(Pasta());
+    ritmo.Inicia(9);
+    ritmo.Habilita();
+    Alimentador alimentador(ritmo);
+    // Eight blocks take every buffer while nobody writes; buffers come free in the middle of
+    // the ninth block, which started with none.
+    alimentador.Alimenta(0, 8L * N + N / 2);
+    EXPECT_TRUE(ritmo.GravaBloco());
+    alimentador.Alimenta(8L * N + N / 2, 10L * N);
+    ritmo.GravaBloco();
+    QCoreApplication::processEvents(); // the queued calls find nothing more to write
+    EXPECT_EQ(alimentador.blocos.load(), 10);
+    EXPECT_EQ(ritmo.BlocosPerdidos(), 1);
+    ASSERT_EQ(ritmo.NumeroBlocos(), 9);
+    const auto entradas = log->Entries();
+    ASSERT_FALSE(entradas.empty());
+    EXPECT_TRUE(entradas.back().message.contains(QStringLiteral("1 bloco(s) perdido(s)")))
+        << entradas.back().message.toStdString();
+
+    // The file holds blocks 0 to 7, then block 9 in the ninth place: each whole and true.
+    const QByteArray f = Le(ritmo.Arquivo());
+    ASSERT_EQ(f.size(), 4 + 9 * B);
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE(k);
+        const int bloco = k < 8 ? k : 9;
+        const qint64 b = 4 + k * B;
+        int erradas = 0;
+        for (int c = 0; c < C; ++c)
+            for (int j = 0; j < N; ++j)
+                erradas += Em<std::int16_t>(f, b + 2 * (qint64(c) * N + j)) != Amostra(c, long(bloco) * N + j);
+        EXPECT_EQ(erradas, 0);
+        EXPECT_EQ(Em<std::int32_t>(f, b + 26 * N + 26 * M + 288), 100 + bloco);
+    }
+}
+
 TEST_F(RitmoOnLine, RestartingInPlaceRewritesTheNumberKeepsTheLengthAndDropsOldBlocks)
 {
     TRitmoOnLine ritmo(Pasta());
@@ -330,6 +367,117 @@ TEST_F(RitmoOnLine, RestartingInPlaceRewritesTheNumberKeepsTheLengthAndDropsOldB
     // Without Habilita nothing is captured.
     alimentador.Alimenta(3L * N, 4L * N);
     EXPECT_EQ(alimentador.blocos.load(), 3);
+}
+
+// Whether block k of the file is one true block: each channel one run of consecutive samples,
+// the channels of the same sample numbers, and its averaged beats those of the block its heart
+// rate names. Gives that block's acquisition number (heart rate - 100), or -1.
+int BlocoInteiro(const QByteArray &f, int k, int N, int M, qint64 B)
+{
+    const qint64 b = 4 + k * B;
+    const int bloco = Em<std::int32_t>(f, b + 26 * N + 26 * M + 288) - 100;
+    const auto amostra = [&](int c, int j) { return Em<std::int16_t>(f, b + 2 * (qint64(c) * N + j)); };
+    for (int c = 0; c < C; ++c) {
+        if (std::uint16_t(amostra(c, 0) - amostra(0, 0)) != std::uint16_t(2311 * c))
+            return -1;
+        for (int j = 1; j < N; ++j)
+            if (std::uint16_t(amostra(c, j) - amostra(c, j - 1)) != 7)
+                return -1;
+        for (int j = 0; j < M; ++j)
+            if (Em<std::int16_t>(f, b + 26 * N + 2 * (qint64(c) * M + j)) != MediaDe(bloco, c, j))
+                return -1;
+    }
+    return bloco;
+}
+
+TEST_F(RitmoOnLine, RestartsOnTheWindowThreadWhileTheProducerRunsLoseNoBufferAndMixNoBlocks)
+{
+    TRitmoOnLine ritmo(Pasta());
+    ritmo.Inicia(1);
+    ritmo.Habilita();
+    Alimentador alimentador(ritmo);
+    const long total = 24L * N;
+    std::atomic<bool> fim{false};
+    std::thread aquisicao([&] {
+        alimentador.Alimenta(0, total);
+        fim = true;
+    });
+    // Window thread: writes what the producer queues and restarts the store for a new exam
+    // every two blocks, whatever sample the producer is at.
+    int exame = 1, reiniciadoEm = 0;
+    while (!fim.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int blocos = alimentador.blocos.load();
+        if (blocos < 16 && blocos >= reiniciadoEm + 2) {
+            reiniciadoEm = blocos;
+            ritmo.Inicia(++exame);
+            ritmo.Habilita();
+        }
+        ritmo.GravaBloco();
+    }
+    aquisicao.join();
+    QCoreApplication::processEvents();
+    ritmo.GravaBloco();
+
+    // What the last start wrote is its exam's: whole blocks, in the order they were taken, none
+    // of them completed before that start.
+    QByteArray f = Le(ritmo.Arquivo());
+    EXPECT_EQ(Em<std::int32_t>(f, 0), exame);
+    int anterior = reiniciadoEm - 1;
+    for (int k = 0; k < ritmo.NumeroBlocos(); ++k) {
+        SCOPED_TRACE(k);
+        const int bloco = BlocoInteiro(f, k, N, M, B);
+        EXPECT_GT(bloco, anterior);
+        anterior = bloco;
+    }
+
+    // Every buffer came back: a new start holds eight blocks with nobody writing, loses none,
+    // and writes them whole from its first sample on.
+    ritmo.Inicia(100);
+    ritmo.Habilita();
+    const int primeiro = alimentador.blocos.load();
+    alimentador.Alimenta(total, total + 8L * N);
+    EXPECT_EQ(ritmo.BlocosPerdidos(), 0);
+    EXPECT_TRUE(ritmo.GravaBloco());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ritmo.NumeroBlocos(), 8);
+    f = Le(ritmo.Arquivo());
+    EXPECT_EQ(Em<std::int32_t>(f, 0), 100);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(BlocoInteiro(f, k, N, M, B), primeiro + k);
+        EXPECT_EQ(Em<std::int16_t>(f, 4 + k * B), Amostra(0, total + long(k) * N));
+    }
+}
+
+TEST_F(RitmoOnLine, ANewExamDoesNotInheritThePreviousExamsSpeedAndGrade)
+{
+    TRitmoOnLine ritmo(Pasta());
+    ritmo.Inicia(21);
+    TEntradasContextoRitmo e;
+    e.Fase = 20; // training, treadmill, typed speed and grade
+    e.VelocidadeDigitada = 4.0f;
+    e.ElevacaoDigitada = 2.0f;
+    ritmo.PublicaContexto(e);
+    ritmo.Habilita();
+    Alimentador alimentador(ritmo);
+    alimentador.Alimenta(0, N);
+    ASSERT_TRUE(ritmo.GravaBloco());
+    ASSERT_EQ(ritmo.UltimoBloco().Velocidade, 4.0f);
+    ASSERT_EQ(ritmo.UltimoBloco().Elevacao, 2.0f);
+
+    // The next exam's first block ends in a phase that sets neither: it has what a fresh store
+    // has, not the last exam's values.
+    ritmo.Inicia(22);
+    e.Fase = 0;
+    ritmo.PublicaContexto(e);
+    ritmo.Habilita();
+    alimentador.Alimenta(N, 2L * N);
+    ASSERT_TRUE(ritmo.GravaBloco());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ritmo.UltimoBloco().NumeroEstagio, -1);
+    EXPECT_EQ(ritmo.UltimoBloco().Velocidade, 0.0f);
+    EXPECT_EQ(ritmo.UltimoBloco().Elevacao, 0.0f);
 }
 
 TEST_F(RitmoOnLine, TheFileIsPrivateLockedAndALeftOverIsKeptUnderANewName)

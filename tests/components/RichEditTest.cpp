@@ -170,6 +170,18 @@ TEST(TDBRichEditRyq, StoredValuesThatAreNotRtf)
     TDBRichEditRyq b;
     b.LigaCampo(&refused.ds, "Texto");
     EXPECT_TRUE(b.isReadOnly());
+    // Neither an inserted phrase nor a change made by the program reaches the stored bytes.
+    const QString shown = b.toPlainText();
+    QBuffer phrase;
+    phrase.setData(phraseRtf);
+    EXPECT_EQ(b.InsereRTF(phrase), -1);
+    EXPECT_EQ(b.toPlainText(), shown);
+    EXPECT_EQ(refused.ds.State(), TDataSetState::dsBrowse);
+    b.textCursor().insertText("por programa");
+    EXPECT_EQ(refused.ds.State(), TDataSetState::dsBrowse);
+    refused.ds.Edit();
+    refused.ds.Post();
+    EXPECT_EQ(refused.ds.FieldByName("Texto").AsBytes(), QByteArray("{\\rtf1 {\\pict\\bin999999 x}}"));
     // A dataset that refuses to edit refuses the insertion too.
     BlobTable locked("Laudo", "{\\rtf1 Laudo\\par}");
     locked.ds.BeforeEdit = [](TClientDataSet &) { platform::Abort(); };

@@ -16,10 +16,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 using namespace platform::rtf;
 
@@ -333,6 +338,133 @@ TEST(FormatRange, MeasuresAndDrawsPageByPage)
     EXPECT_GT(pages, 3);
     // Within a range, the range's end bounds the result.
     EXPECT_EQ(FormatRange(doc, page, nullptr, QRect(0, 0, 300, 2000), 10, 20), 20);
+}
+
+// Page images at 96 dots per inch, white.
+QImage blankPage(int width, int height)
+{
+    QImage page(width, height, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    page.fill(Qt::white);
+    return page;
+}
+
+// The leftmost and rightmost columns with ink, or (-1, -1) for a blank image.
+std::pair<int, int> inkColumns(const QImage &page)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < page.width(); ++x)
+        for (int y = 0; y < page.height(); ++y)
+            if (qGray(page.pixel(x, y)) < 160) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+// A justified, indented paragraph running over several pages: every page after the first
+// continues it with its margins and alignment, and every page ends where a line of the paragraph
+// laid out whole ends.
+TEST(FormatRange, AParagraphContinuesWithItsFormatAndLineBreaks)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("Conclusão", chars(12, true));
+    QTextBlockFormat justified;
+    justified.setAlignment(Qt::AlignJustify);
+    justified.setLeftMargin(48);
+    justified.setRightMargin(30);
+    justified.setTextIndent(24);
+    justified.setTopMargin(12);
+    c.insertBlock(justified);
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QString("frase %1 do laudo com palavras de tamanhos variados, ").arg(i);
+    c.insertText(text.trimmed(), chars(10));
+
+    const int width = 300;
+    QImage page = blankPage(width + 40, 400);
+    // Where the lines of the paragraph end when it is laid out whole at the page's width.
+    std::unique_ptr<QTextDocument> whole(doc.clone());
+    whole->setDocumentMargin(0);
+    whole->documentLayout()->setPaintDevice(&page);
+    whole->setTextWidth(width);
+    const QTextBlock paragraph = whole->begin().next();
+    QList<int> lineEnds;
+    for (int i = 0; i < paragraph.layout()->lineCount(); ++i) {
+        const QTextLine line = paragraph.layout()->lineAt(i);
+        lineEnds << paragraph.position() + line.textStart() + line.textLength();
+    }
+    ASSERT_GT(lineEnds.size(), 12);
+    const int lineHeight = int(paragraph.layout()->lineAt(0).height());
+
+    const QRect area(20, 10, width, lineHeight * 4 + lineHeight / 2); // four lines a page
+    int at = 0, pages = 0;
+    while (at < TextLength(doc)) {
+        const int next = FormatRange(doc, page, nullptr, area, at);
+        ASSERT_GT(next, at);
+        if (next < TextLength(doc)) {
+            EXPECT_TRUE(lineEnds.contains(next)) << "page " << pages << " ends at " << next;
+        }
+        if (pages >= 1) {
+            // A page continuing the paragraph: ink between the margins, justified lines reaching the
+            // right one.
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            EXPECT_EQ(FormatRange(doc, page, &painter, area, at), next);
+            painter.end();
+            const auto [left, right] = inkColumns(page);
+            EXPECT_GE(left, area.left() + 48 - 1) << "page " << pages;
+            EXPECT_LE(right, area.right() - 30 + 1) << "page " << pages;
+            if (next < TextLength(doc)) {
+                EXPECT_GE(right, area.right() - 30 - 6) << "page " << pages;
+            }
+            if (pages == 1)
+                page.save(testsupport::outputFolder() + "/rtf_format_range_continued.png");
+        }
+        at = next;
+        ++pages;
+    }
+    EXPECT_GE(pages, 4);
+}
+
+// A list item: a range starting at it draws its bullet; one starting inside it keeps the list's
+// indent and draws no bullet again.
+TEST(FormatRange, AListItemContinuesIndentedWithoutItsBullet)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::ListDisc);
+    lf.setIndent(1);
+    c.createList(lf);
+    c.insertText("item com um texto comprido que ocupa algumas linhas da página sem parar tão cedo", chars(10));
+    c.insertBlock();
+    c.insertText("segundo item", chars(10));
+    QImage page = blankPage(300, 200);
+    const QRect area(0, 0, 200, 150);
+    const int indent = int(doc.indentWidth()); // one level at 96 dpi
+    const int inside = int(doc.toPlainText().indexOf("algumas"));
+    const int itemEnd = doc.begin().length() - 1; // the second item, bullet and all, stays out
+    const struct {
+        int first;
+        bool bullet;
+    } cases[] = {{0, true}, {inside, false}};
+    for (const auto &k : cases) {
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        EXPECT_EQ(FormatRange(doc, page, &painter, area, k.first, itemEnd), itemEnd);
+        painter.end();
+        const int left = inkColumns(page).first;
+        if (k.bullet) {
+            EXPECT_LT(left, indent) << k.first;
+        } else {
+            EXPECT_GE(left, indent - 1) << k.first;
+        }
+    }
 }
 
 // A word processor reads what we write: LibreOffice converts it to the same text.

@@ -175,7 +175,7 @@ TEST(RtfRoundTrip, ARangeGivesOnlyItsCharacters)
     const QByteArray rtf = WriteRtf(doc, start, start + 6);
     QTextDocument back;
     ReadRtf(back, rtf);
-    EXPECT_EQ(describe(back), "L[Müller|bi10 fg#ff0000 Arial]");
+    EXPECT_EQ(describe(back), "J[Müller|bi10 fg#ff0000 Arial]"); // its paragraph's format comes along
     // A range across a paragraph mark keeps the mark; the document's own last mark is not doubled.
     ReadRtf(back, WriteRtf(doc, 0, 25));
     EXPECT_EQ(back.blockCount(), 2);
@@ -293,6 +293,37 @@ TEST(RtfReader, InsertsIntoTextAtTheCursor)
         cursor.setPosition(c.at + c.length, QTextCursor::KeepAnchor);
         InsertRtf(cursor, c.rtf);
         EXPECT_EQ(doc.toPlainText(), c.expected) << c.rtf;
+    }
+}
+
+// The last paragraph of a stream, closed by \par or not, gives its format to the empty paragraph
+// it lands in, and to no other.
+TEST(RtfReader, LastParagraphFormatsTheEmptyParagraphItLandsIn)
+{
+    const struct {
+        const char *rtf;
+        const char *before; // the document, the cursor at its '|'
+        const char *expected;
+        double leftMargin;  // of the paragraph the text landed in
+    } cases[] = {
+        {"{\\rtf1\\pard\\qc centred}", "|", "C[centred|12]", 0},
+        {"{\\rtf1\\pard\\qj\\li720 texto}", "|", "J[texto|12]", 48},
+        {"{\\rtf1\\pard\\qc fim\\par}", "|", "C[fim|12]", 0},
+        {"{\\rtf1 a\\par\\pard\\qr b}", "x\n|\ny", "L[x]\nL[a|12]\nR[b|12]\nL[y]", 0},
+        {"{\\rtf1\\pard\\qc meio}", "ab|cd", "L[ab][meio|12][cd]", 0},   // not an empty paragraph
+        {"{\\rtf1\\pard\\qr{\\*\\x oculto}}", "|", "L", 0},          // no text: left as it was
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        const QString before = QString::fromUtf8(c.before);
+        doc.setPlainText(QString(before).remove('|'));
+        QTextCursor cursor(&doc);
+        cursor.setPosition(int(before.indexOf('|')));
+        InsertRtf(cursor, c.rtf);
+        QString got = describe(doc);
+        got.replace("|]", "]"); // runs typed as plain text have no attributes
+        EXPECT_EQ(got, c.expected) << c.rtf;
+        EXPECT_DOUBLE_EQ(cursor.blockFormat().leftMargin(), c.leftMargin) << c.rtf;
     }
 }
 

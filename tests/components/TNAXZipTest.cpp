@@ -12,8 +12,11 @@
 
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
+
+#include <ios>
 
 namespace {
 
@@ -102,6 +105,22 @@ TEST_F(TNAXZipTest, EmptyFolderGivesAnEmptyArchive)
     EXPECT_TRUE(filesIn(target).isEmpty());
     EXPECT_TRUE(filesIn(tmp.path()).contains("Frases.FLE"));
     EXPECT_EQ(filesIn(tmp.path()).size(), 3); // no temporary file left beside it
+}
+
+// A finished archive is readable by others as any new file of the user is, not owner-only.
+TEST_F(TNAXZipTest, ArchiveHasTheModeOfANewFile)
+{
+    writeFile(source + "a.txt", "alfa");
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t previous = ::umask(mask);
+        QFile::remove(archive);
+        const int packed = zip.CompactarDiretorio(source, archive);
+        ::umask(previous);
+        ASSERT_EQ(packed, 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
 }
 
 TEST_F(TNAXZipTest, PacksBareFilesThatOtherToolsListAndUnpacksThemIdentically)

@@ -28,6 +28,10 @@ public:
         refresh();
     }
 
+    // True while the shown value is a stored text the reader refused: it is shown as it is and
+    // nothing the control holds is ever written over it.
+    bool protegido() const { return protegido_; }
+
     // Puts the dataset in Edit before a change that does not come from the keyboard.
     bool prepareChange()
     {
@@ -46,12 +50,14 @@ protected:
         const TField *f = Field();
         const QByteArray bytes = f ? f->AsBytes() : QByteArray();
         bool readOnly = !f;
+        protegido_ = false;
         if (platform::rtf::ContainsRtf(bytes)) {
             try {
                 platform::rtf::ReadRtf(*edit_->document(), bytes);
             } catch (const platform::rtf::ERtfError &) {
                 edit_->setPlainText(platform::text::fromCp1252(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
                 readOnly = true;
+                protegido_ = true;
             }
         } else {
             edit_->setPlainText(platform::text::fromCp1252(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
@@ -64,7 +70,7 @@ protected:
 
     void commit() override
     {
-        if (!modified_)
+        if (!modified_ || protegido_)
             return;
         TField *f = Field();
         if (!f)
@@ -98,8 +104,8 @@ protected:
 private:
     void changed()
     {
-        if (loading_)
-            return;
+        if (loading_ || protegido_)
+            return; // a protected value is never put in Edit nor written back
         if (!modified_ && DataSet() && DataSet()->State() == platform::db::TDataSetState::dsBrowse)
             prepareChange(); // a change from the mouse or the program
         modified_ = true;
@@ -108,6 +114,7 @@ private:
     TDBRichEditRyq *edit_;
     bool loading_ = false;
     bool modified_ = false;
+    bool protegido_ = false;
 };
 
 TDBRichEditRyq::TDBRichEditRyq(QWidget *parent) : QTextEdit(parent) { setReadOnly(true); }
@@ -131,6 +138,8 @@ qint64 TDBRichEditRyq::InsereRTF(QBuffer &stream)
 {
     if (!platform::rtf::ContainsRtf(stream.buffer()))
         return -1;
+    if (binding_ && binding_->protegido())
+        return -1; // the stored text the reader refused stays as it is
     if (binding_ && !binding_->prepareChange())
         return -1;
     return InsereRTFStream(*this, stream);

@@ -3,7 +3,7 @@
 // text, a phrase). It shows the field of the dataset's active row and follows it; the first
 // change puts the dataset in Edit; a post writes the whole text back as an RTF document. A
 // stored value that is not RTF is shown as Windows-1252 text; one the reader refuses is shown
-// as it is, read-only, so it cannot be saved over. The page composer measures and draws
+// as it is, read-only, and nothing done to the control is ever saved over it. The page composer measures and draws
 // character ranges of it into page rectangles.
 
 #include <QTextEdit>
@@ -32,7 +32,8 @@ public:
     qint64 PegaRTF(QBuffer &stream, bool selectionOnly);
     // Window thread. When the stream holds "{\rtf", its document replaces the selection (or goes
     // in at the caret), the caret is scrolled into view and the stream's size returned; otherwise
-    // (or when the dataset refuses to enter Edit) nothing changes and the result is -1.
+    // (or when the dataset refuses to enter Edit, or the control shows a stored text the reader
+    // refused) nothing changes, the dataset is not put in Edit, and the result is -1.
     qint64 InsereRTF(QBuffer &stream);
 
     // Window thread. The page composer's format-range request: lays the characters [first,

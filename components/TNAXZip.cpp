@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -69,6 +69,23 @@ bool emptyArchive(const QString &path)
     return b.startsWith("PK\x05\x06") && u16(8) == 0 && u16(10) == 0 && b.size() == 22 + u16(20);
 }
 
+// Creates an empty file beside path under a new name and returns that name (empty on failure).
+// It is created as any new file is, so the finished archive gets the mode (and default access
+// lists) that the user's umask gives files, as the archive written in place would.
+QString novoArquivo(const QString &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = path + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
+        Fd fd;
+        fd.fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd.fd >= 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 } // namespace
 
 TNAXZip::TNAXZip(QObject *AOwner, const Limites &limites) : QObject(AOwner), limites_(limites) {}
@@ -76,15 +93,15 @@ TNAXZip::TNAXZip(QObject *AOwner, const Limites &limites) : QObject(AOwner), lim
 bool TNAXZip::escreve(const std::vector<Fonte> &sources, const QString &archive)
 {
     // Written beside the archive under a new name and moved over it only when complete.
-    QTemporaryFile temp(archive + QLatin1String(".XXXXXX"));
-    if (!temp.open())
+    const QString tempPath = novoArquivo(archive);
+    if (tempPath.isEmpty())
         return false;
-    const QString tempPath = temp.fileName();
-    temp.close();
 
     zipFile zip = zipOpen64(QFile::encodeName(tempPath).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
+    if (!zip) {
+        QFile::remove(tempPath);
         return false;
+    }
     bool ok = true;
     std::vector<char> buffer(chunk);
     for (const Fonte &source : sources) {

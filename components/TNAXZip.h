@@ -5,7 +5,8 @@
 // without the flag are read as Windows-1252.
 //
 // Every failure of the archive library counts: a failed pack returns failure and leaves no
-// archive (an older archive of the same name stays as it was); a failed unpack removes what it
+// archive (an older archive of the same name stays as it was); a finished one has the mode the
+// umask gives any new file; a failed unpack removes what it
 // had written. Unpacking refuses, before writing anything, archives whose entries could land
 // outside the folder or are not plain files: empty names, names with "..", "/", "\" or ":",
 // symbolic links, encrypted entries, and entries beyond the size limits. Files are created new

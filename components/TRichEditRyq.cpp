@@ -48,11 +48,16 @@ int TRichEditRyq::InsereRTF(const QByteArray &rtf, int position)
     platform::rtf::InsertRtf(cursor, rtf);
     cursor.endEditBlock();
 
-    // The view stays where it was; the caret goes after the inserted text.
+    // The view stays where it was, unless the text now runs down to or past its bottom: then
+    // the caret, after the inserted text, is scrolled into view.
     QTextCursor caret(document());
     caret.setPosition(at + (document()->characterCount() - 1 - lengthWithout));
     setTextCursor(caret);
     horizontalScrollBar()->setValue(horizontal);
     verticalScrollBar()->setValue(vertical);
+    QTextCursor last(document());
+    last.movePosition(QTextCursor::End);
+    if (cursorRect(last).top() >= viewport()->height())
+        ensureCursorVisible();
     return int(rtf.size());
 }

@@ -19,8 +19,9 @@ public:
     QByteArray TextoColetado() const { return collected_; }
 
     // Window thread. Deletes the selection, then inserts the RTF document at position (clamped
-    // to the text) with its own fonts and colours, keeps the view where it was and puts the caret
-    // after the inserted text. Returns -1, changing nothing, when rtf lacks "{\rtf" or the
+    // to the text) with its own fonts and colours and puts the caret after the inserted text; the
+    // view stays where it was unless the text runs past its bottom, when the caret is scrolled
+    // into view. Returns -1, changing nothing, when rtf lacks "{\rtf" or the
     // reader refuses it; otherwise the length of rtf.
     int InsereRTF(const QByteArray &rtf, int position);
 

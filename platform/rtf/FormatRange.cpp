@@ -8,12 +8,56 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 
 namespace platform::rtf {
 
 int TextLength(const QTextDocument &document) { return document.characterCount() - 1; }
+
+namespace {
+
+// A copied range carries the formats of the paragraphs it begins, not of the one it starts in,
+// so part's first paragraph takes the format and list of source, the paragraph of position
+// first. A range that starts inside it continues the paragraph on a new page: its lines keep
+// the paragraph's width and indents, so they break where they would with the paragraph laid out
+// whole; the space before the paragraph, its first-line indent and its bullet or number were
+// on the page before.
+void keepFirstParagraph(const QTextBlock &source, int first, int paragraphs, QTextDocument &part)
+{
+    // A range starting in a list item is copied with an empty paragraph ahead of it.
+    if (part.blockCount() > paragraphs && part.begin().length() == 1)
+        QTextCursor(&part).deleteChar();
+    const bool continues = first > source.position();
+    const QTextList *list = source.textList();
+    QTextBlockFormat format = source.blockFormat();
+    format.clearProperty(QTextFormat::ObjectIndex); // list membership is settled below
+    if (continues) {
+        format.setTopMargin(0);
+        format.setTextIndent(0);
+        if (list)
+            format.setIndent(format.indent() + list->format().indent()); // the list's indent, no marker
+    }
+    QTextCursor head(&part);
+    head.setBlockFormat(format);
+    const QTextBlock block = part.begin();
+    if (continues || !list) {
+        if (QTextList *copied = block.textList())
+            copied->remove(block);
+        return;
+    }
+    if (block.textList())
+        return;
+    // The next paragraph came along in the copy of the same list: join it; else a list of its own.
+    const QTextBlock next = block.next();
+    if (next.isValid() && next.textList() && source.next().textList() == list)
+        next.textList()->add(block);
+    else
+        head.createList(list->format());
+}
+
+} // namespace
 
 int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *painter, const QRect &page,
                 int first, int last)
@@ -34,6 +78,8 @@ int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *p
     part.setDocumentMargin(0);
     part.documentLayout()->setPaintDevice(&device);
     QTextCursor(&part).insertFragment(source.selection());
+    const QTextBlock firstBlock = document.findBlock(first);
+    keepFirstParagraph(firstBlock, first, document.findBlock(last).blockNumber() - firstBlock.blockNumber() + 1, part);
     part.setTextWidth(page.width());
 
     int fitted = 0;           // position in part after the last line that fits

@@ -620,7 +620,9 @@ void insertParsed(QTextCursor &cursor, const Parser &parser)
         if (!last) {
             applyParagraph(cursor, p.para);
             cursor.insertBlock(original, originalChars);
-        } else if (landsInEmpty && p.ended) {
+        } else if (landsInEmpty && (p.ended || !p.runs.empty())) {
+            // The last paragraph, closed by \par or not; a stream without any text leaves the
+            // paragraph as it was.
             applyParagraph(cursor, p.para);
         }
     }

@@ -35,9 +35,10 @@ bool ContainsRtf(const QByteArray &bytes);
 
 // Replaces the cursor's selection (or inserts at its position) with the document in rtf, read
 // from its first "{\rtf". The document's closing paragraph mark is not inserted, so a phrase
-// flows into the paragraph it lands in; its paragraph format still applies when it lands in an
-// empty paragraph. The cursor ends after the inserted text. Raises ERtfError, changing
-// nothing, when the bytes are refused. Thread of the document.
+// flows into the paragraph it lands in; the format of its last paragraph (closed by \par or not)
+// still applies when it lands in an empty paragraph, unless the stream holds no text at all.
+// The cursor ends after the inserted text. Raises ERtfError, changing nothing, when the bytes
+// are refused. Thread of the document.
 void InsertRtf(QTextCursor &cursor, const QByteArray &rtf, const RtfLimits &limits = {});
 
 // Replaces the whole content of document with rtf (ERtfError leaves it as it was). Thread of the

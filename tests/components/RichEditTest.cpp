@@ -10,6 +10,7 @@
 #include "tests/support/PrintQString.h"
 
 #include <QBuffer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -170,6 +171,18 @@ TEST(TDBRichEditRyq, StoredValuesThatAreNotRtf)
     TDBRichEditRyq b;
     b.LigaCampo(&refused.ds, "Texto");
     EXPECT_TRUE(b.isReadOnly());
+    // Neither an inserted phrase nor a change made by the program reaches the stored bytes.
+    const QString shown = b.toPlainText();
+    QBuffer phrase;
+    phrase.setData(phraseRtf);
+    EXPECT_EQ(b.InsereRTF(phrase), -1);
+    EXPECT_EQ(b.toPlainText(), shown);
+    EXPECT_EQ(refused.ds.State(), TDataSetState::dsBrowse);
+    b.textCursor().insertText("por programa");
+    EXPECT_EQ(refused.ds.State(), TDataSetState::dsBrowse);
+    refused.ds.Edit();
+    refused.ds.Post();
+    EXPECT_EQ(refused.ds.FieldByName("Texto").AsBytes(), QByteArray("{\\rtf1 {\\pict\\bin999999 x}}"));
     // A dataset that refuses to edit refuses the insertion too.
     BlobTable locked("Laudo", "{\\rtf1 Laudo\\par}");
     locked.ds.BeforeEdit = [](TClientDataSet &) { platform::Abort(); };
@@ -244,6 +257,33 @@ TEST(TRichEditRyq, InsereRTFSplicesAtAClampedPosition)
     EXPECT_EQ(edit.InsereRTF("{\\rtf1 {\\pict\\bin99 x}}", 2), -1);
     EXPECT_EQ(edit.toPlainText(), "abcdef"); // the selection is still there
     EXPECT_EQ(edit.textCursor().selectedText(), "bc");
+}
+
+// In a control too short for its text, an insertion scrolls the caret into view when it is
+// below it; one where the caret stays in view leaves the view where it was.
+TEST(TRichEditRyq, InsereRTFScrollsTheCaretIntoViewWhenTheTextRunsPastTheBottom)
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QString("linha %1").arg(i);
+    const QByteArray rtf = "{\\rtf1{\\colortbl ;}inserido\\par}";
+    const struct {
+        const char *why;
+        int position; // -1: the end
+        bool scrolls;
+    } cases[] = {{"at the end, below the view", -1, true}, {"at the top, in view", 0, false}};
+    for (const auto &c : cases) {
+        TRichEditRyq edit;
+        edit.resize(200, 80);
+        edit.show();
+        edit.setPlainText(lines.join('\n'));
+        edit.verticalScrollBar()->setValue(0);
+        ASSERT_GT(edit.verticalScrollBar()->maximum(), 0);
+        const int position = c.position < 0 ? edit.document()->characterCount() - 1 : c.position;
+        ASSERT_EQ(edit.InsereRTF(rtf, position), rtf.size()) << c.why;
+        EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect().center())) << c.why;
+        EXPECT_EQ(edit.verticalScrollBar()->value() > 0, c.scrolls) << c.why;
+    }
 }
 
 } // namespace

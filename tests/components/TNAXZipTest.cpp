@@ -12,8 +12,11 @@
 
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
+
+#include <ios>
 
 namespace {
 
@@ -35,13 +38,12 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Runs a tool, UTF-8 locale; empty when the tool is not installed.
-QString run(const QString &program, const QStringList &args, bool *ran)
+bool installed(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+// Runs an installed tool in a UTF-8 locale; its standard output.
+QString run(const QString &program, const QStringList &args)
 {
     const QString exe = QStandardPaths::findExecutable(program);
-    *ran = !exe.isEmpty();
-    if (!*ran)
-        return {};
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
@@ -104,6 +106,22 @@ TEST_F(TNAXZipTest, EmptyFolderGivesAnEmptyArchive)
     EXPECT_EQ(filesIn(tmp.path()).size(), 3); // no temporary file left beside it
 }
 
+// A finished archive is readable by others as any new file of the user is, not owner-only.
+TEST_F(TNAXZipTest, ArchiveHasTheModeOfANewFile)
+{
+    writeFile(source + "a.txt", "alfa");
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t previous = ::umask(mask);
+        QFile::remove(archive);
+        const int packed = zip.CompactarDiretorio(source, archive);
+        ::umask(previous);
+        ASSERT_EQ(packed, 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
 TEST_F(TNAXZipTest, PacksBareFilesThatOtherToolsListAndUnpacksThemIdentically)
 {
     writeFile(source + "header.txt", "2\xa4\n");
@@ -119,48 +137,55 @@ TEST_F(TNAXZipTest, PacksBareFilesThatOtherToolsListAndUnpacksThemIdentically)
     for (const QString &name : filesIn(target))
         EXPECT_EQ(readFile(target + name), readFile(source + name)) << name.toStdString();
 
-    bool ran = false;
-    const QString python = run("python3",
-                               {"-c", "import sys, zipfile\n"
-                                      "z = zipfile.ZipFile(sys.argv[1])\n"
-                                      "assert z.testzip() is None\n"
-                                      "for i in z.infolist(): print(i.filename, i.flag_bits & 0x800, i.compress_type)",
-                                archive},
-                               &ran);
-    if (ran) {
+    QStringList missing;
+    if (installed("python3")) {
+        const QString python = run("python3", {"-c", "import sys, zipfile\n"
+                                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                     "assert z.testzip() is None\n"
+                                                     "for i in z.infolist(): print(i.filename, i.flag_bits & 0x800, i.compress_type)",
+                                               archive});
         EXPECT_EQ(python, "1.rtf 2048 8\nMüller.rtf 2048 8\nheader.txt 2048 8\n");
+    } else {
+        missing << "python3";
     }
-    const QString unzip = run("unzip", {"-l", archive}, &ran);
-    if (ran) {
+    if (installed("unzip")) {
+        const QString unzip = run("unzip", {"-l", archive});
         EXPECT_TRUE(unzip.contains(" Müller.rtf\n")) << unzip.toStdString();
         EXPECT_TRUE(unzip.contains(" header.txt\n"));
         EXPECT_FALSE(unzip.contains("sub")) << unzip.toStdString();
         EXPECT_TRUE(unzip.contains("3 files"));
+    } else {
+        missing << "unzip";
     }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not checked with " << missing.join(", ").toStdString() << ": not installed";
 }
 
 TEST_F(TNAXZipTest, UnpacksArchivesMadeByInfoZipAndOldNames)
 {
     writeFile(source + "a.txt", "alfa");
     writeFile(source + "b.rtf", QByteArray(5000, 'b'));
-    bool ran = false;
-    run("zip", {"-j", "-q", tmp.filePath("infozip.zip"), source + "a.txt", source + "b.rtf"}, &ran);
-    if (ran) {
-        ASSERT_TRUE(zip.Descompactar(tmp.filePath("infozip.zip"), target));
-        EXPECT_EQ(readFile(target + "a.txt"), "alfa");
-        EXPECT_EQ(readFile(target + "b.rtf"), QByteArray(5000, 'b'));
-    }
     // A name written without the UTF-8 flag is Windows-1252, as older packages wrote it.
     const QString old = tmp.filePath("antigo.zip");
     makeArchive(old, {{"M\xfcller \x80.rtf", "x", 0, 0, 0}});
     QTemporaryDir out;
     ASSERT_TRUE(zip.Descompactar(old, out.path()));
     EXPECT_EQ(filesIn(out.path()), QStringList({"Müller €.rtf"}));
+
+    if (!installed("zip"))
+        GTEST_SKIP() << "not checked with zip: not installed";
+    run("zip", {"-j", "-q", tmp.filePath("infozip.zip"), source + "a.txt", source + "b.rtf"});
+    ASSERT_TRUE(zip.Descompactar(tmp.filePath("infozip.zip"), target));
+    EXPECT_EQ(readFile(target + "a.txt"), "alfa");
+    EXPECT_EQ(readFile(target + "b.rtf"), QByteArray(5000, 'b'));
 }
 
 TEST_F(TNAXZipTest, HostileArchivesWriteNothing)
 {
     TNAXZip small(nullptr, {100, 1000, 10});
+    TNAXZip smallTotal(nullptr, {100, 250, 10});
+    const std::vector<RawEntry> threeOf90 = {{"a", QByteArray(90, 'z')}, {"b", QByteArray(90, 'z')},
+                                             {"c", QByteArray(90, 'z')}};
     const struct {
         const char *why;
         std::vector<RawEntry> entries;
@@ -176,7 +201,8 @@ TEST_F(TNAXZipTest, HostileArchivesWriteNothing)
         {"symbolic link", {{"ok.txt", "a"}, {"link", "/etc/passwd", 0, 3, S_IFLNK | 0777}}, &zip},
         {"invalid UTF-8", {{"a\xff.txt", "x", 1u << 11}}, &zip},
         {"entry over the limit", {{"big", QByteArray(101, 'z')}}, &small},
-        {"archive over the limit", {{"a", QByteArray(90, 'z')}, {"b", QByteArray(90, 'z')},
+        {"archive over the total", threeOf90, &smallTotal}, // 270 bytes: each entry and the count allowed
+        {"too many entries", {{"a", QByteArray(90, 'z')}, {"b", QByteArray(90, 'z')},
                                     {"c", QByteArray(90, 'z')}, {"d", QByteArray(90, 'z')},
                                     {"e", QByteArray(90, 'z')}, {"f", QByteArray(90, 'z')},
                                     {"g", QByteArray(90, 'z')}, {"h", QByteArray(90, 'z')},
@@ -193,6 +219,12 @@ TEST_F(TNAXZipTest, HostileArchivesWriteNothing)
         EXPECT_EQ(filesIn(sandbox.path()), QStringList({"hostil.zip", "pasta"})) << c.why;
     }
     EXPECT_FALSE(QFile::exists("/tmp/x") && readFile("/tmp/x") == "evil");
+
+    // The same three entries are unpacked when the total allows them.
+    QTemporaryDir sandbox;
+    makeArchive(sandbox.filePath("tres.zip"), threeOf90);
+    EXPECT_TRUE(TNAXZip(nullptr, {100, 270, 10}).Descompactar(sandbox.filePath("tres.zip"), sandbox.path() + "/"));
+    EXPECT_EQ(readFile(sandbox.filePath("c")), QByteArray(90, 'z'));
 }
 
 TEST_F(TNAXZipTest, FailuresLeaveNoArchiveAndNoPartialFiles)

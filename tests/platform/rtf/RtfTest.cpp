@@ -16,10 +16,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 using namespace platform::rtf;
 
@@ -170,7 +175,7 @@ TEST(RtfRoundTrip, ARangeGivesOnlyItsCharacters)
     const QByteArray rtf = WriteRtf(doc, start, start + 6);
     QTextDocument back;
     ReadRtf(back, rtf);
-    EXPECT_EQ(describe(back), "L[Müller|bi10 fg#ff0000 Arial]");
+    EXPECT_EQ(describe(back), "J[Müller|bi10 fg#ff0000 Arial]"); // its paragraph's format comes along
     // A range across a paragraph mark keeps the mark; the document's own last mark is not doubled.
     ReadRtf(back, WriteRtf(doc, 0, 25));
     EXPECT_EQ(back.blockCount(), 2);
@@ -291,6 +296,37 @@ TEST(RtfReader, InsertsIntoTextAtTheCursor)
     }
 }
 
+// The last paragraph of a stream, closed by \par or not, gives its format to the empty paragraph
+// it lands in, and to no other.
+TEST(RtfReader, LastParagraphFormatsTheEmptyParagraphItLandsIn)
+{
+    const struct {
+        const char *rtf;
+        const char *before; // the document, the cursor at its '|'
+        const char *expected;
+        double leftMargin;  // of the paragraph the text landed in
+    } cases[] = {
+        {"{\\rtf1\\pard\\qc centred}", "|", "C[centred|12]", 0},
+        {"{\\rtf1\\pard\\qj\\li720 texto}", "|", "J[texto|12]", 48},
+        {"{\\rtf1\\pard\\qc fim\\par}", "|", "C[fim|12]", 0},
+        {"{\\rtf1 a\\par\\pard\\qr b}", "x\n|\ny", "L[x]\nL[a|12]\nR[b|12]\nL[y]", 0},
+        {"{\\rtf1\\pard\\qc meio}", "ab|cd", "L[ab][meio|12][cd]", 0},   // not an empty paragraph
+        {"{\\rtf1\\pard\\qr{\\*\\x oculto}}", "|", "L", 0},          // no text: left as it was
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        const QString before = QString::fromUtf8(c.before);
+        doc.setPlainText(QString(before).remove('|'));
+        QTextCursor cursor(&doc);
+        cursor.setPosition(int(before.indexOf('|')));
+        InsertRtf(cursor, c.rtf);
+        QString got = describe(doc);
+        got.replace("|]", "]"); // runs typed as plain text have no attributes
+        EXPECT_EQ(got, c.expected) << c.rtf;
+        EXPECT_DOUBLE_EQ(cursor.blockFormat().leftMargin(), c.leftMargin) << c.rtf;
+    }
+}
+
 // Lays a long text out page by page: every character lands on exactly one page, each page is
 // drawn inside its rectangle only.
 TEST(FormatRange, MeasuresAndDrawsPageByPage)
@@ -333,6 +369,133 @@ TEST(FormatRange, MeasuresAndDrawsPageByPage)
     EXPECT_GT(pages, 3);
     // Within a range, the range's end bounds the result.
     EXPECT_EQ(FormatRange(doc, page, nullptr, QRect(0, 0, 300, 2000), 10, 20), 20);
+}
+
+// Page images at 96 dots per inch, white.
+QImage blankPage(int width, int height)
+{
+    QImage page(width, height, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    page.fill(Qt::white);
+    return page;
+}
+
+// The leftmost and rightmost columns with ink, or (-1, -1) for a blank image.
+std::pair<int, int> inkColumns(const QImage &page)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < page.width(); ++x)
+        for (int y = 0; y < page.height(); ++y)
+            if (qGray(page.pixel(x, y)) < 160) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+// A justified, indented paragraph running over several pages: every page after the first
+// continues it with its margins and alignment, and every page ends where a line of the paragraph
+// laid out whole ends.
+TEST(FormatRange, AParagraphContinuesWithItsFormatAndLineBreaks)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("Conclusão", chars(12, true));
+    QTextBlockFormat justified;
+    justified.setAlignment(Qt::AlignJustify);
+    justified.setLeftMargin(48);
+    justified.setRightMargin(30);
+    justified.setTextIndent(24);
+    justified.setTopMargin(12);
+    c.insertBlock(justified);
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QString("frase %1 do laudo com palavras de tamanhos variados, ").arg(i);
+    c.insertText(text.trimmed(), chars(10));
+
+    const int width = 300;
+    QImage page = blankPage(width + 40, 400);
+    // Where the lines of the paragraph end when it is laid out whole at the page's width.
+    std::unique_ptr<QTextDocument> whole(doc.clone());
+    whole->setDocumentMargin(0);
+    whole->documentLayout()->setPaintDevice(&page);
+    whole->setTextWidth(width);
+    const QTextBlock paragraph = whole->begin().next();
+    QList<int> lineEnds;
+    for (int i = 0; i < paragraph.layout()->lineCount(); ++i) {
+        const QTextLine line = paragraph.layout()->lineAt(i);
+        lineEnds << paragraph.position() + line.textStart() + line.textLength();
+    }
+    ASSERT_GT(lineEnds.size(), 12);
+    const int lineHeight = int(paragraph.layout()->lineAt(0).height());
+
+    const QRect area(20, 10, width, lineHeight * 4 + lineHeight / 2); // four lines a page
+    int at = 0, pages = 0;
+    while (at < TextLength(doc)) {
+        const int next = FormatRange(doc, page, nullptr, area, at);
+        ASSERT_GT(next, at);
+        if (next < TextLength(doc)) {
+            EXPECT_TRUE(lineEnds.contains(next)) << "page " << pages << " ends at " << next;
+        }
+        if (pages >= 1) {
+            // A page continuing the paragraph: ink between the margins, justified lines reaching the
+            // right one.
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            EXPECT_EQ(FormatRange(doc, page, &painter, area, at), next);
+            painter.end();
+            const auto [left, right] = inkColumns(page);
+            EXPECT_GE(left, area.left() + 48 - 1) << "page " << pages;
+            EXPECT_LE(right, area.right() - 30 + 1) << "page " << pages;
+            if (next < TextLength(doc)) {
+                EXPECT_GE(right, area.right() - 30 - 6) << "page " << pages;
+            }
+            if (pages == 1)
+                page.save(testsupport::outputFolder() + "/rtf_format_range_continued.png");
+        }
+        at = next;
+        ++pages;
+    }
+    EXPECT_GE(pages, 4);
+}
+
+// A list item: a range starting at it draws its bullet; one starting inside it keeps the list's
+// indent and draws no bullet again.
+TEST(FormatRange, AListItemContinuesIndentedWithoutItsBullet)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::ListDisc);
+    lf.setIndent(1);
+    c.createList(lf);
+    c.insertText("item com um texto comprido que ocupa algumas linhas da página sem parar tão cedo", chars(10));
+    c.insertBlock();
+    c.insertText("segundo item", chars(10));
+    QImage page = blankPage(300, 200);
+    const QRect area(0, 0, 200, 150);
+    const int indent = int(doc.indentWidth()); // one level at 96 dpi
+    const int inside = int(doc.toPlainText().indexOf("algumas"));
+    const int itemEnd = doc.begin().length() - 1; // the second item, bullet and all, stays out
+    const struct {
+        int first;
+        bool bullet;
+    } cases[] = {{0, true}, {inside, false}};
+    for (const auto &k : cases) {
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        EXPECT_EQ(FormatRange(doc, page, &painter, area, k.first, itemEnd), itemEnd);
+        painter.end();
+        const int left = inkColumns(page).first;
+        if (k.bullet) {
+            EXPECT_LT(left, indent) << k.first;
+        } else {
+            EXPECT_GE(left, indent - 1) << k.first;
+        }
+    }
 }
 
 // A word processor reads what we write: LibreOffice converts it to the same text.

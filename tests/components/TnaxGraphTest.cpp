@@ -8,6 +8,7 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -202,11 +203,19 @@ TEST(TnaxGraphDisplayList, RecordsPackedLittleEndianOperandsInCallOrder)
                                            "SymbolFillStyle   = 1;", "SymbolHalfHeight  = 7;"}));
     EXPECT_EQ(text.mid(11), (QStringList{"DrawSymbolScaled(10, 15);", "UseSecondYAxis = True;", "pCanvas->MoveTo(0, 0);"}));
 
-    // Recomputing the geometry keeps the list as recorded; Clear empties it and goes back to
-    // the first Y axis.
+    // Atualiza keeps the list as recorded and repaints the whole picture, list included, at
+    // the new geometry; Clear empties it and goes back to the first Y axis.
     g.XAxis()->SetDivisionWidth(50);
+    g.Canvas().SetPixel(2, 2, clLime); // a mark only a repaint wipes out
     g.Atualiza();
     EXPECT_EQ(g.Comandos(), expected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.BackBuffer().size(), g.size());
+    EXPECT_EQ(at(g.BackBuffer(), 2, 2), g.Color()) << "Atualiza repainted";
+    const QImage repainted = g.BackBuffer().copy();
+    g.Repaint();
+    EXPECT_EQ(g.BackBuffer(), repainted);
+    EXPECT_EQ(g.Xend() - g.Xorigin(), 150);
     EXPECT_TRUE(g.UseSecondYAxis());
     g.Clear();
     EXPECT_TRUE(g.Comandos().isEmpty());

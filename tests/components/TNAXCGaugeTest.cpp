@@ -6,15 +6,54 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 using namespace platform::canvas;
 
 namespace {
 
 TColor at(const QImage &image, int x, int y) { return fromQRgb(image.pixel(x, y)); }
+
+// The pixels of an image that pass a test: their bounding box, and the box's content drawn
+// as rows of '#' and '.' (readable when a comparison fails).
+struct Ink {
+    QRect box;
+    std::string art;
+};
+Ink inkWhere(QSize size, const std::function<bool(int, int)> &set)
+{
+    Ink ink;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (set(x, y))
+                ink.box |= QRect(x, y, 1, 1);
+    for (int y = ink.box.top(); y <= ink.box.bottom() && !ink.box.isEmpty(); ++y) {
+        ink.art += '\n';
+        for (int x = ink.box.left(); x <= ink.box.right(); ++x)
+            ink.art += set(x, y) ? '#' : '.';
+    }
+    return ink;
+}
+
+// A text written alone in `font`, white on black, as the gauge writes its percentage.
+Ink textInk(const TFont &font, const QString &text)
+{
+    TBitmap b(100, 100);
+    TCanvas &c = b.Canvas();
+    c.Brush = {clBlack, bsSolid};
+    c.FillRect({0, 0, 100, 100});
+    c.Brush.Style = bsClear;
+    c.Font = font;
+    c.Font.Color = clWhite;
+    c.TextOut(0, 0, text);
+    return inkWhere(b.Image().size(), [&](int x, int y) { return at(b.Image(), x, y) != clBlack; });
+}
 
 } // namespace
 
@@ -33,12 +72,25 @@ TEST(TNAXCGauge, ProgressPastTheMaximumShowsMoreThan100PercentWithAFullBar)
     EXPECT_EQ(at(img, 98, 5), clRed);
     EXPECT_EQ(at(img, 99, 5), clBlack);
     EXPECT_EQ(at(img, 98, 98), clRed);
-    // The text is drawn over the bar by exclusive-or, so it shows in other colours.
-    int text = 0;
-    for (int x = 30; x < 70; ++x)
-        for (int y = 40; y < 60; ++y)
-            text += at(img, x, y) != clRed;
-    EXPECT_GT(text, 20);
+    // The text reads "110%", drawn over the bar by exclusive-or in the middle of the control:
+    // the pixels it changed are those of the text written alone in the gauge's font.
+    TNAXCGauge plain;
+    plain.SetForeColor(clRed);
+    plain.SetMaxValue(150);
+    plain.SetShowText(false);
+    plain.SetProgress(165);
+    const Ink shown = inkWhere(img.size(), [&](int x, int y) { return img.pixel(x, y) != plain.BackBuffer().pixel(x, y); });
+    const Ink expected = textInk(g.Font, QStringLiteral("110%"));
+    ASSERT_FALSE(shown.box.isEmpty()) << "no text over the bar";
+    EXPECT_EQ(shown.art, expected.art);
+    EXPECT_NE(textInk(g.Font, QStringLiteral("100%")).art, expected.art) << "the comparison tells the digits apart";
+    // Where the text was written: its extent centred in the control.
+    const QPoint origin = shown.box.topLeft() - expected.box.topLeft();
+    TBitmap measure(1, 1);
+    measure.Canvas().Font = g.Font;
+    const TSize size = measure.Canvas().TextExtent(QStringLiteral("110%"));
+    EXPECT_LE(std::abs(2 * origin.x() + size.cx - img.width()), 2) << "centred across";
+    EXPECT_LE(std::abs(2 * origin.y() + size.cy - img.height()), 2) << "centred down";
 
     g.SetProgress(-10);
     EXPECT_EQ(g.Progress(), 0) << "never below MinValue";

@@ -8,17 +8,23 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMarginsF>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <ostream>
+#include <vector>
 
 using namespace platform::canvas;
 
@@ -202,11 +208,19 @@ TEST(TnaxGraphDisplayList, RecordsPackedLittleEndianOperandsInCallOrder)
                                            "SymbolFillStyle   = 1;", "SymbolHalfHeight  = 7;"}));
     EXPECT_EQ(text.mid(11), (QStringList{"DrawSymbolScaled(10, 15);", "UseSecondYAxis = True;", "pCanvas->MoveTo(0, 0);"}));
 
-    // Recomputing the geometry keeps the list as recorded; Clear empties it and goes back to
-    // the first Y axis.
+    // Atualiza keeps the list as recorded and repaints the whole picture, list included, at
+    // the new geometry; Clear empties it and goes back to the first Y axis.
     g.XAxis()->SetDivisionWidth(50);
+    g.Canvas().SetPixel(2, 2, clLime); // a mark only a repaint wipes out
     g.Atualiza();
     EXPECT_EQ(g.Comandos(), expected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.BackBuffer().size(), g.size());
+    EXPECT_EQ(at(g.BackBuffer(), 2, 2), g.Color()) << "Atualiza repainted";
+    const QImage repainted = g.BackBuffer().copy();
+    g.Repaint();
+    EXPECT_EQ(g.BackBuffer(), repainted);
+    EXPECT_EQ(g.Xend() - g.Xorigin(), 150);
     EXPECT_TRUE(g.UseSecondYAxis());
     g.Clear();
     EXPECT_TRUE(g.Comandos().isEmpty());
@@ -376,6 +390,142 @@ TEST(TnaxGraphPrinting, DashedPrinterLinesEndExactlyAtTheirTargets)
     EXPECT_EQ(b.Canvas().PenPos(), (TPoint{300, 100}));
 }
 
+namespace {
+
+// Printed pixels in one run down a column: the first and last row.
+struct Rows {
+    int first, last;
+};
+std::ostream &operator<<(std::ostream &out, const Rows &r) { return out << "[" << r.first << ", " << r.last << "]"; }
+
+// The runs of pixels down column x, from row `top` to `bottom`, whose colour passes `ink`.
+std::vector<Rows> runsDown(const QImage &page, int x, int top, int bottom, const std::function<bool(QColor)> &ink)
+{
+    std::vector<Rows> runs;
+    for (int y = top; y <= bottom; ++y) {
+        if (!ink(page.pixelColor(x, y)))
+            continue;
+        if (!runs.empty() && runs.back().last == y - 1)
+            runs.back().last = y;
+        else
+            runs.push_back({y, y});
+    }
+    return runs;
+}
+
+// The inked pieces of a printed dash pattern (pixel lengths, inked first) drawn upwards from
+// row `from` to row `to`, top first: a piece, inked or not, that reaches `to` is drawn to it.
+std::vector<Rows> dashesUp(int from, int to, const std::vector<int> &pattern)
+{
+    std::vector<Rows> pieces;
+    int row = from;
+    for (std::size_t i = 0;; i = (i + 1) % pattern.size()) {
+        const bool inked = i % 2 == 0;
+        const int next = row - pattern[i];
+        if (next <= to) {
+            if (!inked && !pieces.empty() && pieces.back().first == row)
+                pieces.back().first = to;
+            else
+                pieces.push_back({to, row});
+            std::reverse(pieces.begin(), pieces.end()); // top first, as a page is read
+            return pieces;
+        }
+        if (inked)
+            pieces.push_back({next, row});
+        row = next;
+    }
+}
+
+// A PDF page rendered by pdftoppm at `dpi`, without anti-aliasing when `sharp`.
+QImage renderPdf(const QString &pdf, int dpi, bool sharp)
+{
+    const QString stem = pdf + QStringLiteral("-pagina");
+    QStringList args{"-r", QString::number(dpi), "-png", "-singlefile"};
+    if (sharp)
+        args << QStringList{"-aa", "no", "-aaVector", "no"};
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), args << pdf << stem);
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm: " << render.readAllStandardError().toStdString();
+        return {};
+    }
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+} // namespace
+
+// The ventilometry charts print their thresholds as dashed lines, one of them on the second Y
+// axis: printed pen width 3, so the dashes are drawn piece by piece in millimetres of paper.
+TEST(TnaxGraphPrinting, DashedThresholdsPrintInMillimetresAndEndAtTheirValuesOnEitherYAxis)
+{
+    TnaxGraph g;
+    g.SetSecondYaxis(true);
+    g.YAxis2()->SetScalePerDivision(100); // 0 to 300 beside the first axis' 0 to 30
+    g.Repaint();
+    g.SetPrinterPenWidth(3);
+    g.SetUseSecondYAxis(true);
+    g.SetPlotColor(clRed);
+    g.SetPenStyle(psDash);
+    g.MoveScaledTo(13, 50);
+    g.LineScaledTo(13, 250);
+    g.SetUseSecondYAxis(false);
+    g.SetPlotColor(clBlue);
+    g.SetPenStyle(psDashDotDot);
+    g.MoveScaledTo(17, 0);
+    g.LineScaledTo(17, 30); // the whole height, as a threshold is drawn
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("limiares.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        TPrinterCanvas printer(&writer);
+        g.PrinterCanvas = &printer;
+        g.Imprime(0, 0, 1, 1, 2000, 2000);
+        g.PrinterCanvas = nullptr;
+        ASSERT_TRUE(printer.End());
+    }
+    const QImage page = renderPdf(pdf, 300, true);
+    ASSERT_FALSE(page.isNull());
+    page.copy(0, 0, 2000, 2000).save(QDir(testsupport::outputFolder()).filePath(QStringLiteral("TnaxGraph-limiares.png")));
+
+    // The printed plot keeps its share of the control, centred on the 2000-pixel square.
+    const int plotWidth = int(192.0 * 2000 / g.width() + 0.5), plotHeight = int(192.0 * 2000 / g.height() + 0.5);
+    const int left = (2000 - plotWidth) / 2, top = (2000 - plotHeight) / 2, bottom = top + plotHeight;
+    auto column = [&](double x) { return left + int(x / 30 * plotWidth + 0.5); };
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+    // At 300 dpi: dash 4 mm = 47 px, dot 0.5 mm = 6 px, gap 3 mm = 35 px (1.8 mm = 21 px
+    // between dashes and dots).
+    struct Line {
+        const char *name;
+        int x, from, to;
+        std::function<bool(QColor)> ink;
+        std::vector<int> pattern;
+    } lines[] = {
+        {"dashes 50 to 250 on the second axis", column(13), bottom - int(50.0 / 300 * plotHeight + 0.5),
+         bottom - int(250.0 / 300 * plotHeight + 0.5), red, {47, 35}},
+        {"dash-dot-dot 0 to 30 on the first axis", column(17), bottom, top, blue, {47, 21, 6, 21, 6, 21}},
+    };
+    for (const Line &l : lines) {
+        SCOPED_TRACE(l.name);
+        const std::vector<Rows> expected = dashesUp(l.from, l.to, l.pattern);
+        const std::vector<Rows> printed = runsDown(page, l.x, 0, 1999, l.ink);
+        ASSERT_EQ(printed.size(), expected.size()) << ::testing::PrintToString(printed);
+        // Every piece is inked where the pattern puts it, the last one up to the line's end;
+        // the round ends of the 3-pixel pen reach at most 2 pixels further.
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_LE(printed[i].first, expected[i].first) << "piece " << i;
+            EXPECT_GE(printed[i].first, expected[i].first - 2) << "piece " << i;
+            EXPECT_GE(printed[i].last, expected[i].last) << "piece " << i;
+            EXPECT_LE(printed[i].last, expected[i].last + 2) << "piece " << i;
+        }
+    }
+    // The full-height line stops at the plot's top edge: its round end is clipped there.
+    EXPECT_EQ(runsDown(page, column(17), 0, 1999, blue).front().first, top);
+}
+
 TEST(TnaxGraphPrinting, AFailedPrintIsLoggedAndLeavesTheFlagsAsTheyWere)
 {
     EventLogCapture log;
@@ -466,11 +616,7 @@ TEST(TnaxGraphPictures, PrintedToPdfAndRenderedByPdftoppm)
         g.PrinterCanvas = nullptr;
         ASSERT_TRUE(printer.End());
     }
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("pagina")});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
-    QImage page(dir.filePath(QStringLiteral("pagina.png")));
+    const QImage page = renderPdf(pdf, 100, false);
     ASSERT_FALSE(page.isNull());
     page.save(QDir(testsupport::outputFolder()).filePath(QStringLiteral("TnaxGraph-impresso.png")));
 

@@ -396,8 +396,9 @@ void TErgometria::CancelaAlteracoes()
 void TErgometria::SalvaExame(bool salvaRitmo)
 {
     TRitmoOnLine *ritmo = Ritmo();
-    if (salvaRitmo && ritmo) {
-        // Reported even when no block at all reached the file.
+    if (ritmo && (salvaRitmo || ritmo->NumeroBlocos() == 0)) {
+        // Reported even when no block at all reached the file: then nobody was asked about
+        // saving the rhythm, and this is the only word the user gets of it.
         if (const int perdidos = ritmo->BlocosPerdidos()) {
             const QString texto =
                 QStringLiteral("%1 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no ritmo salvo.")
@@ -405,7 +406,7 @@ void TErgometria::SalvaExame(bool salvaRitmo)
             platform::eventlog::Write(platform::eventlog::EntryType::Error, 0, texto);
             platform::ui::MessageBox(texto, QString::fromUtf8("Atenção!"), platform::ui::MessageIcon::Warning);
         }
-        if (ritmo->NumeroBlocos() > 0) {
+        if (salvaRitmo && ritmo->NumeroBlocos() > 0) {
             TRitmoOffLine leitor(modulo_, ritmo->GetHandle(), ritmo->NumeroBlocos());
             leitor.SalvaRitmo();
         }

@@ -452,7 +452,9 @@ TEST_F(Exame, BlocksLostWhenEveryWriteFailedAreStillReportedWhenTheExamIsSaved)
         caixas.Expect(QStringLiteral("3 bloco(s) do ritmo não puderam ser gravados durante o exame e faltarão no "
                                      "ritmo salvo."),
                       QString::fromUtf8("Atenção!"), platform::ui::mrOk);
-        ergometria->SalvaExame(true);
+        // With no block in the file the monitor does not ask about the rhythm: the warning
+        // must come all the same.
+        ergometria->SalvaExame(false);
     }
     EXPECT_EQ(Conta("EXAMES"), 1);
     EXPECT_EQ(Conta("RITMO"), 0);

@@ -2,6 +2,7 @@
 // database: exams started, saved with their rhythm, deleted; a save the database refuses.
 #include "DataModuleFixture.h"
 
+#include "components/ProvedoresKinvex.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Errors.h"
 #include "platform/text/RegionalSettings.h"
@@ -461,6 +462,17 @@ TEST_F(Exame, DeletingAnExamLeavesNoRowOfItInAnyExamTable)
         EXPECT_EQ(Conta(QStringLiteral("%1 WHERE NUMEROEXAME = 10").arg(tabela).toUtf8().constData()), 0);
         EXPECT_GT(Conta(QStringLiteral("%1 WHERE NUMEROEXAME = 11").arg(tabela).toUtf8().constData()), 0);
     }
+
+    // The rules' exam delete, as the patient delete uses it: a temporary record, which leaves
+    // the program's record as the display scale's provider.
+    const kinvex::IProvedorExame *provedor = kinvex::ProvedorExame();
+    ASSERT_NE(provedor, nullptr);
+    RegistraExclusaoDeExames(m);
+    ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 11));
+    m.ConfirmaExclusao = false;
+    m.Servicos.ExcluiExame();
+    EXPECT_EQ(kinvex::ProvedorExame(), provedor);
+    EXPECT_EQ(Conta("EXAMES"), 0);
 }
 
 TEST_F(Exame, ADeleteTheDatabaseRefusesLeavesTheExamAsItWasAndNothingForTheNextSave)

@@ -1,9 +1,11 @@
 // The workstation's entry point: the application, the data module (which connects to the
-// database named in DBC.INI or ends the program), then the main window.
+// database named in DBC.INI or ends the program) with the services its rules call, then the
+// main window.
 #include "platform/ui/Application.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/TErgometria.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -25,6 +27,7 @@ int main(int argc, char **argv)
         return 1;
     }
     pDataModuleKinvexFirebird = dataModule.get();
+    RegistraExclusaoDeExames(*dataModule);
     try {
         dataModule->ConectaBaseDeDados();
     } catch (...) {

@@ -251,6 +251,8 @@ private:
     platform::ui::ExceptionHandler tratadorAnterior_;
     platform::ini::TIniFile *arquivoIni_ = nullptr;
     std::unique_ptr<QPrinter> DCImpressora;
+    // FC of the Registros row when its edit began (the heart-rate propagation compares with it).
+    platform::db::Value FCAntesDaEdicao_;
 };
 
 // The one data module of the run; null before it is made. Window thread only.

@@ -49,13 +49,12 @@ int TpDataModuleKinvexFirebird::ProximoNumeroExame()
 {
     qint64 n = GenId(pDatabaseKinvex, "NUMERO_PROXIMO_EXAME", 1);
     if (n < ContadorExames) {
-        // The workstation's own numbering is ahead of the database: move the sequence to it,
-        // by the difference, so numbers drawn meanwhile elsewhere are never handed out again.
-        GenId(pDatabaseKinvex, "NUMERO_PROXIMO_EXAME", ContadorExames - n);
-        n = ContadorExames;
-    } else {
-        ContadorExames = int(n);
+        // The workstation's own numbering is ahead of the database: move the sequence up by the
+        // difference and take the number that move gives. Alone it is the counter; when another
+        // workstation drew meanwhile it is beyond it, and no two workstations get the same.
+        n = GenId(pDatabaseKinvex, "NUMERO_PROXIMO_EXAME", ContadorExames - n);
     }
+    ContadorExames = int(n);
     if (arquivoIni_)
         arquivoIni_->WriteInteger(QStringLiteral("Geral"), QStringLiteral("ExameNumeroSequencial"), ContadorExames);
     return int(n);

@@ -12,6 +12,8 @@
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
 
+#include <stdexcept>
+
 using namespace platform::db;
 using platform::text::LoadStr;
 using platform::text::StrId;
@@ -28,6 +30,15 @@ bool Pergunta(const platform::ui::MessageText &texto, const platform::ui::Messag
               MessageIcon icone = MessageIcon::Question, int padrao = platform::ui::mrNone)
 {
     return MessageBox(texto, titulo, icone, MessageButtons::YesNo, padrao) == platform::ui::mrYes;
+}
+
+// A duplicate name or mnemonic refused by a unique key. Any other error is left to the
+// dataset's default handling (raAbort): the apply raises that very error to whoever applied,
+// and the shared apply reports it like any database error.
+bool ConflitoDeChave(const std::exception &erro)
+{
+    const auto *firebird = dynamic_cast<const EFirebirdError *>(&erro);
+    return firebird && firebird->isUniqueViolation();
 }
 
 // Deletes the current row while the dataset holds rows.
@@ -69,6 +80,9 @@ void TpDataModuleKinvexFirebird::LigaRegras()
     };
     pClientDataSetPacientes.AfterDelete = [this](TClientDataSet &ds) { AplicaJa(ds, 1759); };
     pClientDataSetExames.BeforeDelete = [this](TClientDataSet &d) { RegraExclusaoExame(d); };
+    pClientDataSetRegistros.BeforeEdit = [this](TClientDataSet &d) {
+        FCAntesDaEdicao_ = d.FieldByName(QStringLiteral("Fc")).AsVariant();
+    };
     pClientDataSetRegistros.BeforePost = [this](TClientDataSet &d) { RegraFCDoRegistro(d); };
     pClientDataSetRegRitmo.OnNewRecord = [this](TClientDataSet &d) {
         d.FieldByName(QStringLiteral("NumeroExame"))
@@ -91,9 +105,8 @@ void TpDataModuleKinvexFirebird::LigaRegras()
             platform::Abort();
     };
     pClientDataSetFrases.OnReconcileError = [](TClientDataSet &, const std::exception &erro, TUpdateKind) {
-        const auto *firebird = dynamic_cast<const EFirebirdError *>(&erro);
-        if (!firebird || !firebird->isUniqueViolation())
-            throw erro;
+        if (!ConflitoDeChave(erro))
+            return TReconcileAction::raAbort;
         MessageBox(StrId(49894), StrId(49941), MessageIcon::None, MessageButtons::Ok);
         return TReconcileAction::raCancel;
     };
@@ -155,9 +168,8 @@ void TpDataModuleKinvexFirebird::LigaCatalogoDeNomes(TClientDataSet &dataSet, TC
             platform::Abort();
     };
     dataSet.OnReconcileError = [mensagemDuplicado](TClientDataSet &, const std::exception &erro, TUpdateKind) {
-        const auto *firebird = dynamic_cast<const EFirebirdError *>(&erro);
-        if (!firebird || !firebird->isUniqueViolation())
-            throw erro;
+        if (!ConflitoDeChave(erro))
+            return TReconcileAction::raAbort;
         MessageBox(mensagemDuplicado, StrId(49941), MessageIcon::None, MessageButtons::Ok);
         return TReconcileAction::raCancel;
     };
@@ -193,7 +205,7 @@ void TpDataModuleKinvexFirebird::RegraExclusaoPaciente(TClientDataSet &pacientes
                           platform::ui::mrNo))
                 platform::Abort();
             if (!Servicos.ExcluiExame)
-                throw EDatabaseError("Exams cannot be deleted here");
+                throw std::logic_error("No exam delete was registered at start-up (RegistraExclusaoDeExames)");
             ConfirmaExclusao = false;
             try {
                 pClientDataSetExames.First();
@@ -307,8 +319,10 @@ void TpDataModuleKinvexFirebird::RegraFCDoRegistro(TClientDataSet &registros)
     if (registros.State() != TDataSetState::dsEdit || editando(pClientDataSetRegistrosPressao) ||
         editando(pClientDataSetVentilometria))
         return;
+    // Against the value the row had when this edit began, not as read from the database: a
+    // rate edited and edited back must reach the other rows too.
     TField &fc = registros.FieldByName(QStringLiteral("Fc"));
-    if (fc.AsVariant() == fc.OldValue())
+    if (fc.AsVariant() == FCAntesDaEdicao_)
         return;
     AtualizaFCDosRegistros(registros.FieldByName(QStringLiteral("NumeroExame")).AsInteger(),
                            registros.FieldByName(QStringLiteral("Fase")).AsInteger(),

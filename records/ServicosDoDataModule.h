@@ -22,7 +22,8 @@ public:
 };
 
 struct TServicosDoDataModule {
-    // Deletes the current exam with every row and applies at once (the exam record's Exclui).
+    // Deletes the current exam with every row and applies at once (the exam record's Exclui;
+    // RegistraExclusaoDeExames installs it). Patients with exams cannot be deleted without it.
     std::function<void()> ExcluiExame;
     // The settings' ergometer type: 0 treadmill, 1 cycle ergometer.
     std::function<int()> TipoErgometro;

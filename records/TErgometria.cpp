@@ -6,6 +6,7 @@
 #include "platform/db/TApplyGroup.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Errors.h"
 #include "platform/text/RegionalSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
@@ -13,7 +14,9 @@
 #include "records/TRitmoOnLine.h"
 #include "settings/TConfiguracoesGerais.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 using namespace platform::db;
@@ -38,6 +41,88 @@ QDateTime SoHora(const QTime &hora)
 {
     return QDateTime(QDate(1899, 12, 30), hora, Qt::UTC);
 }
+
+// The cached changes of some datasets, kept so that deletes made after them can be undone:
+// rows deleted since come back as they were (edits included), inserted rows deleted since are
+// inserted again. Changes other than deletes made since are not undone.
+class AlteracoesPendentes {
+public:
+    explicit AlteracoesPendentes(std::initializer_list<TClientDataSet *> dataSets)
+    {
+        for (TClientDataSet *d : dataSets) {
+            if (!d->Active())
+                continue;
+            Conjunto c{d, {}};
+            for (const TChange &a : d->ChangeLog())
+                c.alteracoes.push_back({a.Row, a.Kind, a.NewValues ? *a.NewValues : std::vector<Value>{},
+                                        a.OldValues ? *a.OldValues : std::vector<Value>{}});
+            conjuntos_.push_back(std::move(c));
+        }
+    }
+
+    void Restaura()
+    {
+        for (Conjunto &c : conjuntos_) {
+            TClientDataSet &d = *c.dataSet;
+            if (!d.Active())
+                continue;
+            auto anterior = [&c](RowId linha) -> const Alteracao * {
+                for (const Alteracao &a : c.alteracoes)
+                    if (a.linha == linha)
+                        return &a;
+                return nullptr;
+            };
+            // The ids first: every undo changes the log the entries point into.
+            std::vector<RowId> excluidas;
+            for (const TChange &a : d.ChangeLog())
+                if (a.Kind == TUpdateKind::ukDelete) {
+                    const Alteracao *antes = anterior(a.Row);
+                    if (!antes || antes->tipo != TUpdateKind::ukDelete)
+                        excluidas.push_back(a.Row);
+                }
+            std::vector<RowId> presentes;
+            for (const TChange &a : d.ChangeLog())
+                presentes.push_back(a.Row);
+
+            // A second cursor, which runs none of the dataset's rules.
+            TClientDataSet cursor;
+            cursor.CloneCursor(d, true);
+            for (RowId linha : excluidas) {
+                d.CancelChange(linha); // back as read
+                const Alteracao *antes = anterior(linha);
+                if (!antes || antes->tipo != TUpdateKind::ukModify)
+                    continue;
+                cursor.GotoBookmark(TBookmark{linha});
+                cursor.Edit();
+                for (std::size_t i = 0; i < antes->novos.size(); ++i)
+                    if (antes->novos[i] != antes->lidos[i])
+                        cursor.Fields(int(i)).SetAsVariant(antes->novos[i]);
+                cursor.Post();
+            }
+            for (const Alteracao &a : c.alteracoes) {
+                if (a.tipo != TUpdateKind::ukInsert ||
+                    std::find(presentes.begin(), presentes.end(), a.linha) != presentes.end())
+                    continue;
+                cursor.Append();
+                for (std::size_t i = 0; i < a.novos.size(); ++i)
+                    cursor.Fields(int(i)).SetAsVariant(a.novos[i]);
+                cursor.Post();
+            }
+        }
+    }
+
+private:
+    struct Alteracao {
+        RowId linha;
+        TUpdateKind tipo;
+        std::vector<Value> novos, lidos;
+    };
+    struct Conjunto {
+        TClientDataSet *dataSet;
+        std::vector<Alteracao> alteracoes;
+    };
+    std::vector<Conjunto> conjuntos_;
+};
 
 } // namespace
 
@@ -130,15 +215,25 @@ TErgometria::TErgometria(TpDataModuleKinvexFirebird &modulo, const TConfiguracoe
     Anamnese = std::make_unique<TAnamneseErgometria>(modulo, paciente_);
     Previstos = std::make_unique<TPrevistosErgometria>(modulo);
     SetNovo(true);
-    modulo_.Servicos.ExcluiExame = [this] { Exclui(); };
-    kinvex::RegistraProvedorExame(provedor_.get());
+    // Every record reads the same Ergometrias row: one registered is enough, and a temporary
+    // record (the patient delete's) leaves the program's one in place.
+    if (!kinvex::ProvedorExame())
+        kinvex::RegistraProvedorExame(provedor_.get());
 }
 
 TErgometria::~TErgometria()
 {
     if (kinvex::ProvedorExame() == provedor_.get())
         kinvex::RegistraProvedorExame(nullptr);
-    modulo_.Servicos.ExcluiExame = nullptr;
+}
+
+void RegistraExclusaoDeExames(TpDataModuleKinvexFirebird &modulo)
+{
+    TpDataModuleKinvexFirebird *m = &modulo;
+    modulo.Servicos.ExcluiExame = [m] {
+        TErgometria temporaria(*m);
+        temporaria.Exclui();
+    };
 }
 
 TRitmoOnLine *TErgometria::Ritmo() const
@@ -347,23 +442,45 @@ void TErgometria::Cancela()
 
 void TErgometria::Exclui()
 {
-    TClientDataSet &e = modulo_.pClientDataSetExames;
+    auto &m = modulo_;
+    TClientDataSet &e = m.pClientDataSetExames;
     if (!e.Active() || e.IsEmpty())
         return;
     try {
         // The delete rule removes the rows it can see: every detail dataset must be open.
-        for (TClientDataSet *d : {&modulo_.pClientDataSetErgometrias, &modulo_.pClientDataSetEscores,
-                                  &modulo_.pClientDataSetRegistros, &modulo_.pClientDataSetRegistrosPressao,
-                                  &modulo_.pClientDataSetRegRitmo, &modulo_.pClientDataSetRitmo,
-                                  &modulo_.pClientDataSetZonasErgometria, &modulo_.pClientDataSetVentilometria})
+        for (TClientDataSet *d : {&m.pClientDataSetErgometrias, &m.pClientDataSetEscores, &m.pClientDataSetRegistros,
+                                  &m.pClientDataSetRegistrosPressao, &m.pClientDataSetRegRitmo, &m.pClientDataSetRitmo,
+                                  &m.pClientDataSetZonasErgometria, &m.pClientDataSetVentilometria})
             if (!d->Active())
                 d->Open();
-        e.Delete();
     } catch (const EDatabaseError &erro) {
-        modulo_.MostraErroBaseDeDados(erro, e, Unidade, 987);
+        m.MostraErroBaseDeDados(erro, e, Unidade, 987);
         return;
     }
-    AplicaAlteracoes();
+    // A delete that does not reach the database is undone in the caches as well: left there,
+    // the next save would write the deletion the user was told had failed.
+    AlteracoesPendentes antes({&e, &m.pClientDataSetErgometrias, &m.pClientDataSetEscores, &m.pClientDataSetRegistros,
+                               &m.pClientDataSetRegistrosPressao, &m.pClientDataSetRegRitmo, &m.pClientDataSetRitmo,
+                               &m.pClientDataSetVentilometria, &m.pClientDataSetZonasErgometria});
+    const TBookmark exame = e.GetBookmark();
+    try {
+        e.Delete();
+    } catch (const platform::EAbort &) {
+        antes.Restaura();
+        throw;
+    } catch (const EDatabaseError &erro) {
+        antes.Restaura();
+        m.MostraErroBaseDeDados(erro, e, Unidade, 987);
+        return;
+    }
+    try {
+        AplicaAlteracoes();
+    } catch (...) {
+        antes.Restaura();
+        if (e.BookmarkValid(exame))
+            e.GotoBookmark(exame);
+        throw;
+    }
 }
 
 void TErgometria::AplicaAlteracoes()

@@ -6,8 +6,8 @@
 // TAnamneseErgometria and TPrevistosErgometria read and write the current Ergometrias row.
 //
 // Window thread only. The record owns its two parts; the data module, the settings store and
-// the rhythm store it is given must outlive it. While it lives it is the data module's exam
-// delete (Servicos.ExcluiExame) and the display scale's exam provider.
+// the rhythm store it is given must outlive it. While it lives it is the display scale's exam
+// provider, unless another record already is.
 
 #include "records/TExame.h"
 #include "records/TPaciente.h"
@@ -85,7 +85,10 @@ public:
     void Cancela();
     // Deletes the current exam: the exams dataset's delete rule asks (when confirmation is on)
     // and removes every row of the exam, training zones before their Ergometrias row; then the
-    // whole deletion is applied. Declining raises the silent abort and applies nothing.
+    // whole deletion is applied. Declining raises the silent abort and applies nothing. When
+    // the database refuses the deletion, the error goes to the caller and the exam's rows are
+    // back in the datasets as they were, cached changes included: nothing of the deletion is
+    // left for a later save.
     void Exclui();
     // Applies the cached changes of the exam datasets in one transaction, in the order Exames,
     // Ergometrias, Escores, Registros, RegistrosPressao, RegRitmo, Ritmo, Ventilometria,
@@ -124,3 +127,8 @@ private:
 
 // The program's exam record, made and freed by the exam monitor window. Window thread.
 extern TErgometria *pErgometria;
+
+// Window thread, once at start-up, after the data module is made (the module must outlive the
+// registration). Gives the data module's rules their exam delete (Servicos.ExcluiExame): each
+// call deletes the current exam with a temporary TErgometria, as Exclui does.
+void RegistraExclusaoDeExames(TpDataModuleKinvexFirebird &modulo);

@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DataModuleTest : public testsupport::CommonFolderTest {
@@ -69,4 +70,22 @@ public:
 
 private:
     class QTimer *timer_;
+};
+
+// The progress window as a record of what was asked of it: texts and maxima in order, the
+// last position, the steps. Window thread.
+class Progresso : public IProgresso {
+public:
+    void Mostra() override { passos.push_back("mostra"); }
+    void Fecha() override { passos.push_back("fecha"); }
+    void AlteraProgresso(int posicao, const QString &texto) override
+    {
+        if (!texto.isEmpty())
+            passos.push_back(texto.toStdString());
+        ultimaPosicao = posicao;
+    }
+    void SetMaximo(int maximo) override { passos.push_back("max " + std::to_string(maximo)); }
+    void Avanca() override { ++avancos; }
+    std::vector<std::string> passos;
+    int ultimaPosicao = -1, avancos = 0;
 };

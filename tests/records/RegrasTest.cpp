@@ -79,8 +79,10 @@ TEST_F(Regras, ExamNumbersFollowTheSequenceOrTheWorkstationsCounter)
     EXPECT_EQ(chave(), 151);
 
     sequencia(200);
-    m.AjustaSequenciaExame(150); // never back
+    m.AjustaSequenciaExame(150); // never back: sequence, counter and key as they were
+    EXPECT_EQ(Consulta(base, "SELECT GEN_ID(NUMERO_PROXIMO_EXAME, 0) FROM RDB$DATABASE")[0][0], Value(std::int64_t(200)));
     EXPECT_EQ(m.ContadorExames, 151);
+    EXPECT_EQ(chave(), 151);
     m.AjustaSequenciaExame(500);
     EXPECT_EQ(m.ContadorExames, 501);
     EXPECT_EQ(chave(), 500);
@@ -424,13 +426,21 @@ TEST_F(Regras, HeartRateOfAnEcgRecordReachesThePressureAndGasRowsOfItsSecond)
     EXPECT_EQ(fcs(m.pClientDataSetRegistrosPressao), (std::vector<int>{120, 91, 92}));
     EXPECT_EQ(fcs(m.pClientDataSetVentilometria), (std::vector<int>{120}));
 
+    // Edited back to the rate read from the database: the other rows follow again.
+    m.pClientDataSetRegistros.First();
+    m.pClientDataSetRegistros.Edit();
+    m.pClientDataSetRegistros.FieldByName("Fc").SetAsInteger(90);
+    m.pClientDataSetRegistros.Post();
+    EXPECT_EQ(fcs(m.pClientDataSetRegistrosPressao), (std::vector<int>{90, 91, 92}));
+    EXPECT_EQ(fcs(m.pClientDataSetVentilometria), (std::vector<int>{90}));
+
     // A new record changes nothing elsewhere.
     m.pClientDataSetRegistros.Append();
     for (auto [campo, valor] : {std::pair{"NumeroRegistro", 2}, {"TipoRegistro", 0}, {"Fase", 30},
                                 {"SegundosTotal", 126}, {"Fc", 150}})
         m.pClientDataSetRegistros.FieldByName(campo).SetAsInteger(valor);
     m.pClientDataSetRegistros.Post();
-    EXPECT_EQ(fcs(m.pClientDataSetRegistrosPressao), (std::vector<int>{120, 91, 92}));
+    EXPECT_EQ(fcs(m.pClientDataSetRegistrosPressao), (std::vector<int>{90, 91, 92}));
 }
 
 TEST_F(Regras, DeletingAPatientDeletesEveryRowOfAllTheirExerciseTests)
@@ -461,7 +471,7 @@ TEST_F(Regras, DeletingAPatientDeletesEveryRowOfAllTheirExerciseTests)
     }
     ASSERT_NO_FATAL_FAILURE(Conecta());
     auto &m = Modulo();
-    const TErgometria ergometria(m); // the data module's exam delete while it lives
+    RegistraExclusaoDeExames(m); // as the program does at start-up; no exam record lives
     m.pClientDataSetPacientes.Open();
     ASSERT_TRUE(m.pClientDataSetPacientes.Locate("Numero", 1));
     {
@@ -496,17 +506,29 @@ TEST_F(Regras, APatientWithExamsOfOtherTypesIsNotDeleted)
     }
     EXPECT_EQ(Conta("EXAMES"), 2);
 
-    // When the exams cannot be deleted, the patient stays and the user is told why.
-    p.Locate("Numero", 1);
-    Executa(base, {"DELETE FROM EXAMES WHERE NUMEROEXAME = 11"});
+    // When the database refuses an exam's deletion (a row of it already deleted by another
+    // workstation), the patient stays, the user is told why and nothing of it is left cached.
+    auto &m = Modulo();
+    RegistraExclusaoDeExames(m);
+    Executa(base, {"DELETE FROM EXAMES WHERE NUMEROEXAME = 11",
+                   "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 1, 0)",
+                   "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 2, 0)"});
+    m.pClientDataSetExames.Open();
+    m.AbreTabelasDoExame();
+    ASSERT_TRUE(p.Locate("Numero", 1));
+    ASSERT_EQ(m.pClientDataSetRegistros.RecordCount(), 2);
+    Executa(base, {"DELETE FROM REGISTROS WHERE NUMEROREGISTRO = 2"});
     {
         testsupport::ScriptedMessageBoxes caixas;
         caixas.Expect(LoadStr(49938) + LoadStr(49937) + LoadStr(49936), StrId(49941), mrYes);
-        caixas.Expect("Exams cannot be deleted here", mrOk); // no exam record registered
+        caixas.Expect("Record not found or changed by another user", mrOk);
         EXPECT_THROW(p.Delete(), platform::EAbort);
     }
     EXPECT_EQ(Conta("PACIENTES"), 2);
     EXPECT_EQ(Conta("EXAMES"), 1);
+    EXPECT_EQ(Conta("REGISTROS"), 1);
+    for (TClientDataSet *d : {&m.pClientDataSetExames, &m.pClientDataSetRegistros, &m.pClientDataSetPacientes})
+        EXPECT_EQ(d->ChangeCount(), 0) << d->Name().toStdString();
 
     // A patient without exams goes at once, without a question.
     ASSERT_TRUE(p.Locate("Numero", 2));
@@ -534,6 +556,163 @@ TEST_F(Regras, DecliningAnExamDeleteKeepsEverythingOpenAndUntouched)
     EXPECT_TRUE(m.pClientDataSetRegistros.Active());
     EXPECT_EQ(m.pClientDataSetRegistros.ChangeCount(), 1); // the cached change is kept
     EXPECT_EQ(m.pClientDataSetExames.RecordCount(), 1);
+}
+
+TEST_F(Regras, ACatalogueChangeRefusedForAnotherReasonReachesTheDatabaseErrorWindow)
+{
+    // The row was deleted by another workstation before this one's edit is written: not a
+    // duplicate, so the apply's own error goes to the error window like any other.
+    Executa(base, {"INSERT INTO CONVENIOS (NOME) VALUES ('Unimed')",
+                   "INSERT INTO FRASES (GRUPO, MNEMONICO, SUPERGRUPO, FRASE) VALUES ('G', 'M', 'Laudo', 'antes')"});
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    auto &m = Modulo();
+    const struct {
+        TClientDataSet *dataSet;
+        const char *apagaOutraEstacao, *campo, *valor, *tabela;
+    } casos[] = {
+        {&m.pClientDataSetConvenios, "DELETE FROM CONVENIOS", "Nome", "Unimed Sul", "Convenios"},
+        {&m.pClientDataSetFrases, "DELETE FROM FRASES", "Frase", "depois", "Frases"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.tabela);
+        codigosSaida.clear();
+        ASSERT_EQ(c.dataSet->RecordCount(), 1);
+        Executa(base, {c.apagaOutraEstacao});
+        FechaJanelasDeErro janelas;
+        c.dataSet->Edit();
+        c.dataSet->FieldByName(c.campo).SetAsString(c.valor);
+        EXPECT_NO_THROW(c.dataSet->Post());
+        ASSERT_EQ(janelas.relatorios.size(), 1u);
+        const QStringList &relatorio = janelas.relatorios.front();
+        ASSERT_GE(relatorio.size(), 4);
+        EXPECT_EQ(relatorio.front(), "Record not found or changed by another user");
+        EXPECT_EQ(relatorio[relatorio.size() - 3], QStringLiteral("Tabela : %1").arg(c.tabela));
+        EXPECT_EQ(relatorio[relatorio.size() - 2], "Arquivo : DataModuleKinvexFirebird");
+        EXPECT_EQ(relatorio.back(), "Linha   : 1773");
+        EXPECT_EQ(codigosSaida, std::vector<int>{1});
+        EXPECT_EQ(c.dataSet->ChangeCount(), 1); // not dropped: still there to be written
+    }
+}
+
+TEST_F(Regras, NewExerciseTestAndProtocolRowsGetTheirDefaults)
+{
+    Executa(base, {"INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO) VALUES (10, 'ERGOMETRIA', 1, 7)",
+                   // Of the factory protocols (1 Bruce, treadmill; 4 Astrand, cycle), one by ramp.
+                   "UPDATE PROTOCOLOS SET TIPO = 'Rampa' WHERE NUMERO = 4"});
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    AbreExames();
+    auto &m = Modulo();
+    auto &g = m.pClientDataSetErgometrias;
+    auto &protocolos = m.pClientDataSetProtocolos;
+    auto &estagios = m.pClientDataSetEstagios;
+    m.NumeroDerivacoesPadrao = 13;
+    m.ErgometroPadrao = "Bicicleta";
+    int tipoErgometro = 0;
+    m.Servicos.TipoErgometro = [&] { return tipoErgometro; };
+
+    // The default protocol of the ergometer type, or none.
+    const struct {
+        int tipo, esteira, bicicleta;
+        const char *protocolo, *tipoProtocolo; // null: left empty
+        int localizado;                        // the protocol the protocols dataset stays on
+    } casos[] = {
+        {0, 1, 4, "Bruce", "Estágios", 1},  {1, 1, 4, "Astrand", "Rampa", 4},
+        {0, -1, 4, nullptr, nullptr, 4},    {1, 1, 99, nullptr, nullptr, 4},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::to_string(c.tipo) + " " + std::to_string(c.esteira) + " " + std::to_string(c.bicicleta));
+        tipoErgometro = c.tipo;
+        m.ProtocoloPadraoEsteira = c.esteira;
+        m.ProtocoloPadraoBicicleta = c.bicicleta;
+        ASSERT_TRUE(protocolos.Locate("Numero", c.localizado));
+        estagios.Last(); // on the protocol it stays on: the new row moves the stages back
+        g.Append();
+        EXPECT_EQ(g.FieldByName("Protocolo").AsString(), c.protocolo ? QString(c.protocolo) : QString());
+        EXPECT_EQ(g.FieldByName("TipoProtocolo").AsString(),
+                  c.tipoProtocolo ? QString::fromUtf8(c.tipoProtocolo) : QString());
+        EXPECT_EQ(protocolos.FieldByName("Numero").AsInteger(), c.localizado);
+        EXPECT_EQ(estagios.RecNo(), 1);
+        g.Cancel();
+    }
+
+    // What every new exercise test starts with.
+    g.Append();
+    const QString nao = QString::fromUtf8("Não");
+    const std::pair<const char *, QString> valores[] = {
+        {"NumeroExame", "10"},       {"NumeroDerivacoes", "13"},
+        {"Ergometro", "Bicicleta"},  {"BandeiraInicio", "-1"},
+        {"BandeiraFim", "-1"},       {"Condicionamento", QString::fromUtf8("Sedentário")},
+        {"Assintomatico", "Sim"},    {"Revascularizacao", nao},
+        {"Infarto", nao},            {"Valvopatia", nao},
+        {"Precordialgia", "Nenhuma"}, {"Cinecoronariografia", nao},
+        {"Diabetes", nao},           {"Hipertensao", nao},
+        {"Obesidade", nao},          {"Tabagismo", nao},
+        {"Dislipdemia", nao},        {"Estresse", nao},
+        {"FCMaxAval", "0"},          {"FCPreEsf", "0"},
+        {"PSMax", "0"},              {"PSPreEsf", "0"},
+        {"PDMax", "0"},              {"PDPreEsf", "0"},
+        {"NroRegistroLA", "-1"},     {"NroRegistroLAII", "-1"},
+    };
+    for (const auto &[campo, valor] : valores)
+        EXPECT_EQ(g.FieldByName(campo).AsString(), valor) << campo;
+    for (const char *campo : {"DistanciaPercorrida", "VelocMax", "InclMax"}) {
+        EXPECT_FALSE(g.FieldByName(campo).IsNull()) << campo;
+        EXPECT_EQ(g.FieldByName(campo).AsFloat(), 0.0) << campo;
+    }
+    EXPECT_EQ(g.FieldByName("DuracaoDaProva").AsDateTime().time(), QTime(0, 0));
+    EXPECT_FALSE(g.FieldByName("DuracaoDaProva").IsNull());
+    EXPECT_TRUE(g.FieldByName("AptidaoCardiorespiratoria").IsNull());
+    EXPECT_TRUE(g.FieldByName("GrupoFuncional").IsNull());
+    g.Cancel();
+
+    // A new protocol: of the settings' ergometer, by stages, numbered from the sequence.
+    const struct {
+        const char *ergometro, *unidade;
+    } ergometros[] = {{"Esteira", "mph"}, {"Bicicleta", "W"}};
+    for (const auto &c : ergometros) {
+        SCOPED_TRACE(c.ergometro);
+        m.ErgometroPadrao = c.ergometro;
+        const Value atual = Consulta(base, "SELECT GEN_ID(NUMERO_PROXIMO_PROTOCOLO, 0) FROM RDB$DATABASE")[0][0];
+        protocolos.Append();
+        EXPECT_EQ(protocolos.FieldByName("Ergometro").AsString(), c.ergometro);
+        EXPECT_EQ(protocolos.FieldByName("Tipo").AsString(), QString::fromUtf8("Estágios"));
+        EXPECT_EQ(protocolos.FieldByName("Tipo_Velocidade").AsString(), c.unidade);
+        EXPECT_EQ(protocolos.FieldByName("Numero").AsInteger(), int(std::get<std::int64_t>(atual)) + 1);
+        protocolos.Cancel();
+    }
+}
+
+TEST_F(Regras, AnExamsRhythmRowsAreDeletedUnderTheProgressWindow)
+{
+    Executa(base, {"INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO) VALUES (10, 'ERGOMETRIA', 1, 10)",
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO) VALUES (11, 'ERGOMETRIA', 1, 11)",
+                   "INSERT INTO RITMO (NUMEROEXAME, NUMEROAMOSTRA) VALUES (10, 1)",
+                   "INSERT INTO RITMO (NUMEROEXAME, NUMEROAMOSTRA) VALUES (10, 2)",
+                   "INSERT INTO RITMO (NUMEROEXAME, NUMEROAMOSTRA) VALUES (10, 3)"});
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    AbreExames();
+    auto &m = Modulo();
+    Progresso progresso;
+    m.Servicos.Progresso = &progresso;
+    m.ConfirmaExclusao = false;
+    ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 10));
+    ASSERT_EQ(m.pClientDataSetRitmo.RecordCount(), 3);
+    m.pClientDataSetExames.Delete();
+    EXPECT_EQ(progresso.passos,
+              (std::vector<std::string>{LoadStr(49933).toStdString(), "max 3", "mostra", "fecha", "max 100"}));
+    EXPECT_EQ(progresso.ultimaPosicao, 0);
+    EXPECT_EQ(progresso.avancos, 3);
+    EXPECT_EQ(m.pClientDataSetRitmo.ChangeCount(), 3); // cached until the exam is applied
+    EXPECT_EQ(Conta("RITMO"), 3);
+
+    // An exam without rhythm rows shows no progress.
+    progresso.passos.clear();
+    ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 11));
+    m.pClientDataSetExames.Delete();
+    EXPECT_TRUE(progresso.passos.empty());
+    m.Servicos.Progresso = nullptr;
 }
 
 } // namespace

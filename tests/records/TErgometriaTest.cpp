@@ -2,6 +2,8 @@
 // database: exams started, saved with their rhythm, deleted; a save the database refuses.
 #include "DataModuleFixture.h"
 
+#include "components/ProvedoresKinvex.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Errors.h"
 #include "platform/text/RegionalSettings.h"
 #include "platform/text/StringTable.h"
@@ -96,22 +98,6 @@ void EsperaBlocosIguais(const TBlocoRitmo &a, const TBlocoRitmo &b)
     EXPECT_EQ(a.Filtro60Hz, b.Filtro60Hz);
     EXPECT_EQ(a.FiltroMuscular, b.FiltroMuscular);
 }
-
-class Progresso : public IProgresso {
-public:
-    void Mostra() override { passos.push_back("mostra"); }
-    void Fecha() override { passos.push_back("fecha"); }
-    void AlteraProgresso(int posicao, const QString &texto) override
-    {
-        if (!texto.isEmpty())
-            passos.push_back(texto.toStdString());
-        ultimaPosicao = posicao;
-    }
-    void SetMaximo(int maximo) override { passos.push_back("max " + std::to_string(maximo)); }
-    void Avanca() override { ++avancos; }
-    std::vector<std::string> passos;
-    int ultimaPosicao = -1, avancos = 0;
-};
 
 class Exame : public NovaBase {
 protected:
@@ -505,6 +491,77 @@ TEST_F(Exame, DeletingAnExamLeavesNoRowOfItInAnyExamTable)
         EXPECT_EQ(Conta(QStringLiteral("%1 WHERE NUMEROEXAME = 10").arg(tabela).toUtf8().constData()), 0);
         EXPECT_GT(Conta(QStringLiteral("%1 WHERE NUMEROEXAME = 11").arg(tabela).toUtf8().constData()), 0);
     }
+
+    // The rules' exam delete, as the patient delete uses it: a temporary record, which leaves
+    // the program's record as the display scale's provider.
+    const kinvex::IProvedorExame *provedor = kinvex::ProvedorExame();
+    ASSERT_NE(provedor, nullptr);
+    RegistraExclusaoDeExames(m);
+    ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 11));
+    m.ConfirmaExclusao = false;
+    m.Servicos.ExcluiExame();
+    EXPECT_EQ(kinvex::ProvedorExame(), provedor);
+    EXPECT_EQ(Conta("EXAMES"), 0);
+}
+
+TEST_F(Exame, ADeleteTheDatabaseRefusesLeavesTheExamAsItWasAndNothingForTheNextSave)
+{
+    Executa(base, {"INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO) VALUES (10, 'ERGOMETRIA', 1, 10)",
+                   "INSERT INTO ERGOMETRIAS (NUMEROEXAME) VALUES (10)",
+                   "INSERT INTO ESCORES (NUMEROEXAME) VALUES (10)",
+                   "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 1, 0)",
+                   "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 2, 0)",
+                   "INSERT INTO RITMO (NUMEROEXAME, NUMEROAMOSTRA) VALUES (10, 1)",
+                   "INSERT INTO ZONASERGOMETRIAS (NUMEROEXAME, ZONA, ORDEM) VALUES (10, 'Z1', 1)",
+                   "CREATE EXCEPTION TESTE_RECUSA 'refused by the test'",
+                   "CREATE TRIGGER TESTE_EXAMES FOR EXAMES BEFORE DELETE AS BEGIN EXCEPTION TESTE_RECUSA; END"});
+    auto &m = Modulo();
+    m.pClientDataSetPacientes.Open();
+    AbreExames();
+    ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 10));
+    // Unsaved work on the exam: an edited record and a new one.
+    auto &reg = m.pClientDataSetRegistros;
+    ASSERT_TRUE(reg.Locate("NumeroRegistro", 1));
+    reg.Edit();
+    reg.FieldByName("Nota").SetAsString("editada");
+    reg.Post();
+    reg.Append();
+    reg.FieldByName("NumeroRegistro").SetAsInteger(3);
+    reg.FieldByName("TipoRegistro").SetAsInteger(0);
+    reg.Post();
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(LoadStr(49934) + "10?", StrId(49941), platform::ui::mrYes);
+        EXPECT_THROW(ergometria->Exclui(), EDatabaseError);
+    }
+    // The exam is back in the datasets as it was, its unsaved work included.
+    EXPECT_EQ(m.pClientDataSetExames.FieldByName("NumeroExame").AsInteger(), 10);
+    const struct {
+        TClientDataSet *dataSet;
+        int linhas, alteracoes;
+    } casos[] = {
+        {&m.pClientDataSetExames, 1, 0},   {&m.pClientDataSetErgometrias, 1, 0},
+        {&m.pClientDataSetEscores, 1, 0},  {&reg, 3, 2},
+        {&m.pClientDataSetRitmo, 1, 0},    {&m.pClientDataSetZonasErgometria, 1, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.dataSet->Name().toStdString());
+        EXPECT_EQ(c.dataSet->RecordCount(), c.linhas);
+        EXPECT_EQ(c.dataSet->ChangeCount(), c.alteracoes);
+    }
+    ASSERT_TRUE(reg.Locate("NumeroRegistro", 1));
+    EXPECT_EQ(reg.FieldByName("Nota").AsString(), "editada");
+
+    // The next save writes that work and deletes nothing.
+    Executa(base, {"DROP TRIGGER TESTE_EXAMES"});
+    ergometria->AplicaAlteracoes();
+    for (const char *tabela : {"EXAMES", "ERGOMETRIAS", "ESCORES", "RITMO", "ZONASERGOMETRIAS"}) {
+        SCOPED_TRACE(tabela);
+        EXPECT_EQ(Conta(tabela), 1);
+    }
+    EXPECT_EQ(Conta("REGISTROS"), 3);
+    EXPECT_EQ(Conta("REGISTROS WHERE NOTA = 'editada'"), 1);
 }
 
 TEST_F(Exame, ARhythmStripIsNumberedAfterTheLastAndItsNoteCutTo60)

@@ -384,6 +384,86 @@ TEST_F(DataModuleTest, ADatabaseErrorOfAnUpgradeIsReportedNamingItsDataset)
     EXPECT_EQ(codigosSaida.front(), 1);
 }
 
+// The dataset a report names, after checking that the report comes from this unit.
+QString TabelaDoRelatorio(const QStringList &relatorio)
+{
+    if (relatorio.size() < 4 || relatorio[relatorio.size() - 2] != "Arquivo : DataModuleKinvexFirebird" ||
+        !relatorio.back().startsWith("Linha   : "))
+        return "(relatorio inesperado) " + relatorio.join(u'|');
+    return relatorio[relatorio.size() - 3];
+}
+
+TEST_F(NovaBase, CatalogueDatasetsThatCannotOpenAreReportedAndTheRestStillOpen)
+{
+    // FRASES opens before the Responsaveis upgrade, SOLICITANTES after it.
+    Executa(base, {"DROP TABLE FRASES", "DROP TABLE SOLICITANTES"});
+    FechaJanelasDeErro janelas;
+    auto &m = Modulo();
+    m.ConectaBaseDeDados();
+
+    ASSERT_EQ(janelas.relatorios.size(), 2u);
+    EXPECT_EQ(TabelaDoRelatorio(janelas.relatorios[0]), "Tabela : Frases");
+    EXPECT_EQ(TabelaDoRelatorio(janelas.relatorios[1]), "Tabela : Solicitantes");
+    // Each open reports the line of its own call.
+    EXPECT_NE(janelas.relatorios[0].back(), janelas.relatorios[1].back());
+    EXPECT_EQ(codigosSaida.size(), 2u);
+    for (TClientDataSet *d : SempreAbertos())
+        EXPECT_EQ(d->Active(), d != &m.pClientDataSetFrases && d != &m.pClientDataSetSolicitantes)
+            << d->Name().toStdString();
+    EXPECT_TRUE(m.ConfirmaExclusao);
+}
+
+TEST_F(NovaBase, AnExamDatasetThatCannotOpenIsReportedAndTheOthersStillOpen)
+{
+    Executa(base, {"DROP TABLE REGISTROSPRESSAO"});
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    auto &m = Modulo();
+    m.pClientDataSetPacientes.Open();
+    m.pClientDataSetExames.Open();
+    m.pClientDataSetResponsaveis.Close(); // the last one the exam tables open
+
+    FechaJanelasDeErro janelas;
+    m.AbreTabelasDoExame();
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    EXPECT_EQ(TabelaDoRelatorio(janelas.relatorios[0]), "Tabela : RegistrosPressao");
+    EXPECT_FALSE(m.pClientDataSetRegistrosPressao.Active());
+    for (TClientDataSet *d : {&m.pClientDataSetRegistros, &m.pClientDataSetRitmo, &m.pClientDataSetRegRitmo,
+                              &m.pClientDataSetErgometrias, &m.pClientDataSetEscores, &m.pClientDataSetVentilometria,
+                              &m.pClientDataSetZonasErgometria, &m.pClientDataSetResponsaveis})
+        EXPECT_TRUE(d->Active()) << d->Name().toStdString();
+}
+
+TEST_F(NovaBase, ACloseErrorOnDisconnectIsReportedAndTheRestStillClose)
+{
+    Executa(base, {"INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 1)"});
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    auto &m = Modulo();
+    m.pClientDataSetPacientes.Open();
+    m.pClientDataSetExames.Open();
+    m.AbreTabelasDoExame();
+
+    // A window's own dataset following the current exam holds a new row with a required field
+    // left empty: when Exames closes, the follower posts that row and refuses it.
+    TClientDataSet seguidor(QStringLiteral("pClientDataSetSeguidor"));
+    seguidor.AddField({"NumeroExame", FieldType::Integer});
+    seguidor.AddField({"Texto", FieldType::String, 50, true});
+    seguidor.SetIndexFieldNames("NumeroExame");
+    seguidor.SetMasterSource(&m.pClientDataSetExames);
+    seguidor.SetMasterFields("NumeroExame");
+    seguidor.Open();
+    seguidor.Append();
+    seguidor.FieldByName("NumeroExame").SetAsInteger(10);
+
+    FechaJanelasDeErro janelas;
+    m.DesconectaBaseDeDados();
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    EXPECT_EQ(TabelaDoRelatorio(janelas.relatorios[0]), "Tabela : Exames");
+    for (TClientDataSet *d : m.DataSetsFechadosAoDesconectar())
+        EXPECT_FALSE(d->Active()) << d->Name().toStdString();
+    EXPECT_FALSE(m.pDatabaseKinvex.Connected());
+}
+
 TEST_F(DataModuleTest, TheModuleHandlesTheApplicationsExceptionsWhileItLives)
 {
     {

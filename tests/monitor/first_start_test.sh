@@ -31,15 +31,16 @@ mkdir "$FIREBIRD_LOCK"
 unset KINVEX_DB_USER KINVEX_DB_PASSWORD
 export QT_QPA_PLATFORM=xcb
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# No key autorepeat: on a loaded machine a held Enter would repeat into the next box.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 600000 -arinterval 600000 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
 # 1. First start: every box that shows is answered with Enter until the program ends; the
-# titles are kept in the order they showed. A box is answered once and then waited for until it
-# has gone, so a key never reaches the box that follows it before its title is read.
+# titles are kept in the order they showed. A box is answered once and then given time to go:
+# pressing again too soon would reach the box that follows it before its title is read.
 "$kinvex" >"$work/run1.log" 2>&1 &
 run1=$!
 pids+=($run1)
@@ -49,12 +50,16 @@ for _ in $(seq 240); do
   kill -0 "$run1" 2>/dev/null || break
   id=$(visible | head -n1)
   if [ -n "$id" ]; then
-    titles+=("$(xdotool getwindowname "$id" 2>/dev/null)")
-    # No window manager runs here: give the box the focus ourselves (bounded waits only).
-    for _ in $(seq 20); do
-      timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
-      timeout 5 xdotool key --window "$id" Return 2>/dev/null
-      for _ in $(seq 10); do
+    # Gone between the search and now: look again.
+    title=$(xdotool getwindowname "$id" 2>/dev/null) || { sleep 0.2; continue; }
+    titles+=("$title")
+    for _ in $(seq 5); do
+      # No window manager runs here: give the box the focus ourselves, and press only when it
+      # has it (bounded waits only).
+      if timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null; then
+        timeout 5 xdotool key --window "$id" Return 2>/dev/null
+      fi
+      for _ in $(seq 100); do
         visible | grep -qx "$id" || break 2
         sleep 0.1
       done

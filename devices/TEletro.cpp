@@ -424,27 +424,27 @@ void TEletro::AlteraVelocidade(bool cinquenta)
 void TEletro::SetVelocidade50() { AlteraVelocidade(true); }
 void TEletro::SetVelocidade25() { AlteraVelocidade(false); }
 
+void TEletro::AvancaPosicaoTela(float passo)
+{
+    PosicaoTela += passo;
+    IndiceTela = int(PosicaoTela);
+    if (IndiceTela >= L) {
+        IndiceTela -= L;
+        PosicaoTela -= float(L);
+    }
+}
+
 void TEletro::CalculaAmostraTela(TFilaAmostrasTela::TPonto &ponto)
 {
     if (PendentesVelocidade > 0) {
-        PosicaoTela += PassoAnterior;
-        IndiceTela = int(PosicaoTela);
-        if (IndiceTela >= L) {
-            IndiceTela -= L;
-            PosicaoTela -= float(L);
-        }
+        AvancaPosicaoTela(PassoAnterior);
         --PendentesVelocidade;
         --AmostrasPendentes;
         for (int c = 0; c < Canais; ++c)
             ponto[c] = Anel[c][IndiceTela];
         return;
     }
-    PosicaoTela += PassoAtual;
-    IndiceTela = int(PosicaoTela);
-    if (IndiceTela >= L) {
-        IndiceTela -= L;
-        PosicaoTela -= float(L);
-    }
+    AvancaPosicaoTela(PassoAtual);
     --AmostrasPendentes;
     for (int c = 0; c < Canais; ++c) {
         const std::int16_t *anel = Anel[c];

@@ -254,6 +254,8 @@ private:
     void Execute();
     bool EsperaSeNecessario(std::unique_lock<std::mutex> &trava);
     void AplicaMudancaVelocidade();
+    // Acquisition thread: moves the display position one step on, round the ring.
+    void AvancaPosicaoTela(float passo);
     void CalculaAmostraTela(TFilaAmostrasTela::TPonto &ponto);
     float PassoTela() const;
     void DetectaQRS();

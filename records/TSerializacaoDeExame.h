@@ -49,9 +49,8 @@ public:
     // (a write error, a database error) reach the caller after the cursor is put back.
     void Executa(const QString &caminho);
 
-    // The client dataset of table 0 to 9 (owned by the data module). EValorForaDoIntervaloException
-    // (45101 index 45100)
-    // for any other index, after the screen cursor is put back.
+    // The client dataset of table 0 to 9 (owned by the data module). Any other index:
+    // EValorForaDoIntervaloException (45101 index 45100), after the screen cursor is put back.
     platform::db::TClientDataSet &GetTabela(int indice);
 
     // Export: builds the header and the data in memory and writes them to the path through a

@@ -3,7 +3,11 @@
 // field with the reader the import uses.
 #include "DataModuleFixture.h"
 
+#include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "platform/db/Transaction.h"
+#include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Errors.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
 #include "records/EValorForaDoIntervaloException.h"
@@ -15,16 +19,22 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <clocale>
 #include <csignal>
+#include <deque>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +44,7 @@ namespace {
 
 using namespace platform::db;
 using platform::text::LoadStr;
+using platform::text::StrId;
 using platform::ui::mrNo;
 using platform::ui::mrYes;
 
@@ -521,6 +532,505 @@ TEST_F(ExameExportado, SameBytesUnderAnyLocaleAndNoRhythmWhenDeclined)
     EXPECT_TRUE(semRitmo.contains(Utf16(u"Tabela8;")));
     EXPECT_LT(semRitmo.size(), arquivos[0].size());
     EXPECT_EQ(QDir(saida.path()).entryList(QDir::Files).size(), 4);
+}
+
+// ---- Import
+
+// An exchange file taken apart into its blocks and field records, to be changed and put back
+// together as the format says.
+struct Registro {
+    QString nome;
+    bool blob = false;
+    QByteArray bytes; // blob
+    QString texto;    // other fields
+};
+struct BlocoArq {
+    int tabela = 0;
+    std::vector<Registro> campos;
+    Registro *Campo(const QString &nome)
+    {
+        for (auto &c : campos)
+            if (c.nome.compare(nome, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    }
+};
+struct ArquivoKvn {
+    QString versao = QStringLiteral("2.4");
+    std::vector<BlocoArq> blocos;
+
+    BlocoArq &Bloco(int tabela)
+    {
+        for (auto &b : blocos)
+            if (b.tabela == tabela)
+                return b;
+        throw std::logic_error("no such block");
+    }
+    QByteArray Bytes() const
+    {
+        std::array<int, 10> contagens{};
+        for (const auto &b : blocos)
+            ++contagens[std::size_t(b.tabela)];
+        QString cabecalho = QStringLiteral("Kinvex;") + versao + QStringLiteral(";\nRegistros por tabela: ");
+        for (int n = 0; n < 10; ++n)
+            cabecalho += QStringLiteral("Registros da tabela %1:%2;").arg(n).arg(contagens[std::size_t(n)]);
+        QByteArray a = Utf16(cabecalho);
+        for (const auto &b : blocos) {
+            a += Utf16(QStringLiteral("\n\n\nTabela%1;%2;\n\n").arg(b.tabela).arg(b.campos.size()));
+            for (const auto &c : b.campos) {
+                if (c.blob) {
+                    a += Utf16(QStringLiteral("%1;%2;").arg(c.nome).arg(c.bytes.size()));
+                    a += c.bytes;
+                    if (c.bytes.size() % 2)
+                        a += '\0';
+                    a += Utf16(u";");
+                } else {
+                    a += Utf16(QStringLiteral("%1;%2;%3;").arg(c.nome).arg(c.texto.size()).arg(c.texto));
+                }
+            }
+        }
+        return a;
+    }
+};
+
+// The rows of one exam (or patient) in a database as SQL gives them, blobs as their length and
+// hash, the numbering columns left out; sorted, so that the order they were stored in does not
+// count.
+std::vector<QStringList> LinhasNaBase(const QString &base, const QString &tabela, const QString &chave, int valor,
+                                      const QStringList &fora)
+{
+    Connection c;
+    c.open({base, QStringLiteral("SYSDBA"), {}, {}});
+    return inTransaction(c, [&](Transaction &t) {
+        QStringList colunas;
+        {
+            Statement todas(t, QStringLiteral("SELECT * FROM %1").arg(tabela));
+            for (const Column &col : todas.columns()) {
+                if (fora.contains(col.name))
+                    continue;
+                if (col.type == FieldType::Blob)
+                    colunas << QStringLiteral("OCTET_LENGTH(%1), HASH(%1)").arg(col.name);
+                else
+                    colunas << col.name;
+            }
+        }
+        Statement s(t, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :VALOR").arg(colunas.join(u','), tabela, chave));
+        s.setParam(QStringLiteral("VALOR"), std::int32_t(valor));
+        std::vector<QStringList> linhas;
+        for (const Row &r : s.fetchAll()) {
+            QStringList l;
+            for (const Value &v : r)
+                l << std::visit(
+                    [](const auto &x) -> QString {
+                        using X = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<X, std::monostate>)
+                            return QStringLiteral("<null>");
+                        else if constexpr (std::is_same_v<X, QString>)
+                            return x;
+                        else if constexpr (std::is_same_v<X, QByteArray>)
+                            return QString::fromLatin1(x.toHex());
+                        else if constexpr (std::is_same_v<X, QDate> || std::is_same_v<X, QTime> ||
+                                           std::is_same_v<X, QDateTime>)
+                            return x.toString(Qt::ISODate); // the file's text forms end at the second
+                        else if constexpr (std::is_arithmetic_v<X>)
+                            return QString::number(x, 'g', 17);
+                        else
+                            return QStringLiteral("?");
+                    },
+                    v);
+            linhas.push_back(l);
+        }
+        std::sort(linhas.begin(), linhas.end());
+        return linhas;
+    });
+}
+
+// The real conflict dialog, registered as the program registers it, answered by the test: one
+// action per showing, done once the dialog is up.
+class ConflitoRoteirizado : public IResolucaoDeConflitoDePaciente {
+public:
+    using Acao = std::function<void(TfrmResolucaoDeConflitoDePaciente &)>;
+    ConflitoRoteirizado() : anterior_(RegistraResolucaoDeConflitoDePaciente(this)) {}
+    ~ConflitoRoteirizado() override
+    {
+        RegistraResolucaoDeConflitoDePaciente(anterior_);
+        EXPECT_TRUE(acoes.empty()) << acoes.size() << " showings expected and not seen";
+    }
+    TRespostaConflitoDePaciente Mostra(const QString &nome) override
+    {
+        nomes << nome;
+        if (acoes.empty()) {
+            ADD_FAILURE() << "conflict dialog not expected";
+            return {platform::ui::mrCancel, 0, {}};
+        }
+        Acao acao = acoes.front();
+        acoes.pop_front();
+        QTimer::singleShot(0, [acao] {
+            if (auto *f = qobject_cast<TfrmResolucaoDeConflitoDePaciente *>(QApplication::activeModalWidget()))
+                acao(*f);
+        });
+        return real_.Mostra(nome);
+    }
+
+    static Acao Integra()
+    {
+        return [](TfrmResolucaoDeConflitoDePaciente &f) { f.Ok->click(); };
+    }
+    static Acao Renomeia(const QString &nome)
+    {
+        return [nome](TfrmResolucaoDeConflitoDePaciente &f) {
+            f.RadioButtonRenomearPacienteImportado->click();
+            f.EditNovoNomePaciente->setText(nome);
+            f.Ok->click();
+        };
+    }
+    static Acao Cancela()
+    {
+        return [](TfrmResolucaoDeConflitoDePaciente &f) { f.Cancelar->click(); };
+    }
+
+    std::deque<Acao> acoes;
+    QStringList nomes;
+
+private:
+    IResolucaoDeConflitoDePaciente *anterior_;
+    TDialogoDeConflitoDePaciente real_;
+};
+
+const char *const TabelasDaBase[10] = {"PACIENTES",        "EXAMES",        "ERGOMETRIAS",   "ESCORES",
+                                       "REGISTROS",        "REGISTROSPRESSAO", "REGISTROSRITMO", "RITMO",
+                                       "VENTILOMETRIA",    "ZONASERGOMETRIAS"};
+
+// The exam of ExameExportado exported, then imported back.
+class ImportaExame : public ExameExportado {
+protected:
+    void SetUp() override
+    {
+        ExameExportado::SetUp();
+        if (HasFatalFailure())
+            return;
+        arquivo = Exporta(saida.filePath(QStringLiteral("exame.kvn")), mrYes);
+        kvn = Analisa(arquivo);
+        numeroExame = Modulo().pClientDataSetExames.FieldByName("NumeroExame").AsInteger();
+        numeroPaciente = Modulo().pClientDataSetPacientes.FieldByName("Numero").AsInteger();
+    }
+
+    ArquivoKvn Analisa(const QByteArray &bytes)
+    {
+        ArquivoKvn a;
+        TLeitorDeExame l(bytes);
+        EXPECT_EQ(l.leAteSeparador(), "Kinvex");
+        a.versao = l.leAteSeparador();
+        l.PulaEspacos();
+        l.leNumeroDeCaracteres(22);
+        std::array<int, 10> contagens{};
+        for (int n = 0; n < 10; ++n) {
+            l.leNumeroDeCaracteres(20);
+            contagens[std::size_t(n)] = l.leAteSeparador().section(u':', 1).toInt();
+        }
+        for (int n = 0; n < 10; ++n)
+            for (int k = 0; k < contagens[std::size_t(n)]; ++k) {
+                const Bloco b = LeBloco(l, [&](int t) { return &Tabela(t); });
+                BlocoArq bloco{b.tabela, {}};
+                for (int i = 0; i < b.nomes.size(); ++i) {
+                    const TField *f = Tabela(b.tabela).FindField(b.nomes[i]);
+                    const bool blob = f && f->DataType() == FieldType::Blob;
+                    bloco.campos.push_back({b.nomes[i], blob, b.blobs[std::size_t(i)], b.textos[i]});
+                }
+                a.blocos.push_back(std::move(bloco));
+            }
+        return a;
+    }
+
+    // Imports the bytes as a user does; the boxes and the conflict dialog scripted by the caller.
+    std::unique_ptr<TSerializacaoDeExame> Importa(const QByteArray &bytes)
+    {
+        const QString caminho = saida.filePath(QStringLiteral("importado.kvn"));
+        EXPECT_TRUE(Grava(caminho, bytes));
+        auto s = std::make_unique<TSerializacaoDeExame>(Modulo(), 1);
+        s->Executa(caminho);
+        EXPECT_FALSE(Cursor());
+        return s;
+    }
+
+    // The file with another patient, so that it clashes with nobody.
+    ArquivoKvn OutroPaciente(const QString &nome)
+    {
+        ArquivoKvn a = kvn;
+        a.Bloco(0).Campo(QStringLiteral("Nome"))->texto = nome;
+        return a;
+    }
+
+    std::array<int, 10> Contagens()
+    {
+        std::array<int, 10> c{};
+        for (int n = 0; n < 10; ++n)
+            c[std::size_t(n)] = Conta(TabelasDaBase[n]);
+        return c;
+    }
+
+    QByteArray arquivo;
+    ArquivoKvn kvn;
+    int numeroExame = 0, numeroPaciente = 0;
+};
+
+TEST_F(ImportaExame, TheSameFileAgainRaisesThePatientConflictAndEachAnswerDoesWhatItSays)
+{
+    const QString jose = QString::fromUtf8("José da Conceição");
+    const std::array<int, 10> antes = Contagens();
+    ASSERT_EQ(antes[0], 1);
+    ASSERT_EQ(antes[1], 1);
+
+    // Renamed to the name that clashes already: asked whether to try again; yes shows the
+    // dialog again, which is then cancelled. Nothing is written.
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Renomeia(jose), ConflitoRoteirizado::Cancela()};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45096), StrId(45103), mrYes);
+        caixas.Expect(StrId(45095), StrId(45097), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_FALSE(s->Resultado);
+        EXPECT_EQ(conflito.nomes, QStringList({jose, jose}));
+        EXPECT_EQ(caixas.Shown().at(0).buttons, platform::ui::MessageButtons::YesNo);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // Integrated: a second exam, with all its rows, under the same patient.
+    int segundo = 0;
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Integra()};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_TRUE(s->Resultado);
+        EXPECT_EQ(s->NovoNumeroPaciente, numeroPaciente);
+        segundo = s->NovoNumeroExame;
+    }
+    std::array<int, 10> esperado = antes;
+    for (int n = 1; n < 10; ++n)
+        esperado[std::size_t(n)] *= 2;
+    EXPECT_EQ(Contagens(), esperado);
+    const auto exames = Consulta(base, QStringLiteral("SELECT NUMEROEXAME FROM EXAMES WHERE NUMEROPACIENTE = %1 "
+                                                      "ORDER BY NUMEROEXAME").arg(numeroPaciente));
+    ASSERT_EQ(exames.size(), 2u);
+    EXPECT_EQ(std::get<std::int32_t>(exames[1][0]), segundo);
+    EXPECT_NE(segundo, numeroExame);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // Renamed to a free name: a new patient of that name and the same birth date.
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Renomeia(QStringLiteral("Maria Souza"))};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_TRUE(s->Resultado);
+        EXPECT_NE(s->NovoNumeroPaciente, numeroPaciente);
+        const auto maria = Consulta(base, QStringLiteral("SELECT NOME, DATANASCIMENTO FROM PACIENTES WHERE NUMERO = %1")
+                                              .arg(s->NovoNumeroPaciente));
+        ASSERT_EQ(maria.size(), 1u);
+        EXPECT_EQ(std::get<QString>(maria[0][0]), "Maria Souza");
+        EXPECT_EQ(std::get<QDate>(maria[0][1]), QDate(1960, 3, 3));
+        EXPECT_EQ(Consulta(base, QStringLiteral("SELECT 1 FROM EXAMES WHERE NUMEROEXAME = %1 AND NUMEROPACIENTE = %2")
+                                     .arg(s->NovoNumeroExame)
+                                     .arg(s->NovoNumeroPaciente))
+                      .size(),
+                  1u);
+    }
+    EXPECT_EQ(Conta("PACIENTES"), 2);
+    EXPECT_EQ(Conta("EXAMES"), 3);
+}
+
+// Every row of the exam, in a second database, equals the original apart from the numbers.
+TEST_F(ImportaExame, IntoAnotherDatabaseEveryRowEqualsTheOriginal)
+{
+    ergometria.reset();
+    DestroiModulo();
+    const QString destino = platform::paths::ProductFolder() + QStringLiteral("/DB/Destino.FDB");
+    ASSERT_NO_FATAL_FAILURE(CriaBase(destino, Script("kinvex.sql")));
+    EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Destino.FDB"));
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    Modulo().pClientDataSetPacientes.Open();
+    Modulo().pClientDataSetExames.Open();
+    Modulo().AbreTabelasDoExame();
+
+    std::unique_ptr<TSerializacaoDeExame> s;
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        s = Importa(arquivo);
+    }
+    ASSERT_TRUE(s->Resultado);
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE(TabelasDaBase[n]);
+        const QString tabela = QString::fromLatin1(TabelasDaBase[n]);
+        const bool paciente = n == 0;
+        const QString chave = paciente ? QStringLiteral("NUMERO") : QStringLiteral("NUMEROEXAME");
+        const QStringList fora = paciente ? QStringList{QStringLiteral("NUMERO")}
+                                 : n == 1 ? QStringList{QStringLiteral("NUMEROEXAME"), QStringLiteral("NUMEROPACIENTE")}
+                                          : QStringList{QStringLiteral("NUMEROEXAME")};
+        const auto original = LinhasNaBase(base, tabela, chave, paciente ? numeroPaciente : numeroExame, fora);
+        const auto importado =
+            LinhasNaBase(destino, tabela, chave, paciente ? s->NovoNumeroPaciente : s->NovoNumeroExame, fora);
+        EXPECT_FALSE(original.empty());
+        EXPECT_EQ(importado, original);
+    }
+    const auto exame = Consulta(destino, QStringLiteral("SELECT NUMEROPACIENTE FROM EXAMES WHERE NUMEROEXAME = %1")
+                                             .arg(s->NovoNumeroExame));
+    ASSERT_EQ(exame.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(exame[0][0]), s->NovoNumeroPaciente);
+}
+
+TEST_F(ImportaExame, OlderVersionsWithTheFieldsTheyLack)
+{
+    // 2.0: five exam fields fewer. Accepted; the exam number the user sees is the file's, the
+    // exam's key is new, and the ergometry gets the report title.
+    ArquivoKvn v20 = OutroPaciente(QStringLiteral("Paciente 2.0"));
+    v20.versao = QStringLiteral("2.0");
+    // Of the fields later versions added, such a file lacks the number the user sees.
+    auto &exame = v20.Bloco(1).campos;
+    exame.resize(exame.size() - 4);
+    exame.erase(std::find_if(exame.begin(), exame.end(), [](const Registro &r) { return r.nome == "Numero"; }));
+    v20.Bloco(1).Campo(QStringLiteral("NumeroExame"))->texto = QStringLiteral("777");
+    auto &ergo = v20.Bloco(2).campos;
+    ergo.erase(std::remove_if(ergo.begin(), ergo.end(),
+                              [](const Registro &r) { return r.nome.compare("TITULODORELATORIO", Qt::CaseInsensitive) == 0; }),
+               ergo.end());
+    int novo = 0;
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(v20.Bytes());
+        ASSERT_TRUE(s->Resultado);
+        novo = s->NovoNumeroExame;
+        EXPECT_EQ(VersaoDoArquivo, "2.0");
+    }
+    EXPECT_NE(novo, 777);
+    const auto numero = Consulta(base, QStringLiteral("SELECT NUMERO FROM EXAMES WHERE NUMEROEXAME = %1").arg(novo));
+    ASSERT_EQ(numero.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(numero[0][0]), 777);
+    const auto titulo =
+        Consulta(base, QStringLiteral("SELECT TITULODORELATORIO FROM ERGOMETRIAS WHERE NUMEROEXAME = %1").arg(novo));
+    ASSERT_EQ(titulo.size(), 1u);
+    EXPECT_EQ(std::get<QString>(titulo[0][0]), QString::fromUtf8("Teste Ergométrico"));
+
+    // 2.4 with one ergometry field fewer: refused with the field-count message, nothing written.
+    ArquivoKvn v24 = OutroPaciente(QStringLiteral("Paciente 2.4"));
+    v24.Bloco(2).campos.pop_back();
+    const int F = Tabela(2).FieldCount();
+    const std::array<int, 10> antes = Contagens();
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(QString::fromUtf8("1 tabelas com defeito:\n\nErro encontrado na tabela 'Tabela2' (a 3a do "
+                                        "arquivo).\n\nNumero de campos para a tabela 'Ergometrias' está incorreto. "
+                                        "Encontrados '%1' campos quando se esperava '%2' campos.")
+                          .arg(F - 1)
+                          .arg(F),
+                      StrId(45151), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(v24.Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+}
+
+// An exam block without its NumeroExame record (another field given twice in its place): every
+// detail row still belongs to the new exam.
+TEST_F(ImportaExame, AnExamWithoutItsNumberRecordStillOwnsEveryDetailRow)
+{
+    ArquivoKvn a = OutroPaciente(QStringLiteral("Sem Numero"));
+    auto &exame = a.Bloco(1);
+    *exame.Campo(QStringLiteral("NumeroExame")) = *exame.Campo(QStringLiteral("Responsavel"));
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+    const auto s = Importa(a.Bytes());
+    ASSERT_TRUE(s->Resultado);
+    for (int n = 1; n < 10; ++n) {
+        const auto linhas = Consulta(base, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMEROEXAME = %2")
+                                               .arg(QLatin1String(TabelasDaBase[n]))
+                                               .arg(s->NovoNumeroExame));
+        const auto originais = Consulta(base, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMEROEXAME = %2")
+                                                  .arg(QLatin1String(TabelasDaBase[n]))
+                                                  .arg(numeroExame));
+        EXPECT_EQ(linhas.at(0).at(0), originais.at(0).at(0)) << TabelasDaBase[n];
+    }
+}
+
+// A failure while the rows are written rolls everything back: the database as it was, the
+// import's rows gone from the datasets, and a change cached before the import kept.
+TEST_F(ImportaExame, AFailedImportLeavesTheDatabaseAndTheCachedChangesAsTheyWere)
+{
+    Executa(base, {"CREATE EXCEPTION E_TESTE_IMPORTACAO 'recusado'",
+                   "CREATE TRIGGER T_TESTE_IMPORTACAO FOR REGISTROS BEFORE INSERT AS "
+                   "BEGIN EXCEPTION E_TESTE_IMPORTACAO; END"});
+    auto &pacientes = Modulo().pClientDataSetPacientes;
+    pacientes.Edit();
+    pacientes.FieldByName("RegistroClinico").SetAsString(QStringLiteral("RC-1"));
+    pacientes.Post();
+    ASSERT_EQ(pacientes.ChangeCount(), 1);
+    const std::array<int, 10> antes = Contagens();
+
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45102), StrId(45103), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(OutroPaciente(QStringLiteral("Outro Paciente")).Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 1);
+    EXPECT_EQ(pacientes.FieldByName("RegistroClinico").AsString(), "RC-1");
+    EXPECT_FALSE(pacientes.Locate("Nome", Value(QStringLiteral("Outro Paciente"))));
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // A patient the dataset holds, not yet stored, with the file's name and birth date: the
+    // dataset refuses the imported row as a key violation.
+    pacientes.Append();
+    pacientes.FieldByName("Nome").SetAsString(QStringLiteral("Em Espera"));
+    pacientes.FieldByName("DataNascimento").SetAsDateTime(QDateTime(QDate(1960, 3, 3), QTime(0, 0), Qt::UTC));
+    pacientes.Post();
+    ASSERT_EQ(pacientes.ChangeCount(), 2);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45104), StrId(45103), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(OutroPaciente(QStringLiteral("Em Espera")).Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 2);
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+}
+
+// The paths that end before the database is touched: no file, no exam file, and defects found
+// while reading, which reach the application's handler with the hourglass gone.
+TEST_F(SerializacaoSemBase, AnImportThatCannotStartShowsWhyAndWritesNothing)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("exame.kvn"));
+    TSerializacaoDeExame s(Modulo(), 1);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45152), StrId(45151), platform::ui::mrOk);
+        s.Executa(caminho);
+    }
+    const QByteArray cabecalho = TSerializacaoDeExame::MontaCabecalho({1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(Grava(caminho, QByteArray("\xff\xfe", 2) + cabecalho));
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45145), StrId(45151), platform::ui::mrOk);
+        s.Executa(caminho);
+    }
+    EXPECT_FALSE(Cursor());
+
+    ASSERT_TRUE(Grava(caminho, cabecalho + Utf16(u"\n\n\nTabela0;13;\n\nNome;12x;")));
+    EXPECT_THROW(s.Executa(caminho), platform::EConvertError);
+    EXPECT_FALSE(Cursor());
+    ASSERT_TRUE(Grava(caminho, cabecalho + Utf16(u"\n\n\nTabela0;13;\n\nNome;4000000000;")));
+    EXPECT_THROW(s.Executa(caminho), EValorForaDoIntervaloException);
+    EXPECT_FALSE(Cursor());
+    EXPECT_TRUE(s.RegistrosPorTabela.empty());
 }
 
 } // namespace

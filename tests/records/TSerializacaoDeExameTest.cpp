@@ -607,6 +607,17 @@ TEST_F(ImportaExame, AFailedImportLeavesTheDatabaseAndTheCachedChangesAsTheyWere
     EXPECT_EQ(pacientes.ChangeCount(), 2);
     for (int n = 1; n < 10; ++n)
         EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // A text a field cannot take: the conversion error reaches the application's handler, after
+    // the same clean-up.
+    ArquivoKvn peso = OutroPaciente(QStringLiteral("Peso Ruim"));
+    peso.Bloco(2).Campo(QStringLiteral("Peso"))->texto = QStringLiteral("setenta");
+    EXPECT_THROW(Importa(peso.Bytes()), platform::EConvertError);
+    EXPECT_FALSE(Cursor());
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 2);
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
 }
 
 // The paths that end before the database is touched: no file, no exam file, and defects found

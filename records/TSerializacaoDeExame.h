@@ -1,7 +1,8 @@
 #pragma once
 // The exam exchange file: the patient, the exam and every detail row of the exam, blobs
 // included, as UTF-16LE text with ";" separators. Export writes the exam open in the data
-// module's datasets; import (mode 1) reads a file back as a new exam.
+// module's datasets; import (mode 1) reads a file back as a new exam of a new or existing
+// patient, all of it or nothing.
 //
 // File layout: a header "Kinvex;<version>;\nRegistros por tabela: " followed by
 // "Registros da tabela <n>:<rows>;" for the tables 0 to 9, then one row block per row written:

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageBox.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
@@ -171,7 +172,12 @@ bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
         pDatabaseKinvex.KeepConnection = false;
         pDatabaseKinvex.Open();
         return true;
+    } catch (const std::exception &erro) {
+        // The engine's message names the reason (the password is never in it).
+        motivoFalhaConexao_ = platform::text::fromCp1252(erro.what());
+        return false;
     } catch (...) {
+        motivoFalhaConexao_ = QStringLiteral("Erro desconhecido.");
         return false;
     }
 }
@@ -179,9 +185,10 @@ bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
 bool TpDataModuleKinvexFirebird::PedeConfiguracao()
 {
     if (dialogoConfiguracao_)
-        return dialogoConfiguracao_();
+        return dialogoConfiguracao_(motivoFalhaConexao_);
     TpFrmConfigurarBaseDeDados dialogo;
     dialogo.SetConfiguracaoObrigatoria(true);
+    dialogo.SetMotivoFalha(motivoFalhaConexao_);
     return dialogo.ShowModal() == platform::ui::mrOk;
 }
 
@@ -200,8 +207,12 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
     }
     const TConfiguracaoDBC configuracao = LeConfiguracaoDBC();
 
-    // 4-5. Connect; when that fails, the location dialog, and the end either way.
+    // 4-5. Connect; when that fails, the reason to the log, the location dialog, and the end
+    // either way.
     if (!Conecta(configuracao)) {
+        if (pFrmMensagemErro)
+            pFrmMensagemErro->RegistraNoLog(
+                {QStringLiteral("Falha na conexão com a base de dados ") + configuracao.BaseDeDados(), motivoFalhaConexao_});
         if (PedeConfiguracao()) {
             MessageBox(StrId(49955), StrId(49972), MessageIcon::Information);
             QCoreApplication::processEvents();

@@ -205,9 +205,10 @@ public:
     // The datasets DesconectaBaseDeDados closes, in its order.
     std::vector<platform::db::TClientDataSet *> DataSetsFechadosAoDesconectar();
 
-    // Tests: replaces the location dialog of a failed connection; returns whether the user
-    // gave a new location (OK). Empty: the real dialog.
-    using DialogoConfiguracao = std::function<bool()>;
+    // Tests: replaces the location dialog of a failed connection, which is given the reason the
+    // connection failed; returns whether the user gave a new location (OK). Empty: the real
+    // dialog.
+    using DialogoConfiguracao = std::function<bool(const QString &motivo)>;
     void SetDialogoConfiguracao(DialogoConfiguracao dialogo) { dialogoConfiguracao_ = std::move(dialogo); }
 
 private:
@@ -248,6 +249,8 @@ private:
     void GaranteSequencia(const QString &sequencia, const QString &sqlMaximo);
 
     DialogoConfiguracao dialogoConfiguracao_;
+    // Why the last connection attempt failed (the engine's message).
+    QString motivoFalhaConexao_;
     platform::ui::ExceptionHandler tratadorAnterior_;
     platform::ini::TIniFile *arquivoIni_ = nullptr;
     std::unique_ptr<QPrinter> DCImpressora;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ModalDialog.h"
 
+class QLabel;
 class QPushButton;
 
 class TpFrmConfigurarBaseDeDados : public platform::ui::ModalDialog {
@@ -17,9 +18,12 @@ public:
     // Configuration-required mode: opened because the database could not be reached.
     void SetConfiguracaoObrigatoria(bool obrigatoria) { configuracaoObrigatoria_ = obrigatoria; }
     bool ConfiguracaoObrigatoria() const { return configuracaoObrigatoria_; }
+    // Why the database could not be reached, shown above the fields (empty: nothing shown).
+    void SetMotivoFalha(const QString &motivo);
 
     QPushButton *const pBotaoOK;
     QPushButton *const pBotaoCancelar;
+    QLabel *const pLabelMotivoFalha;
 
 private:
     bool configuracaoObrigatoria_ = false;

@@ -39,6 +39,10 @@ public:
     // shows one is added below it and waits, like the first, for the window to close.
     void MostraErro(const std::exception &erro, const QString &nomeComponente, const QString &unidade, int linha);
 
+    // Appends lines to the log (on disk when this returns) without showing anything; false
+    // when they could not be written.
+    bool RegistraNoLog(const QStringList &linhas) { return GravaNoLog(linhas).isEmpty(); }
+
     // Prints the report on `impressora` as one page: 12 points, line i (from 1) at x = 100 and
     // y = (height of the line's text + 10) * i in printer units; what does not fit is lost.
     // Returns false when the printer could not start the job.

@@ -2,7 +2,12 @@
 // (tools/services/firebird.sh); skipped with a message when there is none.
 #include "DataModuleFixture.h"
 
+#include <QElapsedTimer>
 #include <QUuid>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +40,43 @@ TEST_F(DataModuleTest, NetworkModeConnectsToTheServerNamedInDbcIni)
     EXPECT_TRUE(Modulo().pClientDataSetTitulosDoRelatorio.Active()); // made by the upgrade
     EXPECT_TRUE(Modulo().pClientDataSetProtocolos.Locate("Nome", QStringLiteral("Bruce")));
     Modulo().DesconectaBaseDeDados();
+}
+
+} // namespace
+
+namespace {
+
+// A server that takes the connection and never answers: the attempt ends after the
+// connection's time-out with the reason, not minutes later.
+TEST_F(DataModuleTest, AServerThatNeverAnswersEndsAfterTheConnectTimeOut)
+{
+    const int escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(escuta, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco), 0);
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(::getsockname(escuta, reinterpret_cast<sockaddr *>(&endereco), &tamanho), 0);
+    // The kernel completes the hand-shake from its backlog; nothing ever reads or answers.
+    ASSERT_EQ(::listen(escuta, 4), 0);
+
+    EscreveDBC(QStringLiteral("Rede"), QStringLiteral("127.0.0.1/%1").arg(ntohs(endereco.sin_port)),
+               QStringLiteral("/var/db/x.fdb"));
+    QString motivo;
+    Modulo().SetDialogoConfiguracao([&](const QString &m) {
+        motivo = m;
+        return false;
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    Modulo().ConectaBaseDeDados();
+    const qint64 segundos = relogio.elapsed() / 1000;
+    ::close(escuta);
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});
+    EXPECT_FALSE(motivo.isEmpty());
+    // Without a time-out of its own the client waits its default of three minutes.
+    EXPECT_LT(segundos, 100) << motivo.toStdString();
 }
 
 } // namespace

@@ -223,28 +223,33 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
         return;
     }
 
-    // 6-10. Upgrades and the catalogue datasets, in their order.
-    AtualizaTabelaErgometrias();
-    AtualizaTabelaPacientes();
-    AtualizaTabelaExames();
-    AtualizaTabelaProtocolos();
-    AtualizaTabelaRegistros();
-    CriaTabelaTitulosDoRelatorio();
-    Abre(pClientDataSetProtocolos, __LINE__);
-    Abre(pClientDataSetEstagios, __LINE__);
-    Abre(pClientDataSetProtocolosDefault, __LINE__);
-    Abre(pClientDataSetEstagiosDefault, __LINE__);
-    Abre(pClientDataSetFrases, __LINE__);
-    Abre(pClientDataSetUsuarios, __LINE__);
-    AtualizaTabelaResponsaveis();
-    Abre(pClientDataSetResponsaveis, __LINE__);
-    Abre(pClientDataSetSolicitantes, __LINE__);
-    Abre(pClientDataSetConvenios, __LINE__);
-    Abre(pClientDataSetPadroesPrescricao, __LINE__);
-    Abre(pClientDataSetZonas, __LINE__);
-    Abre(pClientDataSetAndamento, __LINE__);
-    Abre(pClientDataSetTitulosDoRelatorio, __LINE__);
-    AtualizaTabelaConfiguracoes();
+    // 6-10. Upgrades and the catalogue datasets, in their order. A database error of an upgrade
+    // has been reported (the window ends the program) and stops the start-up there.
+    try {
+        AtualizaTabelaErgometrias();
+        AtualizaTabelaPacientes();
+        AtualizaTabelaExames();
+        AtualizaTabelaProtocolos();
+        AtualizaTabelaRegistros();
+        CriaTabelaTitulosDoRelatorio();
+        Abre(pClientDataSetProtocolos, __LINE__);
+        Abre(pClientDataSetEstagios, __LINE__);
+        Abre(pClientDataSetProtocolosDefault, __LINE__);
+        Abre(pClientDataSetEstagiosDefault, __LINE__);
+        Abre(pClientDataSetFrases, __LINE__);
+        Abre(pClientDataSetUsuarios, __LINE__);
+        AtualizaTabelaResponsaveis();
+        Abre(pClientDataSetResponsaveis, __LINE__);
+        Abre(pClientDataSetSolicitantes, __LINE__);
+        Abre(pClientDataSetConvenios, __LINE__);
+        Abre(pClientDataSetPadroesPrescricao, __LINE__);
+        Abre(pClientDataSetZonas, __LINE__);
+        Abre(pClientDataSetAndamento, __LINE__);
+        Abre(pClientDataSetTitulosDoRelatorio, __LINE__);
+        AtualizaTabelaConfiguracoes();
+    } catch (const ArranqueInterrompido &) {
+        return;
+    }
 
     // 11.
     ConfirmaExclusao = true;
@@ -255,7 +260,8 @@ void TpDataModuleKinvexFirebird::Abre(TClientDataSet &dataSet, int linha)
 {
     try {
         dataSet.Open();
-    } catch (const EDatabaseError &erro) {
+    } catch (const std::exception &erro) {
+        // Also a stored value the field cannot take ("'abc' is not a valid integer value").
         MostraErroBaseDeDados(erro, dataSet, Unidade, linha);
     }
 }

@@ -276,6 +276,8 @@ private:
     void GaranteTamanho(const QString &tabela, const QString &coluna, const QString &tipo, int tamanho,
                         const QString &dataSet, int linha);
     void GaranteIndice(const QString &indice, const QString &criacao, const QString &dataSet, int linha);
+    void GaranteOrdem(const QString &tabela, const QStringList &colunas, int primeira, const QString &dataSet,
+                      int linha);
 
     DialogoConfiguracao dialogoConfiguracao_;
     std::function<void()> depoisDeCadaMudanca_;

@@ -245,6 +245,29 @@ void TpDataModuleKinvexFirebird::GaranteIndice(const QString &indice, const QStr
         ExecutaMudancas({criacao}, dataSet, indice, linha);
 }
 
+// Columns added by upgrades go to the end of their table; a new database has them where the
+// dataset lists them. `colunas` in their order, the first at `primeira` (counted from 1).
+void TpDataModuleKinvexFirebird::GaranteOrdem(const QString &tabela, const QStringList &colunas, int primeira,
+                                             const QString &dataSet, int linha)
+{
+    const auto posicoes = ConsultaArranque(
+        QStringLiteral("SELECT TRIM(RDB$FIELD_NAME), RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                       "WHERE RDB$RELATION_NAME = :TABELA ORDER BY RDB$FIELD_POSITION"),
+        dataSet, tabela, linha, [&](Statement &s) { s.setParam(QStringLiteral("TABELA"), tabela); });
+    QStringList ordem;
+    for (const Row &linhaPosicao : posicoes)
+        if (const auto *nome = std::get_if<QString>(&linhaPosicao.front()))
+            ordem << nome->trimmed();
+    if (ordem.mid(primeira - 1, colunas.size()) == colunas)
+        return;
+    Muda(dataSet, tabela, linha, [&](Transaction &t) {
+        for (int i = 0; i < colunas.size(); ++i)
+            Statement(t, QStringLiteral("ALTER TABLE %1 ALTER %2 POSITION %3").arg(tabela, colunas[i]).arg(primeira + i),
+                      ParamCheck::Off)
+                .execute();
+    });
+}
+
 void TpDataModuleKinvexFirebird::AtualizaTabelaErgometrias()
 {
     const QString ergometrias = QStringLiteral("Ergometrias");
@@ -303,6 +326,10 @@ void TpDataModuleKinvexFirebird::AtualizaTabelaExames()
     for (const char *coluna : {"DCM_PATIENTNAME", "DCM_PATIENTWEIGHT", "DCM_PATIENTSIZE", "PROCEDIMENTO"})
         GaranteTamanho(QStringLiteral("EXAMES"), QLatin1String(coluna), QStringLiteral("VARCHAR"), 256, exames,
                        __LINE__);
+    GaranteOrdem(QStringLiteral("EXAMES"),
+                 {QStringLiteral("ID_RESPONSAVEL"), QStringLiteral("PROCEDIMENTO"), QStringLiteral("DCM_PATIENTSIZE"),
+                  QStringLiteral("DCM_PATIENTWEIGHT")},
+                 16, exames, __LINE__);
     // The look-ups by exam number and by study the rules make.
     GaranteIndice(QStringLiteral("IX_EXAMES_NUMERO"), L("CREATE INDEX IX_EXAMES_NUMERO ON EXAMES (NUMERO)"), exames,
                   __LINE__);
@@ -339,6 +366,7 @@ void TpDataModuleKinvexFirebird::AtualizaTabelaRegistros()
     AdicionaColuna(QStringLiteral("REGISTROS"), QStringLiteral("DATAHORA"),
                    QStringLiteral("TIMESTAMP DEFAULT CURRENT_TIMESTAMP"), exames, __LINE__);
     AdicionaColuna(QStringLiteral("REGISTROS"), QStringLiteral("UNIDADE"), QStringLiteral("INTEGER"), exames, __LINE__);
+    GaranteOrdem(QStringLiteral("REGISTROS"), {QStringLiteral("UNIDADE")}, 9, exames, __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::CriaTabelaTitulosDoRelatorio()

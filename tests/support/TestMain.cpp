@@ -1,7 +1,8 @@
 // The main of every test program: offscreen Qt unless the caller chose a platform, one
 // application object (with the program's exception boundary) for the widget tests, message
-// boxes that fail the test unless it scripts them, then GoogleTest.
+// boxes and choosers that fail the test unless it scripts them, then GoogleTest.
 #include "platform/ui/Application.h"
+#include "tests/support/ScriptedChoosers.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     platform::ui::Application app(argc, argv);
     testsupport::ScriptedMessageBoxes noBoxesUnlessScripted;
+    testsupport::ScriptedChoosers noChoosersUnlessScripted;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,94 @@
+#pragma once
+// The choosers the system's forms start: the colour dialog, the open and save file dialogs and
+// the text-input box. Each goes through a replaceable service, like the message boxes: the
+// program shows real dialogs, tests script the answers. A chooser answers the value chosen, or
+// nothing when the user cancelled. No widgets here.
+
+#include "platform/canvas/Colors.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QString>
+#include <optional>
+
+namespace platform::ui {
+
+// ---- Colour ---------------------------------------------------------------------------------
+
+class ColorChooserService {
+public:
+    virtual ~ColorChooserService() = default;
+    // Window thread. Shows the colour dialog on `start` (0x00BBGGRR); the colour confirmed, or
+    // nothing when cancelled.
+    virtual std::optional<platform::canvas::TColor> ChooseColor(platform::canvas::TColor start) = 0;
+};
+
+// Window thread. The colour dialog started on `start`; the confirmed colour (0x00BBGGRR, high
+// byte clear) or nothing when the user cancelled.
+std::optional<platform::canvas::TColor> ChooseColor(platform::canvas::TColor start);
+
+// Window thread. Installs the service and returns the one it replaces; null puts back the real
+// dialog. The caller keeps ownership and restores the previous service before destroying its own.
+ColorChooserService *SetColorChooserService(ColorChooserService *service);
+
+// ---- Files ----------------------------------------------------------------------------------
+
+enum class FileDialogKind { Open, Save };
+
+// One file dialog as asked for. A value; any thread.
+struct FileRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    MessageText title = QString();
+    // The class library's form: description and patterns in turn, "|" between them, ";" between
+    // the patterns of one entry ("Arquivos BMP|*.bmp|Todos os arquivos|*.*"). Patterns match in
+    // any letter case; "*.*" matches every file. Empty: every file.
+    QString filter;
+    // Added, after a dot, to a typed name that has no extension ("bmp"; empty: nothing added).
+    QString defaultExt;
+    // The folder the dialog opens in (empty: the current folder) and the name it proposes.
+    QString initialDir;
+    QString fileName;
+    // Open: only a file that exists is accepted (otherwise any name typed is answered, as the
+    // class library's open dialog does by default).
+    bool fileMustExist = false;
+    // Save: choosing a file that exists asks before it is replaced.
+    bool overwritePrompt = true;
+};
+
+class FileChooserService {
+public:
+    virtual ~FileChooserService() = default;
+    // Window thread. Shows the dialog; the full path chosen, or nothing when cancelled.
+    virtual std::optional<QString> ChooseFile(const FileRequest &request) = 0;
+};
+
+// Window thread. The open or save dialog; the full path chosen, or nothing when cancelled.
+std::optional<QString> ChooseFile(const FileRequest &request);
+
+// Window thread. As SetColorChooserService.
+FileChooserService *SetFileChooserService(FileChooserService *service);
+
+// ---- Text input -----------------------------------------------------------------------------
+
+// One text-input box as asked for. A value; any thread.
+struct TextInputRequest {
+    MessageText caption;
+    MessageText prompt;
+    // The text the edit starts with.
+    QString text;
+};
+
+class TextInputService {
+public:
+    virtual ~TextInputService() = default;
+    // Window thread. Shows the box; the text confirmed, or nothing when cancelled.
+    virtual std::optional<QString> InputText(const TextInputRequest &request) = 0;
+};
+
+// Window thread. A box with `caption`, `prompt` and an edit holding `text`; the text confirmed
+// (possibly empty), or nothing when the user cancelled.
+std::optional<QString> InputQuery(const MessageText &caption, const MessageText &prompt, const QString &text);
+
+// Window thread. As SetColorChooserService.
+TextInputService *SetTextInputService(TextInputService *service);
+
+} // namespace platform::ui

@@ -95,17 +95,17 @@ void TpDataModuleKinvexFirebird::DataModuleDestroy()
     platform::ui::SetExceptionHandler(tratadorAnterior_);
 }
 
-QString TpDataModuleKinvexFirebird::GetPastaComum() const
+QString TpDataModuleKinvexFirebird::GetPastaComum()
 {
     return platform::paths::CommonDataFolder();
 }
 
-QString TpDataModuleKinvexFirebird::CaminhoDBC() const
+QString TpDataModuleKinvexFirebird::CaminhoDBC()
 {
     return GetPastaComum() + QStringLiteral("/Vestrano/Kinvex/DBC.INI");
 }
 
-TConfiguracaoDBC TpDataModuleKinvexFirebird::LeConfiguracaoDBC() const
+TConfiguracaoDBC TpDataModuleKinvexFirebird::LeConfiguracaoDBC()
 {
     const platform::ini::TIniFile ini(CaminhoDBC());
     TConfiguracaoDBC c;
@@ -156,20 +156,25 @@ QStringList TpDataModuleKinvexFirebird::ParametrosConexao(const TConfiguracaoDBC
     };
 }
 
+void TpDataModuleKinvexFirebird::PreparaConexao(TSQLConnection &conexao, const TConfiguracaoDBC &configuracao)
+{
+    conexao.Params.clear();
+    conexao.DriverName = QStringLiteral("FirebirdConnection");
+    conexao.GetDriverFunc = QStringLiteral("getSQLDriverFIREBIRD");
+    conexao.LibraryName = configuracao.Driver;
+    conexao.VendorLib = configuracao.BibliotecaCliente();
+    conexao.Params = ParametrosConexao(configuracao);
+    conexao.LoginPrompt = false;
+    conexao.LoadParamsOnConnect = false;
+    conexao.KeepConnection = false;
+}
+
 bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
 {
     try {
         if (pDatabaseKinvex.Connected())
             pDatabaseKinvex.Close();
-        pDatabaseKinvex.Params.clear();
-        pDatabaseKinvex.DriverName = QStringLiteral("FirebirdConnection");
-        pDatabaseKinvex.GetDriverFunc = QStringLiteral("getSQLDriverFIREBIRD");
-        pDatabaseKinvex.LibraryName = configuracao.Driver;
-        pDatabaseKinvex.VendorLib = configuracao.BibliotecaCliente();
-        pDatabaseKinvex.Params = ParametrosConexao(configuracao);
-        pDatabaseKinvex.LoginPrompt = false;
-        pDatabaseKinvex.LoadParamsOnConnect = false;
-        pDatabaseKinvex.KeepConnection = false;
+        PreparaConexao(pDatabaseKinvex, configuracao);
         pDatabaseKinvex.Open();
         return true;
     } catch (const std::exception &erro) {

@@ -163,18 +163,21 @@ public:
     void AtualizaFCDosRegistros(int numeroExame, int fase, int segundosTotal, int frequencia);
 
     // The common data folder ($PUBLIC, else $ALLUSERSPROFILE, ...).
-    QString GetPastaComum() const;
+    static QString GetPastaComum();
     // The product folder's DBC.INI.
-    QString CaminhoDBC() const;
+    static QString CaminhoDBC();
 
     // Reads DBC.INI (the defaults for missing keys). The account: $KINVEX_DB_USER and
     // $KINVEX_DB_PASSWORD when set, else [DataBase] USER and PASSWORD, else the built-in ones;
     // none of them is ever written to the file or shown.
-    TConfiguracaoDBC LeConfiguracaoDBC() const;
+    static TConfiguracaoDBC LeConfiguracaoDBC();
     // Writes the six default keys in their order (the folder made when missing).
     void EscreveConfiguracaoPadrao() const;
     // The parameter list handed to the connection, in its order.
     static QStringList ParametrosConexao(const TConfiguracaoDBC &configuracao);
+    // Sets a connection up for that location as the program's own is set up (driver, libraries,
+    // the parameters, no login prompt, not kept open); it is not opened.
+    static void PreparaConexao(platform::db::TSQLConnection &conexao, const TConfiguracaoDBC &configuracao);
 
     // Reads DBC.INI, connects, upgrades the schema and opens the catalogue datasets. Either
     // ends connected or ends the program (missing DBC.INI, a connection that fails, a database

@@ -2,7 +2,17 @@
 // (tools/services/firebird.sh); skipped with a message when there is none.
 #include "DataModuleFixture.h"
 
+#include "platform/ini/TIniFile.h"
+#include "platform/text/StringTable.h"
+#include "platform/ui/MessageBox.h"
+#include "records/TpFrmConfigurarBaseDeDados.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QUuid>
 
 #include <netinet/in.h>
@@ -77,6 +87,65 @@ TEST_F(DataModuleTest, AServerThatNeverAnswersEndsAfterTheConnectTimeOut)
     EXPECT_FALSE(motivo.isEmpty());
     // Without a time-out of its own the client waits its default of three minutes.
     EXPECT_LT(segundos, 100) << motivo.toStdString();
+}
+
+// Boxes whose text the test cannot know in advance (the server's messages): kept and answered OK.
+class CaixasAnotadas : public platform::ui::MessageBoxService {
+public:
+    CaixasAnotadas() : anterior_(platform::ui::SetMessageBoxService(this)) {}
+    ~CaixasAnotadas() override { platform::ui::SetMessageBoxService(anterior_); }
+    int Show(const platform::ui::MessageBoxRequest &pedido) override
+    {
+        vistas.push_back(pedido);
+        return platform::ui::mrOk;
+    }
+    std::vector<platform::ui::MessageBoxRequest> vistas;
+
+private:
+    platform::ui::MessageBoxService *anterior_;
+};
+
+// Network mode on the CI server: a good location tests well; a wrong password in DBC.INI gives
+// the server's refusal, which never holds the password.
+TEST_F(DataModuleTest, TheLocationDialogTestsServerLocationsWithTheAccountOfDbcIni)
+{
+    const QString host = qEnvironmentVariable("KINVEX_FB_HOST");
+    if (host.isEmpty())
+        GTEST_SKIP() << "No Firebird server given: KINVEX_FB_HOST is unset";
+    const QString senha = qEnvironmentVariable("KINVEX_FB_PASSWORD");
+    const QString arquivo = qEnvironmentVariable("KINVEX_FB_DIR") + QStringLiteral("/loc-%1.fdb")
+                                                                       .arg(QCoreApplication::applicationPid());
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    ambiente.insert(QStringLiteral("ISC_PASSWORD"), senha);
+    ASSERT_NO_FATAL_FAILURE(CriaBase(host + u':' + arquivo, Script("kinvex.sql"), ambiente,
+                                     {{}, QStringLiteral("SYSDBA"), senha, {}}));
+
+    Modulo().EscreveConfiguracaoPadrao();
+    platform::ini::TIniFile ini(TpDataModuleKinvexFirebird::CaminhoDBC());
+    ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("USER"), QStringLiteral("SYSDBA"));
+    ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("PASSWORD"), senha);
+    TpFrmConfigurarBaseDeDados dialogo;
+    dialogo.show();
+    dialogo.pRadioButtonRede->click();
+    dialogo.pEditNomeServidor->setText(host);
+    dialogo.pEditCaminhoServidor->setText(arquivo);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(39342), platform::text::StrId(49972), platform::ui::mrOk);
+        dialogo.pBotaoTestar->click();
+    }
+    EXPECT_TRUE(dialogo.pBotaoOK->isEnabled());
+
+    const QString errada = QStringLiteral("senha-errada-5521");
+    ini.WriteString(QStringLiteral("DataBase"), QStringLiteral("PASSWORD"), errada);
+    CaixasAnotadas caixas;
+    dialogo.pBotaoTestar->click();
+    ASSERT_EQ(caixas.vistas.size(), 1u);
+    EXPECT_EQ(caixas.vistas[0].icon, platform::ui::MessageIcon::Error);
+    EXPECT_FALSE(caixas.vistas[0].text.Text().contains(errada));
+    EXPECT_FALSE(caixas.vistas[0].text.Text().contains(senha));
+    EXPECT_FALSE(dialogo.pBotaoOK->isEnabled());
 }
 
 } // namespace

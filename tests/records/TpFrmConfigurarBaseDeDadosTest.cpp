@@ -67,6 +67,7 @@ TEST_F(ConfigurarBase, ShowsTheServerLocationOfDbcIni)
     EXPECT_FALSE(dialogo.pBotaoEscolherCaminho->isEnabled());
     EXPECT_FALSE(dialogo.pBotaoOK->isEnabled());
     EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Configurar Base de Dados"));
+    testsupport::saveWidgetPng(dialogo, QStringLiteral("records-TpFrmConfigurarBaseDeDados-rede"));
 }
 
 TEST_F(ConfigurarBase, WithoutDbcIniTheTestRefuses)
@@ -177,6 +178,7 @@ TEST_F(ConfigurarBase, InConfigurationRequiredModeCancelAsksFirstAndTheCloseBoxD
     }
     EXPECT_TRUE(dialogo.isVisible());
     EXPECT_EQ(dialogo.pEditCaminhoLocal->text(), QStringLiteral("/algum/lugar.FDB"));
+    testsupport::saveWidgetPng(dialogo, QStringLiteral("records-TpFrmConfigurarBaseDeDados-local"));
     {
         testsupport::ScriptedMessageBoxes caixas;
         caixas.Expect(StrId(39347), StrId(49972), platform::ui::mrYes);

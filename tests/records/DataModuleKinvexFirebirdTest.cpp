@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -138,12 +139,17 @@ TEST_F(DataModuleTest, TheLocationDialogOpensInConfigurationRequiredMode)
 {
     EscreveDBC(QStringLiteral("Rede"), QStringLiteral("127.0.0.1/1"), QStringLiteral("/nada.fdb"));
     bool visto = false;
+    // Cancel in this mode asks first.
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId(39347), StrId(49972), platform::ui::mrYes);
     QTimer::singleShot(0, [&] {
         for (QWidget *janela : QApplication::topLevelWidgets())
             if (auto *dialogo = qobject_cast<TpFrmConfigurarBaseDeDados *>(janela); dialogo && dialogo->isVisible()) {
                 visto = true;
                 EXPECT_TRUE(dialogo->ConfiguracaoObrigatoria());
                 EXPECT_FALSE(dialogo->pBotaoOK->isEnabled());
+                // Told why: the refused connection.
+                EXPECT_FALSE(dialogo->pLabelMotivoFalha->text().isEmpty());
                 dialogo->pBotaoCancelar->click();
             }
     });

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/ioctl.h>
 
 using namespace platform::serial;
 using namespace std::chrono_literals;
@@ -65,9 +66,12 @@ TEST(HarnessTest, EchoOnBothAdapters)
         ASSERT_TRUE(b.port.Open("COM5", {9600})) << b.port.LastError();
         ASSERT_TRUE(b.port.Write("hello", 5, 1000ms));
         // A pseudo-terminal hands bytes over asynchronously: the device may need a step or two
-        // to see them, but what a step wrote is readable when it returns.
-        for (int i = 0; i < 1000 && b.port.BytesWaiting() < 5; ++i)
+        // to hear them, but what a step wrote is readable when it returns.
+        for (int i = 0; i < 10000 && b.simulator->Log().BytesOf(Direction::FromDevice).size() < 5; ++i)
             b.driver.Run(1ms);
+        int waiting = 0;
+        ASSERT_EQ(::ioctl(b.port.Handle(), FIONREAD, &waiting), 0);
+        EXPECT_EQ(waiting, 5);
         EXPECT_EQ(b.readAll(), "hello");
         const sim::TrafficLog log = b.simulator->Log();
         EXPECT_EQ(log.BytesOf(Direction::ToDevice), bytes("hello"));

@@ -5,7 +5,7 @@
 // and every detected beat reported back at the record's own sampling rate. Test or program
 // thread; one replay at a time (the sampling constants are program-wide, 600 Hz).
 
-#include "bench/replay/Wfdb.h"
+#include "tools/ecg/EcgPreparado.h"
 #include "devices/TEletro.h"
 
 #include <array>
@@ -14,9 +14,6 @@
 #include <vector>
 
 namespace replay {
-
-// The nine channels a unit sends, in frame order: 0 DI, 1 DII, 6 to 12 V1 to V6 and CM5.
-inline constexpr int CanaisEnviados[9] = {0, 1, 6, 7, 8, 9, 10, 11, 12};
 
 // An acquisition unit object fed in process: the replay loop stands in for its parser. The
 // sampling constants must exist (600 Hz). Posts nothing.
@@ -34,17 +31,6 @@ protected:
     void ProcessaDados() override {}
     void PostaEvento(int, qintptr) override {}
 };
-
-struct EcgPreparado {
-    std::vector<std::array<std::int16_t, 9>> conjuntos; // 600 Hz, unit counts
-    double frequenciaOriginal = 0;
-    // For each unit channel 0..12, the record's signal that feeds it (-1: none).
-    std::array<int, 13> origem{};
-};
-
-// Resamples and scales `registro`: 12-lead records by lead name, others with their first signal
-// on the heart-rate channel `canalFC` and further V leads by name.
-EcgPreparado Prepara(const RegistroWfdb &registro, int contagensPorMV = 384, int canalFC = 1);
 
 struct OpcoesReplay {
     int frequenciaRede = 60;   // mains filter set

@@ -6,6 +6,7 @@
 #include "devices/TBeep.h"
 #include "devices/TCommEletro.h"
 #include "platform/text/Cp1252.h"
+#include "platform/timer/Clock.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
@@ -33,7 +34,8 @@ void EscreveLE(std::uint8_t *destino, std::int16_t valor)
 
 } // namespace
 
-TEletro::TEletro(int frequenciaRede) : FrequenciaRede(frequenciaRede)
+TEletro::TEletro(int frequenciaRede, platform::timer::Clock *relogio)
+    : RelogioUnidade(relogio ? relogio : &platform::timer::Clock::steady()), FrequenciaRede(frequenciaRede)
 {
     const auto &constantes = TValoresProporcionaisAAmostragem::Instancia();
     Taxa = constantes.GetAmostragem();

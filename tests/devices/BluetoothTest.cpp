@@ -1,0 +1,415 @@
+// The Bluetooth unit: its frame parser driven pass by pass with byte strings, its hand-shake and
+// reconnection over a scripted transport, and the parser against the unit's simulator.
+#include "tests/devices/BluetoothTeste.h"
+#include "tests/devices/EletroTeste.h"
+
+#include "platform/ui/MessageNumbers.h"
+#include "tools/sim/BluetoothModel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+
+using namespace testebluetooth;
+using testedevices::EletroTest;
+
+namespace {
+
+constexpr int Inicio = TEletroBluetooth::SequenciaInicial;
+
+std::vector<int> DeAte(int primeiro, int ultimo)
+{
+    std::vector<int> r(std::size_t(ultimo - primeiro + 1));
+    std::iota(r.begin(), r.end(), primeiro);
+    return r;
+}
+
+std::vector<int> Junta(std::vector<int> a, const std::vector<int> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class BluetoothParser : public EletroTest {
+protected:
+    void SetUp() override
+    {
+        EletroTest::SetUp();
+        IRitmoOnLine::Registra(&ritmo);
+    }
+    void TearDown() override
+    {
+        unidade.reset();
+        EletroTest::TearDown();
+    }
+    TEletroBluetoothTeste &Unidade()
+    {
+        if (!unidade)
+            unidade = std::make_unique<TEletroBluetoothTeste>(relogio.relogio);
+        return *unidade;
+    }
+
+    TRitmoGravador ritmo{12};
+    RelogioConduzido relogio;
+    std::unique_ptr<TEletroBluetoothTeste> unidade;
+};
+
+struct CasoParser {
+    const char *nome;
+    std::function<void(TEletroBluetoothTeste &)> roteiro;
+    std::string escrito;           // what the parser sent to the unit
+    std::vector<int> entregues;    // the numbered sets that reached the pipeline, in order
+    int erro = 0;
+};
+
+TEST_F(BluetoothParser, EdgeCasesOfSequenceChecksumResendAndSilence)
+{
+    const std::vector<CasoParser> casos = {
+        {"after O, number 5 is dropped and 0x3FFC0 starts the chain at half its length",
+         [](auto &u) {
+             u.Passo(Quadro(5, Dez(100)));
+             u.Passo(Quadro(Inicio, {1, 2}));
+             u.Passo(Quadro(18, Dez(3)));
+         },
+         "", DeAte(1, 12)},
+        {"180 bytes carry ten sets and advance the number by 90",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(90, Dez(11)));
+             u.Passo(Quadro(180, Dez(21)));
+         },
+         "", DeAte(1, 30)},
+        {"a frame ahead sends N with the expected number ten idle passes later; others dropped till it",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(180, Dez(21)));
+             u.Ociosos(10);
+             EXPECT_EQ(u.Transporte().Escrito(), "");
+             u.Passo();
+             u.Passo(Quadro(270, Dez(31)));
+             u.Passo(Quadro(90, Dez(11)));
+             u.Passo(Quadro(180, Dez(21)));
+         },
+         Pedido(90), DeAte(1, 30)},
+        {"a read while the request waits is dropped",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(180, Dez(21)));
+             u.Passo(Quadro(90, Dez(11)));
+             u.Ociosos(10);
+             u.Passo(Quadro(90, Dez(11)));
+         },
+         Pedido(90), DeAte(1, 20)},
+        {"with SemReenvio, frames out of sequence and bad checksums are taken without a request",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Evento(50, 0xC0));
+             u.Passo(Quadro(270, Dez(11)));
+             u.Passo(Quadro(360, Dez(21), 7));
+             u.Ociosos(10);
+         },
+         "", DeAte(1, 30)},
+        {"a bad checksum delivers nothing and asks for the frame by its own number",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(90, Dez(11), 1));
+             u.Ociosos(11);
+             u.Passo(Quadro(90, Dez(11)));
+             u.Passo(Quadro(180, Dez(21)));
+         },
+         Pedido(90), DeAte(1, 30)},
+        {"thirty R polls unanswered, then the next silent spell loses the link",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Ociosos(11 * 30);
+             EXPECT_EQ(u.Erro.load(), 0);
+         },
+         std::string(30, 'R'), DeAte(1, 10), 0},
+        {"an answer restarts the poll count",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Ociosos(11 * 29);
+             u.Passo(Quadro(90, Dez(11)));
+             u.Ociosos(11 * 2);
+         },
+         std::string(31, 'R'), DeAte(1, 20)},
+        {"the unit asks to be stopped: P at once, O after a silent spell, then only 0x3FFC0 starts",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Evento(50, 0xA0));
+             u.Ociosos(11);
+             u.Passo(Quadro(90, Dez(11)));
+             u.Passo(Quadro(Inicio, Dez(21)));
+         },
+         "PO", Junta(DeAte(1, 10), DeAte(21, 30))},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TRitmoGravador gravador(12);
+        IRitmoOnLine::Registra(&gravador);
+        TEletroBluetoothTeste u(relogio.relogio);
+        caso.roteiro(u);
+        u.Esvazia();
+        EXPECT_EQ(u.Transporte().Escrito(), caso.escrito);
+        EXPECT_EQ(gravador.Numeros(), caso.entregues);
+        EXPECT_EQ(u.Erro.load(), caso.erro);
+        IRitmoOnLine::Registra(nullptr);
+    }
+}
+
+TEST_F(BluetoothParser, SilentLinkIsLostAfterThirtyPolls)
+{
+    auto &u = Unidade();
+    u.Passo(Quadro(Inicio, Dez(1)));
+    u.Ociosos(11 * 30 + 10);
+    EXPECT_EQ(u.Erro.load(), 0);
+    u.Passo();
+    EXPECT_EQ(u.Erro.load(), 70);
+    EXPECT_EQ(u.Transporte().Escrito(), std::string(30, 'R'));
+}
+
+TEST_F(BluetoothParser, NothingHappensOnSilenceBeforeAnyByte)
+{
+    auto &u = Unidade();
+    u.Ociosos(11 * 40);
+    EXPECT_EQ(u.Transporte().Escrito(), "");
+    EXPECT_EQ(u.Erro.load(), 0);
+}
+
+TEST_F(BluetoothParser, EventFramesCarryBatteryAndLinkQuality)
+{
+    auto &u = Unidade();
+    u.Passo(Quadro(Inicio, Dez(1)));
+    u.Passo(Quadro(90, Dez(11)));
+    u.Passo(Evento(0x2C, 0x93));
+    EXPECT_EQ(u.HorasBateria.load(), 13);
+    EXPECT_EQ(u.MinutosBateria.load(), 32);
+    EXPECT_EQ(u.ContadorQualidade.load(), 20);
+    u.Passo(Evento(0xD5, 0x80));
+    EXPECT_EQ(u.NivelBateria.load(), 85);
+    EXPECT_TRUE(u.BateriaDefeituosa.load());
+    EXPECT_EQ(u.ContadorQualidade.load(), 0);
+}
+
+TEST_F(BluetoothParser, ElectrodeWordSetsSaturationByChannelMode)
+{
+    struct Caso {
+        int canais;
+        std::uint16_t palavra;
+        int status;
+        bool saturado, solto;
+    };
+    const Caso casos[] = {
+        {13, 0x8002, 0x8002, false, false}, {12, 0x8002, 0x0002, false, false},
+        {12, 0x4000, 0x8000, false, false}, {3, 0x4000, 0x0000, false, false},
+        {3, 0x2000, 0x8000, false, false},  {3, 0x1010, 0x8010, false, true},
+        {13, 0x0FF0, 0x0FF0, true, true},   {13, 0x0004, 0x0004, false, true},
+    };
+    auto &u = Unidade();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.palavra);
+        u.NumeroCanais.store(c.canais);
+        u.eventos.clear();
+        u.Passo(Evento(50, 0x80, c.palavra));
+        EXPECT_EQ(u.StatusEletrodos.load(), c.status);
+        EXPECT_EQ(u.Saturado.load(), c.saturado);
+        EXPECT_EQ(u.EletrodoSolto.load(), c.solto);
+        ASSERT_EQ(u.eventos.size(), 1u);
+        EXPECT_EQ(u.eventos[0], std::make_pair(platform::ui::EV_ELETRODOS, qintptr(c.status)));
+    }
+    u.ModoBase.store(true);
+    u.eventos.clear();
+    u.Passo(Evento(50, 0x80, 0x0FF0));
+    EXPECT_FALSE(u.Saturado.load());
+    EXPECT_EQ(u.eventos.at(0).second, 0);
+}
+
+TEST_F(BluetoothParser, SamplesAreScaledByTheGainTruncatedTowardZero)
+{
+    struct Caso {
+        int ganho, palavra, valor;
+    };
+    const Caso casos[] = {{65536, -3, -3}, {98304, -3, -4}, {98304, 3, 4}, {1048576, 3000, 32767}, {1048576, -3000, -32768}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ganho * 100000 + c.palavra);
+        TRitmoGravador gravador(12);
+        IRitmoOnLine::Registra(&gravador);
+        TEletroBluetoothTeste u(relogio.relogio);
+        u.Ganho.fill(c.ganho);
+        u.Passo(Quadro(Inicio, std::vector<int>(300, c.palavra)));
+        const auto v = gravador.Valores();
+        ASSERT_EQ(v.size(), 300u);
+        EXPECT_EQ(v.back(), c.valor);
+        IRitmoOnLine::Registra(nullptr);
+    }
+}
+
+// --- the unit against its simulator, in process, pass by pass in virtual time -------------
+
+// Stands for the serial link: what the parser writes reaches the model at once; a read takes
+// what the model has emitted up to now.
+class TTransporteModelo : public TCommEletro {
+public:
+    TTransporteModelo(sim::BluetoothModel &modelo, platform::timer::Clock &relogio) : modelo(modelo), relogio(relogio) {}
+    int Abre() override { return 0; }
+    int Fecha() override { return 0; }
+    int LimpaBuffers(bool, bool) override { return 0; }
+    int Purga() override { return 0; }
+    int Le(void *buffer, unsigned quantidade, unsigned *lidos, void *) override
+    {
+        Recebe();
+        const unsigned n = std::min<unsigned>(quantidade, unsigned(fila.size()));
+        std::copy_n(fila.begin(), n, static_cast<std::uint8_t *>(buffer));
+        fila.erase(fila.begin(), fila.begin() + n);
+        *lidos = n;
+        return 0;
+    }
+    int Escreve(const void *buffer, unsigned quantidade, unsigned *escritos, void *) override
+    {
+        modelo.Receive(static_cast<const std::uint8_t *>(buffer), quantidade, relogio.now());
+        escrito.append(static_cast<const char *>(buffer), quantidade);
+        *escritos = quantidade;
+        return 0;
+    }
+    int EnviaByte(char byte) override
+    {
+        unsigned e = 0;
+        return Escreve(&byte, 1, &e, nullptr);
+    }
+    int Reconecta() override { return 0; }
+    int BytesNaFila(unsigned *quantidade, unsigned *status) override
+    {
+        Recebe();
+        *quantidade = unsigned(fila.size());
+        *status = 0;
+        return 0;
+    }
+    std::string escrito;
+
+private:
+    void Recebe()
+    {
+        std::vector<sim::Bytes> quadros;
+        modelo.Advance(relogio.now(), quadros);
+        for (auto &q : quadros)
+            fila.insert(fila.end(), q.begin(), q.end());
+    }
+    sim::BluetoothModel &modelo;
+    platform::timer::Clock &relogio;
+    std::vector<std::uint8_t> fila;
+};
+
+class TEletroBluetoothModelo : public TEletroBluetoothTeste {
+public:
+    TEletroBluetoothModelo(platform::timer::VirtualClock &relogio, sim::BluetoothModel &modelo)
+        : TEletroBluetoothTeste(relogio, std::make_unique<TTransporteModelo>(modelo, relogio)), relogio(relogio)
+    {
+    }
+    // The stop command's pause would wait for a clock that only the test moves: none is sent.
+    ~TEletroBluetoothModelo() override { Erro.store(70); }
+    TTransporteModelo &Link() { return static_cast<TTransporteModelo &>(*Comunicacao); }
+    // The loop's passes for `ms` of virtual time at the loop period: read, parse, sleep.
+    void Executa(int ms, int periodo = 20)
+    {
+        for (int t = 0; t < ms; t += periodo) {
+            unsigned n = 0, status = 0;
+            Comunicacao->BytesNaFila(&n, &status);
+            n = std::min<unsigned>(n, unsigned(BufferLeitura.size()));
+            Comunicacao->Le(BufferLeitura.data(), n, &BytesLidos, nullptr);
+            ProcessaDados();
+            relogio.advance(std::chrono::milliseconds(periodo));
+        }
+    }
+    platform::timer::VirtualClock &relogio;
+};
+
+class BluetoothSimulado : public EletroTest {
+protected:
+    void SetUp() override
+    {
+        EletroTest::SetUp();
+        IRitmoOnLine::Registra(&ritmo);
+    }
+    // The counter of the model's CM5 channel as it reached the pipeline (past the filters'
+    // delay): consecutive, so each set once and in order.
+    static void EmOrdem(const std::vector<std::int16_t> &valores)
+    {
+        std::size_t i = 0;
+        while (i < valores.size() && valores[i] == 0)
+            ++i;
+        ASSERT_LT(i, valores.size());
+        for (std::size_t j = i + 1; j < valores.size(); ++j)
+            ASSERT_EQ(std::uint16_t(valores[j] - valores[j - 1]) & 0x7FFF, 1) << "at set " << j;
+    }
+    TRitmoGravador ritmo{12};
+    platform::timer::VirtualClock relogio;
+};
+
+TEST_F(BluetoothSimulado, SequenceCountRestartsAfter2912FramesWithoutARequest)
+{
+    sim::BluetoothOptions opcoes;
+    opcoes.counterChannel = 8;
+    sim::BluetoothModel modelo(opcoes);
+    TEletroBluetoothModelo u(relogio, modelo);
+    u.Link().EnviaByte('O');
+    u.Executa(3000 * 1000 / 60 + 100);
+    EXPECT_GT(modelo.FramesSent(), 2912 + 50);
+    EXPECT_EQ(u.Link().escrito, "O");
+    EmOrdem(ritmo.Valores());
+    EXPECT_EQ((long long)ritmo.Valores().size(), modelo.SetsMade());
+}
+
+TEST_F(BluetoothSimulado, LossesCorruptionAndShortSilencesDeliverEverySetOnceInOrder)
+{
+    sim::BluetoothOptions opcoes;
+    opcoes.counterChannel = 8;
+    opcoes.loss = 0.01;
+    opcoes.corrupt = 0.005;
+    opcoes.seed = 7;
+    sim::BluetoothModel modelo(opcoes);
+    TEletroBluetoothModelo u(relogio, modelo);
+    u.Link().EnviaByte('O');
+    u.Executa(20000);
+    modelo.Command("silence 1000");
+    u.Executa(20000);
+    EXPECT_GT(modelo.FramesLost(), 5);
+    EXPECT_GT(modelo.FramesCorrupted(), 2);
+    EXPECT_GT(modelo.ResendRequests(), modelo.FramesLost() / 2);
+    EXPECT_TRUE(modelo.Streaming());
+    EXPECT_EQ(u.Erro.load(), 0);
+    // Every set made up to the last frame the parser could see, once and in order.
+    const auto v = ritmo.Valores();
+    EmOrdem(v);
+    EXPECT_GE((long long)v.size(), modelo.SetsMade() - 10 * 30);
+}
+
+TEST_F(BluetoothSimulado, AStopRequestIsAnsweredWithPThenOOnceSilent)
+{
+    sim::BluetoothOptions opcoes;
+    opcoes.counterChannel = 8;
+    sim::BluetoothModel modelo(opcoes);
+    TEletroBluetoothModelo u(relogio, modelo);
+    u.Link().EnviaByte('O');
+    u.Executa(1000);
+    modelo.Command("stopme");
+    u.Executa(2000);
+    EXPECT_EQ(u.Link().escrito, "OPO");
+    EXPECT_TRUE(modelo.Streaming());
+    EmOrdem(ritmo.Valores());
+    EXPECT_EQ(u.Erro.load(), 0);
+}
+
+TEST_F(BluetoothSimulado, ALongSilenceStopsTheUnitAndTheLinkIsLost)
+{
+    sim::BluetoothModel modelo;
+    TEletroBluetoothModelo u(relogio, modelo);
+    u.Link().EnviaByte('O');
+    u.Executa(1000);
+    modelo.Command("silence 1500");
+    u.Executa(31 * 220 + 2000);
+    EXPECT_FALSE(modelo.Streaming());
+    EXPECT_EQ(u.Erro.load(), 70);
+}
+
+} // namespace

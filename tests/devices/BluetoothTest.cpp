@@ -245,6 +245,147 @@ TEST_F(BluetoothParser, SamplesAreScaledByTheGainTruncatedTowardZero)
     }
 }
 
+// --- hand-shake and reconnection over a scripted transport, in virtual time ---------------
+
+class BluetoothMaoDupla : public EletroTest {
+protected:
+    // Calibration answer: nine zero levels and the nine raw amplitudes, low byte first.
+    static std::string Calibracao(const std::vector<int> &brutos, int extra = 0)
+    {
+        std::string r;
+        const auto palavra = [&](int w) {
+            r.push_back(char(w & 0xFF));
+            r.push_back(char((w >> 8) & 0xFF));
+        };
+        for (int k = 0; k < 9; ++k)
+            palavra(0);
+        for (int b : brutos)
+            palavra(b);
+        for (int k = 0; k < extra; ++k)
+            palavra(1);
+        return r;
+    }
+    RelogioConduzido relogio;
+};
+
+TEST_F(BluetoothMaoDupla, IdentificationAnswers)
+{
+    struct Caso {
+        const char *nome;
+        std::vector<std::string> respostasI;
+        std::vector<std::string> serie; // chunks of the "W" answer
+        int erro;
+        std::string numeroSerie, versao;
+    };
+    const std::vector<std::string> vinte(20, "i");
+    const Caso casos[] = {
+        {"twenty i pass", vinte, {"B1234567"}, 0, "B1234567", "V01.19"},
+        {"n first: charging, serial number still read", {"n"}, {"B1234567"}, 110, "B1234567", ""},
+        {"i then n twice: charging", {"i", "n", "n"}, {"B1234567"}, 110, "B1234567", ""},
+        {"late i bytes skipped, answer split", vinte, {"iiC76", "54321x"}, 0, "C7654321", "V01.19"},
+        {"no answer in 2500 ms", {}, {"B1234567"}, 60, "", ""},
+        {"no serial number in 1500 ms", vinte, {}, 60, "0", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TEletroBluetoothTeste u(relogio.relogio);
+        auto &t = u.Transporte();
+        for (const auto &r : c.respostasI)
+            t.Responde('I', {r});
+        if (!c.serie.empty())
+            t.Responde('W', c.serie);
+        t.Responde('V', {std::string("V01.19\0xx", 9)});
+        const auto inicio = relogio.relogio.now();
+        u.Identifica();
+        EXPECT_EQ(u.Erro.load(), c.erro);
+        EXPECT_EQ(u.GetNumeroSerie(), c.numeroSerie);
+        EXPECT_EQ(u.GetVersaoFirmware(), c.versao);
+        EXPECT_FALSE(u.Identificando.load());
+        if (c.respostasI.empty()) {
+            EXPECT_GE(relogio.relogio.now() - inicio, std::chrono::milliseconds(2500));
+        }
+        u.Erro.store(70);
+    }
+}
+
+TEST_F(BluetoothMaoDupla, EchoAndCalibration)
+{
+    struct Caso {
+        const char *nome;
+        char pedido;
+        std::vector<std::string> resposta;
+        int erro;
+        int ganho; // of channel 12 after a calibration
+    };
+    const std::string bom = Calibracao(std::vector<int>(9, 328));
+    const Caso casos[] = {
+        {"echo answered", 'E', {"e"}, 0, 0},
+        {"echo answered wrongly", 'E', {"x"}, 60, 0},
+        {"echo not answered", 'E', {}, 60, 0},
+        {"raw 328 gives unit gain", 'T', {bom}, 0, 65536},
+        {"a word split between reads is joined", 'T', {bom.substr(0, 17), bom.substr(17)}, 0, 65536},
+        {"raw 0 gives 90", 'T', {Calibracao({328, 328, 328, 0, 328, 328, 328, 328, 328})}, 90, 1048576},
+        {"a word past the eighteenth gives 90", 'T', {bom.substr(0, 30), bom.substr(30) + std::string("\x01\x00", 2)}, 90, 65536},
+        {"20 s of silence gives 60", 'T', {}, 60, 1048576},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TEletroBluetoothTeste u(relogio.relogio);
+        if (!c.resposta.empty())
+            u.Transporte().Responde(c.pedido, c.resposta);
+        const auto inicio = relogio.relogio.now();
+        if (c.pedido == 'E') {
+            u.VerificaEco();
+        } else {
+            u.Calibra();
+            EXPECT_EQ(u.Ganho[12], c.ganho);
+        }
+        EXPECT_EQ(u.Erro.load(), c.erro);
+        if (c.pedido == 'T' && c.resposta.empty()) {
+            EXPECT_GE(relogio.relogio.now() - inicio, std::chrono::milliseconds(20000));
+        }
+        u.Erro.store(70);
+    }
+}
+
+TEST_F(BluetoothMaoDupla, ReconnectionLeaves70WhenTheReopenOrTheHandShakeFails)
+{
+    struct Caso {
+        const char *nome;
+        int reabertura;
+        bool responde;
+        int erro;
+        bool conectado;
+    };
+    const Caso casos[] = {
+        {"reopen fails", 100, true, 70, false},
+        {"hand-shake fails", 0, false, 70, false},
+        {"all answer", 0, true, 0, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TEletroBluetoothTeste u(relogio.relogio);
+        auto &t = u.Transporte();
+        t.resultadoReconecta = c.reabertura;
+        if (c.responde) {
+            t.Responde('I', {"i"}, 20);
+            t.Responde('W', {"B1234567"});
+            t.Responde('V', {std::string("V01.19\0", 7)});
+            t.Responde('E', {"e"});
+            t.Responde('T', {Calibracao(std::vector<int>(9, 328))});
+        }
+        u.Comando(130);
+        EXPECT_EQ(u.Erro.load(), c.erro);
+        EXPECT_EQ(u.Conectado.load(), c.conectado);
+        if (c.conectado) {
+            const std::string escrito = t.Escrito();
+            EXPECT_EQ(escrito.substr(0, 20), std::string(20, 'I'));
+            EXPECT_EQ(escrito.substr(20), "WVElTESO");
+        }
+        u.Erro.store(70);
+    }
+}
+
 // --- the unit against its simulator, in process, pass by pass in virtual time -------------
 
 // Stands for the serial link: what the parser writes reaches the model at once; a read takes

@@ -391,7 +391,9 @@ void TEletroBluetooth::ProcessaDados()
                 EstadoParser = 20;
             break;
         case 20:
-            EstadoParser = b == 0xAA ? 30 : 10;
+            // Another 0x55 may itself start the header: a frame whose last byte is 0x55 must not
+            // hide the next one's.
+            EstadoParser = b == 0xAA ? 30 : b == 0x55 ? 20 : 10;
             break;
         case 30:
             P.B1 = b;

@@ -6,6 +6,7 @@
 // thread; one replay at a time (the sampling constants are program-wide, 600 Hz).
 
 #include "tools/ecg/EcgPreparado.h"
+#include "tools/ecg/Pontuacao.h"
 #include "devices/TEletro.h"
 
 #include <array>
@@ -45,14 +46,5 @@ struct ResultadoReplay {
 
 // Runs the pipeline over the prepared ECG.
 ResultadoReplay Executa(const EcgPreparado &ecg, const OpcoesReplay &opcoes = {});
-
-struct Pontuacao {
-    long verdadeiros = 0, falsosNegativos = 0, falsosPositivos = 0;
-    double Sensibilidade() const;           // TP / (TP + FN), percent
-    double PredictividadePositiva() const;  // TP / (TP + FP), percent
-};
-
-// One-to-one matching of detections to reference beats within ±150 ms at `frequencia`.
-Pontuacao Pontua(const std::vector<long> &deteccoes, const std::vector<long> &referencia, double frequencia);
 
 } // namespace replay

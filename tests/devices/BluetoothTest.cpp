@@ -4,10 +4,14 @@
 #include "tests/devices/EletroTeste.h"
 
 #include "platform/ui/MessageNumbers.h"
+#include "tools/ecg/Pontuacao.h"
+#include "tools/ecg/Wfdb.h"
 #include "tools/sim/BluetoothModel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 
@@ -80,6 +84,12 @@ TEST_F(BluetoothParser, EdgeCasesOfSequenceChecksumResendAndSilence)
              u.Passo(Quadro(180, Dez(21)));
          },
          "", DeAte(1, 30)},
+        {"a frame ending in 0x55 does not hide the next header",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(0x5501)));
+             u.Passo(Quadro(90, Dez(0x550B)));
+         },
+         "", DeAte(0x5501, 0x5514)},
         {"a frame ahead sends N with the expected number ten idle passes later; others dropped till it",
          [](auto &u) {
              u.Passo(Quadro(Inicio, Dez(1)));
@@ -551,6 +561,80 @@ TEST_F(BluetoothSimulado, ALongSilenceStopsTheUnitAndTheLinkIsLost)
     u.Executa(31 * 220 + 2000);
     EXPECT_FALSE(modelo.Streaming());
     EXPECT_EQ(u.Erro.load(), 70);
+}
+
+// Records, for every set that completes, the counter channel's ring value and, when the set
+// before it brought a beat, that set's number.
+class TRitmoBatimentos : public IRitmoOnLine {
+public:
+    explicit TRitmoBatimentos(const std::atomic<long long> &batimentos) : batimentos(batimentos) {}
+    bool AdicionaAmostra(const std::int16_t *const *aneis, int indice) override
+    {
+        const long long total = batimentos.load();
+        if (total != visto && conjuntos > 0)
+            deteccoes.push_back(conjuntos - 1);
+        visto = total;
+        contador.push_back(aneis[12][indice]);
+        ++conjuntos;
+        return false;
+    }
+    void DefineContextoBloco(const TContextoBlocoRitmo &) override {}
+    bool Capturando() const override { return true; }
+    int NumeroBlocos() const override { return 0; }
+
+    const std::atomic<long long> &batimentos;
+    long long visto = 0, conjuntos = 0;
+    std::vector<long long> deteccoes;
+    std::vector<std::int16_t> contador;
+};
+
+TEST_F(BluetoothSimulado, FiveMinutesOfRecord100OverALossyLinkKeepEverySetAndEveryBeat)
+{
+    const char *pasta = std::getenv("KINVEX_ECG_DIR");
+    const std::filesystem::path mitdb = std::filesystem::path(pasta ? pasta : KINVEX_ECG_DIR) / "mitdb";
+    if (!std::filesystem::exists(mitdb / "100.hea"))
+        GTEST_SKIP() << "no recorded ECG at " << mitdb;
+    sim::BluetoothOptions opcoes;
+    opcoes.record = (mitdb / "100.hea").string();
+    opcoes.counterChannel = 8;
+    opcoes.loss = 0.01;
+    opcoes.corrupt = 0.005;
+    opcoes.seed = 100;
+    sim::BluetoothModel modelo(opcoes);
+    TEletroBluetoothModelo u(relogio, modelo);
+    TRitmoBatimentos gravador(u.BatimentosTotais);
+    IRitmoOnLine::Registra(&gravador);
+
+    u.Link().EnviaByte('O');
+    u.Executa(100'000);
+    modelo.Command("silence 1000");
+    u.Executa(100'000);
+    modelo.Command("silence 1000");
+    u.Executa(101'000);
+    IRitmoOnLine::Registra(nullptr);
+
+    EXPECT_EQ(u.Erro.load(), 0);
+    EXPECT_GT(modelo.FramesLost(), 100);
+    EXPECT_GT(modelo.FramesCorrupted(), 50);
+    EmOrdem(gravador.contador);
+    // Every set made reached the pipeline, but for the last frames still on their way.
+    EXPECT_GE(gravador.conjuntos, modelo.SetsMade() - 10 * 30);
+    ASSERT_GE(gravador.conjuntos, 300 * 600);
+
+    // Beats at the record's 360 Hz, the mains filter's delay (250 sets) removed; the reference
+    // up to half a second before the last set that could show its beat.
+    const double limite = double(gravador.conjuntos - 250 - 300) * 0.6;
+    std::vector<long> deteccoes, referencia;
+    for (long long k : gravador.deteccoes)
+        if (k >= 250 && double(k - 250) * 0.6 < limite)
+            deteccoes.push_back(std::lround(double(k - 250) * 0.6));
+    for (long a : replay::LeBatimentosAnotados((mitdb / "100.atr").string()))
+        if (double(a) < limite)
+            referencia.push_back(a);
+    ASSERT_GT(referencia.size(), 300u);
+    const auto p = replay::Pontua(deteccoes, referencia, 360);
+    EXPECT_GE(p.Sensibilidade(), 99.5) << p.verdadeiros << " " << p.falsosNegativos;
+    EXPECT_GE(p.PredictividadePositiva(), 99.5) << p.verdadeiros << " " << p.falsosPositivos;
 }
 
 } // namespace

@@ -427,25 +427,24 @@ void TEletroBluetooth::ProcessaDados()
             EstadoParser = 80;
             break;
         case 80:
-            P.ByteBaixo = b;
-            ++P.BytesDoQuadro;
-            EstadoParser = 90;
-            break;
-        case 90: {
-            ++P.BytesDoQuadro;
-            const auto palavra = std::uint16_t(P.ByteBaixo | (b << 8));
-            P.SomaVerificacao = std::uint16_t(P.SomaVerificacao + palavra);
-            P.Palavras.push_back(std::int16_t(palavra));
-            EstadoParser = 80;
-            if (++CanalParser == 9) {
-                CanalParser = 0;
-                if (P.BytesDoQuadro >= P.TamanhoQuadro || P.Palavras.size() + 9 > PalavrasMaximas) {
-                    FimDoQuadro();
-                    EstadoParser = 10;
-                }
+            // Whole words while the read holds them (the sample bytes are most of the stream).
+            while (i + 1 < n) {
+                const auto palavra = std::uint16_t(BufferLeitura[i] | (BufferLeitura[i + 1] << 8));
+                i += 2;
+                if (PalavraDoQuadro(palavra))
+                    break;
+            }
+            if (EstadoParser == 80 && i < n) {
+                P.ByteBaixo = BufferLeitura[i];
+                EstadoParser = 90;
+            } else {
+                --i; // the loop's step moves past the last byte used
             }
             break;
-        }
+        case 90:
+            EstadoParser = 80;
+            PalavraDoQuadro(std::uint16_t(P.ByteBaixo | (b << 8)));
+            break;
         case 100:
             P.ByteBaixo = b;
             EstadoParser = 101;
@@ -459,6 +458,21 @@ void TEletroBluetooth::ProcessaDados()
             break;
         }
     }
+}
+
+bool TEletroBluetooth::PalavraDoQuadro(std::uint16_t palavra)
+{
+    P.BytesDoQuadro += 2;
+    P.SomaVerificacao = std::uint16_t(P.SomaVerificacao + palavra);
+    P.Palavras.push_back(std::int16_t(palavra));
+    if (++CanalParser < 9)
+        return false;
+    CanalParser = 0;
+    if (P.BytesDoQuadro < P.TamanhoQuadro && P.Palavras.size() + 9 <= PalavrasMaximas)
+        return false;
+    FimDoQuadro();
+    EstadoParser = 10;
+    return true;
 }
 
 void TEletroBluetooth::TrataEvento(std::uint8_t b1, std::uint8_t b2)

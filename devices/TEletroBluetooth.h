@@ -71,6 +71,8 @@ private:
     void TrataEvento(std::uint8_t b1, std::uint8_t b2);
     void TrataEletrodos(std::uint16_t palavra);
     bool TrataSequencia();
+    // One sample word of the frame; true when it ended the frame (EstadoParser 10).
+    bool PalavraDoQuadro(std::uint16_t palavra);
     void FimDoQuadro();
     void EntregaConjuntos();
     // Reads up to `quantidade` bytes; the count read (0 on a transport error).

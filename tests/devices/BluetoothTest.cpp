@@ -84,6 +84,15 @@ TEST_F(BluetoothParser, EdgeCasesOfSequenceChecksumResendAndSilence)
              u.Passo(Quadro(180, Dez(21)));
          },
          "", DeAte(1, 30)},
+        {"frames read in odd pieces",
+         [](auto &u) {
+             Bytes b = Quadro(Inicio, Dez(1));
+             const Bytes b2 = Quadro(90, Dez(11));
+             b.insert(b.end(), b2.begin(), b2.end());
+             for (std::size_t p = 0; p < b.size(); p += 7)
+                 u.Passo(Bytes(b.begin() + long(p), b.begin() + long(std::min(p + 7, b.size()))));
+         },
+         "", DeAte(1, 20)},
         {"a frame ending in 0x55 does not hide the next header",
          [](auto &u) {
              u.Passo(Quadro(Inicio, Dez(0x5501)));

@@ -148,6 +148,12 @@ public:
         FiltroMuscular.store(false);
         EstadoExecucao = 20;
     }
+    // The thread (a reconnection starts it) ends before this class's part is gone.
+    ~TEletroBluetoothTeste() override
+    {
+        Comando(20);
+        Termina();
+    }
     TTransporteRoteiro &Transporte() { return static_cast<TTransporteRoteiro &>(*Comunicacao); }
 
     // One pass of the loop with these bytes read (none: an idle pass).

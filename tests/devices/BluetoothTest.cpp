@@ -531,7 +531,7 @@ TEST_F(BluetoothSimulado, LossesCorruptionAndShortSilencesDeliverEverySetOnceInO
     TEletroBluetoothModelo u(relogio, modelo);
     u.Link().EnviaByte('O');
     u.Executa(20000);
-    modelo.Command("silence 1000");
+    modelo.Command("outofrange 1000");
     u.Executa(20000);
     EXPECT_GT(modelo.FramesLost(), 5);
     EXPECT_GT(modelo.FramesCorrupted(), 2);
@@ -566,7 +566,7 @@ TEST_F(BluetoothSimulado, ALongSilenceStopsTheUnitAndTheLinkIsLost)
     TEletroBluetoothModelo u(relogio, modelo);
     u.Link().EnviaByte('O');
     u.Executa(1000);
-    modelo.Command("silence 1500");
+    modelo.Command("outofrange 1500");
     u.Executa(31 * 220 + 2000);
     EXPECT_FALSE(modelo.Streaming());
     EXPECT_EQ(u.Erro.load(), 70);
@@ -616,9 +616,9 @@ TEST_F(BluetoothSimulado, FiveMinutesOfRecord100OverALossyLinkKeepEverySetAndEve
 
     u.Link().EnviaByte('O');
     u.Executa(100'000);
-    modelo.Command("silence 1000");
+    modelo.Command("outofrange 1000");
     u.Executa(100'000);
-    modelo.Command("silence 1000");
+    modelo.Command("outofrange 1000");
     u.Executa(101'000);
     IRitmoOnLine::Registra(nullptr);
 

@@ -318,7 +318,7 @@ std::string BluetoothModel::Command(const std::string &line)
         else if (word == "corrupt") o_.corrupt = std::stod(value);
         else if (word == "counter") o_.counterChannel = std::stoi(value);
         else if (word == "version") o_.version = value;
-        else if (word == "silence") {
+        else if (word == "outofrange") {
             // Measured from the last frame made: the unit falls silent now.
             const long long ms = std::stoll(value);
             const Time from = streaming_ && nextFrame_ > 0 ? DueOf(nextFrame_ - 1) : start_;

@@ -405,6 +405,77 @@ TEST_F(BluetoothMaoDupla, ReconnectionLeaves70WhenTheReopenOrTheHandShakeFails)
     }
 }
 
+// --- the simulator by itself ----------------------------------------------------------------
+
+sim::Bytes Envia(sim::BluetoothModel &m, const std::string &bytes, sim::Time t)
+{
+    m.Receive(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), t);
+    std::vector<sim::Bytes> quadros;
+    m.Advance(t, quadros);
+    sim::Bytes r;
+    for (auto &q : quadros)
+        r.insert(r.end(), q.begin(), q.end());
+    return r;
+}
+
+int SequenciaDe(const sim::Bytes &q) { return ((q[4] & 0x3F) << 12) | ((q[7] & 0x3F) << 6) | (q[6] & 0x3F); }
+
+TEST(BluetoothModelo, AnswersTheHandShakeBytes)
+{
+    sim::BluetoothModel m;
+    const auto t = sim::Time(0);
+    EXPECT_EQ(Envia(m, "I", t), sim::Bytes{'i'});
+    EXPECT_EQ(Envia(m, "W", t), sim::Bytes({'B', '1', '2', '3', '4', '5', '6', '7'}));
+    EXPECT_EQ(Envia(m, "V", t), sim::Bytes({'V', '0', '1', '.', '1', '9', 0}));
+    EXPECT_EQ(Envia(m, "E", t), sim::Bytes{'e'});
+    const auto cal = Envia(m, "T", t);
+    ASSERT_EQ(cal.size(), 36u);
+    EXPECT_EQ(cal[0] | cal[1] << 8, 0);
+    EXPECT_EQ(cal[18] | cal[19] << 8, 328);
+    EXPECT_EQ(Envia(m, "lFdGJK", t), sim::Bytes{});
+    EXPECT_EQ(m.Logged(), "lFdGJK");
+    EXPECT_EQ(m.Command("charging on"), "ok");
+    EXPECT_EQ(Envia(m, "I", t), sim::Bytes{'n'});
+}
+
+TEST(BluetoothModelo, StreamsNumberedFramesResendsAndStops)
+{
+    sim::BluetoothModel m;
+    using std::chrono::milliseconds;
+    EXPECT_TRUE(Envia(m, "O", milliseconds(0)).empty());
+    std::vector<sim::Bytes> quadros;
+    m.Advance(milliseconds(2000), quadros);
+    // 120 data frames of 190 bytes, then the event frame of the 1,200th set.
+    ASSERT_EQ(quadros.size(), 121u);
+    EXPECT_EQ(quadros[0].size(), 190u);
+    EXPECT_EQ(SequenciaDe(quadros[0]), 0x3FFC0);
+    EXPECT_EQ(SequenciaDe(quadros[1]), 90);
+    EXPECT_EQ(SequenciaDe(quadros[119]), 119 * 90);
+    EXPECT_EQ(quadros[120], sim::Bytes({0x55, 0xAA, 85, 0x80, 0, 0}));
+    EXPECT_EQ(sim::BluetoothModel::SequenceOf(2912), 0x3FFC0);
+    EXPECT_EQ(sim::BluetoothModel::SequenceOf(2913), 90);
+
+    const auto n = TEletroBluetooth::CodificaSequencia(117 * 90);
+    const auto reenvio = Envia(m, std::string{'N', char(n[0]), char(n[1]), char(n[2])}, milliseconds(2000));
+    ASSERT_EQ(reenvio.size(), 3 * 190u);
+    EXPECT_EQ(sim::Bytes(reenvio.begin(), reenvio.begin() + 190), quadros[117]);
+    EXPECT_EQ(Envia(m, "R", milliseconds(2000)), quadros[119]);
+
+    Envia(m, "P", milliseconds(2000));
+    quadros.clear();
+    m.Advance(milliseconds(4000), quadros);
+    EXPECT_TRUE(quadros.empty());
+    EXPECT_TRUE(Envia(m, "R", milliseconds(4000)).empty());
+    // Restarted: numbered from 0x3FFC0 again; event frames alternate with the time left
+    // (812 minutes).
+    Envia(m, "O", milliseconds(6000));
+    m.Advance(milliseconds(10000), quadros);
+    ASSERT_EQ(quadros.size(), 2 * 121u);
+    EXPECT_EQ(SequenciaDe(quadros[0]), 0x3FFC0);
+    EXPECT_EQ(quadros[120], sim::Bytes({0x55, 0xAA, 0x2C, 0x93, 0, 0}));
+    EXPECT_EQ(quadros[241], sim::Bytes({0x55, 0xAA, 85, 0x80, 0, 0}));
+}
+
 // --- the unit against its simulator, in process, pass by pass in virtual time -------------
 
 // Stands for the serial link: what the parser writes reaches the model at once; a read takes

@@ -1,13 +1,14 @@
 #include "devices/TEletroBluetooth.h"
 
 #include "devices/TCommEletro.h"
+#include "devices/TCommEletroBluetooth.h"
 #include "platform/timer/Clock.h"
+#include "platform/timer/ClockWait.h"
 #include "platform/timer/MessageWait.h"
 #include "platform/ui/MessageNumbers.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -23,6 +24,11 @@ std::int16_t Satura(long long v)
 }
 
 } // namespace
+
+TEletroBluetooth::TEletroBluetooth(const std::string &porta, int frequenciaRede, platform::timer::Clock *relogio)
+    : TEletroBluetooth(std::make_unique<TCommEletroBluetooth>(porta, relogio), frequenciaRede, relogio)
+{
+}
 
 TEletroBluetooth::TEletroBluetooth(std::unique_ptr<TCommEletro> transporte, int frequenciaRede,
                                    platform::timer::Clock *relogio)
@@ -51,10 +57,7 @@ std::array<std::uint8_t, 3> TEletroBluetooth::CodificaSequencia(int s)
 
 void TEletroBluetooth::Aguarda(int ms)
 {
-    auto &relogio = Relogio();
-    const auto fim = relogio.now() + std::chrono::milliseconds(ms);
-    while (relogio.now() < fim)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    platform::timer::pauseOn(ms, Relogio());
 }
 
 void TEletroBluetooth::Envia(char byte)

@@ -2,6 +2,7 @@
 
 #include "tools/ecg/EcgPreparado.h"
 #include "tools/ecg/Wfdb.h"
+#include "tools/sim/ModelRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +336,42 @@ std::string BluetoothModel::Command(const std::string &line)
         return "bad value: " + line;
     }
     return "ok";
+}
+
+std::unique_ptr<DeviceModel> MakeBluetoothModel(const ModelOptions &options)
+{
+    const auto fraction = [&](const std::string &key) {
+        const std::string text = options.Text(key, "0");
+        std::size_t used = 0;
+        double v = -1;
+        try {
+            v = std::stod(text, &used);
+        } catch (const std::exception &) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || !(v >= 0 && v < 1))
+            throw std::invalid_argument("--" + key + " needs a fraction from 0 to 1, not \"" + text + "\"");
+        return v;
+    };
+    BluetoothOptions o;
+    o.seed = options.seed;
+    o.bpm = double(options.Int("bpm", 75));
+    if (o.bpm < 20 || o.bpm > 300)
+        throw std::invalid_argument("--bpm needs 20 to 300");
+    o.record = options.Text("record");
+    o.counterChannel = int(options.Int("counter", -1));
+    if (o.counterChannel < -1 || o.counterChannel > 8)
+        throw std::invalid_argument("--counter needs a sent channel, 0 to 8");
+    o.raw = int(options.Int("raw", 328));
+    o.version = options.Text("version", o.version);
+    o.serial = options.Text("serial", o.serial);
+    o.loss = fraction("loss");
+    o.corrupt = fraction("corrupt");
+    try {
+        return std::make_unique<BluetoothModel>(o);
+    } catch (const std::runtime_error &e) {
+        throw std::invalid_argument(std::string("--record: ") + e.what());
+    }
 }
 
 } // namespace sim

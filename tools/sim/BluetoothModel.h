@@ -41,6 +41,8 @@ struct BluetoothOptions {
     std::uint64_t seed = 1;
 };
 
+struct ModelOptions;
+
 class BluetoothModel final : public DeviceModel {
 public:
     static constexpr int SetsPerSecond = 600;
@@ -112,5 +114,8 @@ private:
     long long framesSent_ = 0, framesLost_ = 0, framesCorrupted_ = 0, resendRequests_ = 0;
     std::string logged_;
 };
+
+// kvsim's factory: the options of its command line (bad values throw std::invalid_argument).
+std::unique_ptr<DeviceModel> MakeBluetoothModel(const ModelOptions &options);
 
 } // namespace sim

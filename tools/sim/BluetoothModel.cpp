@@ -177,7 +177,11 @@ void BluetoothModel::Produce(Time upTo)
         Frame frame{k, SequenceOf(k), DataFrame(SequenceOf(k))};
         if (!silent) {
             // The first frame after "O" starts the program's chain: the link's faults spare it.
-            const bool lost = k > 0 && o_.loss > 0 && Random() < o_.loss;
+            bool lost = k > 0 && o_.loss > 0 && Random() < o_.loss;
+            if (loseNext_ > 0) {
+                --loseNext_;
+                lost = true;
+            }
             const bool damaged = !lost && k > 0 && o_.corrupt > 0 && Random() < o_.corrupt;
             if (lost) {
                 ++framesLost_;
@@ -314,6 +318,7 @@ std::string BluetoothModel::Command(const std::string &line)
         else if (word == "minutes") o_.minutesLeft = std::stoi(value);
         else if (word == "electrodes") o_.electrodes = std::uint16_t(std::stoi(value, nullptr, 0));
         else if (word == "stopme") stopMe_ = true;
+        else if (word == "lose") loseNext_ = value.empty() ? 1 : std::stoi(value);
         else if (word == "noresend") o_.noResend = on();
         else if (word == "loss") o_.loss = std::stod(value);
         else if (word == "corrupt") o_.corrupt = std::stod(value);

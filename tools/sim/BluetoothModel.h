@@ -60,7 +60,7 @@ public:
     void Advance(Time now, std::vector<Bytes> &frames) override;
     std::optional<Time> NextDue() const override;
     // "bpm 90", "raw 0", "charging on|off", "battery 40", "fault on|off", "minutes 90",
-    // "electrodes 0x0034", "stopme" (next event frame), "noresend on|off", "outofrange 1500",
+    // "electrodes 0x0034", "stopme" (next event frame), "lose 2" (the next data frames), "noresend on|off", "outofrange 1500",
     // "loss 0.01", "corrupt 0.005", "counter 8", "version V01.20", "status".
     std::string Command(const std::string &line) override;
 
@@ -99,6 +99,7 @@ private:
     bool base_ = false;
     bool testSignal_ = false;
     bool stopMe_ = false;
+    int loseNext_ = 0;
     bool eventIsLevel_ = true;
     Time start_{};
     long long nextFrame_ = 0;      // frames since "O"

@@ -15,6 +15,9 @@ namespace {
 constexpr int CanaisDoConjunto[9] = {0, 1, 6, 7, 8, 9, 10, 11, 12};
 constexpr int ChamadasAteReenvio = 11;
 constexpr int PedidosRAtePerda = 30;
+// Frames dropped while waiting for a resend (or for the first frame after "O") before it is
+// taken as lost and asked for again: a second of the stream in frames of ten sets.
+constexpr int QuadrosAteNovoPedido = 60;
 // The longest data frame: its length field has 15 bits.
 constexpr std::size_t PalavrasMaximas = 0x7FFF / 2 + 9;
 
@@ -526,23 +529,37 @@ bool TEletroBluetooth::TrataSequencia()
         AguardandoInicio = false;
         comecaCadeia = true;
     }
-    if (AguardandoInicio)
+    if (AguardandoInicio) {
+        // The first frame itself was lost: after a second's worth of frames without it, it is
+        // asked for again (the stream would otherwise be dropped for good).
+        if (++P.QuadrosSemResposta >= QuadrosAteNovoPedido)
+            PedeReenvio(SequenciaInicial);
         return false;
+    }
     const int esperada = P.UltimaSequencia + TamanhoQuadroAnterior / 2;
     if (P.SequenciaAtual == esperada || TamanhoQuadroAnterior == 0 || comecaCadeia) {
         ReenvioSolicitado = false;
+        P.QuadrosSemResposta = 0;
         return true;
     }
     if (P.SemReenvio)
         return true;
-    if (ReenvioSolicitado)
+    // A resend was asked for: frames out of sequence wait for it, but an answer that a
+    // second's worth of frames has overtaken was lost, and the frame is asked for again.
+    if (ReenvioSolicitado && ++P.QuadrosSemResposta < QuadrosAteNovoPedido)
         return false;
-    SequenciaPedida = CodificaSequencia(esperada);
+    PedeReenvio(esperada);
+    return false;
+}
+
+void TEletroBluetooth::PedeReenvio(int sequencia)
+{
+    SequenciaPedida = CodificaSequencia(sequencia);
     DadosRecebidos = true;
     ReenvioPendente = true;
     ReenvioSolicitado = true;
+    P.QuadrosSemResposta = 0;
     ContadorQualidade.fetch_add(1);
-    return false;
 }
 
 void TEletroBluetooth::FimDoQuadro()
@@ -557,6 +574,7 @@ void TEletroBluetooth::FimDoQuadro()
         DadosRecebidos = true;
         ReenvioPendente = true;
         ReenvioSolicitado = true;
+        P.QuadrosSemResposta = 0;
         ContadorQualidade.fetch_add(1);
     }
     if (confere || P.SemReenvio)

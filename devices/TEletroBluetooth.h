@@ -71,6 +71,8 @@ private:
     void TrataEvento(std::uint8_t b1, std::uint8_t b2);
     void TrataEletrodos(std::uint16_t palavra);
     bool TrataSequencia();
+    // A resend request for `sequencia`, sent after ten idle passes.
+    void PedeReenvio(int sequencia);
     // One sample word of the frame; true when it ended the frame (EstadoParser 10).
     bool PalavraDoQuadro(std::uint16_t palavra);
     void FimDoQuadro();
@@ -94,6 +96,7 @@ private:
         int ConjuntosDesdeEvento = 0;
         int PedidosR = 0;
         int ChamadasOciosas = 0;
+        int QuadrosSemResposta = 0; // frames dropped since the last request
         // The sample words of the frame being read, held until its checksum is checked.
         std::vector<std::int16_t> Palavras;
     } P;

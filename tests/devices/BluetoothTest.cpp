@@ -111,6 +111,26 @@ TEST_F(BluetoothParser, EdgeCasesOfSequenceChecksumResendAndSilence)
              u.Passo(Quadro(180, Dez(21)));
          },
          Pedido(90), DeAte(1, 30)},
+        {"a resend that never comes is asked for again after a second of frames",
+         [](auto &u) {
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(180, Dez(1000)));
+             u.Ociosos(11);
+             for (int k = 0; k < 60; ++k)
+                 u.Passo(Quadro(270 + 90 * k, Dez(1000)));
+             u.Ociosos(11);
+             u.Passo(Quadro(90, Dez(11)));
+         },
+         Pedido(90) + Pedido(90), DeAte(1, 20)},
+        {"a lost first frame after O is asked for after a second of frames",
+         [](auto &u) {
+             for (int k = 1; k <= 60; ++k)
+                 u.Passo(Quadro(90 * k, Dez(1000)));
+             u.Ociosos(11);
+             u.Passo(Quadro(Inicio, Dez(1)));
+             u.Passo(Quadro(90, Dez(11)));
+         },
+         Pedido(Inicio), DeAte(1, 20)},
         {"a read while the request waits is dropped",
          [](auto &u) {
              u.Passo(Quadro(Inicio, Dez(1)));

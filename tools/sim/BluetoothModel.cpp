@@ -79,6 +79,21 @@ double BluetoothModel::Random()
 
 void BluetoothModel::Emit(Bytes bytes) { out_.push_back(std::move(bytes)); }
 
+void BluetoothModel::EmitData(const Bytes &frame)
+{
+    if (o_.loss > 0 && Random() < o_.loss) {
+        ++framesLost_;
+        return;
+    }
+    Bytes bytes = frame;
+    if (o_.corrupt > 0 && Random() < o_.corrupt) {
+        bytes[10 + std::size_t(Random() * double(bytes.size() - 10))] ^= 0x5A;
+        ++framesCorrupted_;
+    }
+    ++framesSent_;
+    Emit(std::move(bytes));
+}
+
 std::array<std::int16_t, 9> BluetoothModel::NextSet()
 {
     std::array<std::int16_t, 9> set{};
@@ -176,23 +191,11 @@ void BluetoothModel::Produce(Time upTo)
         const long long k = nextFrame_++;
         Frame frame{k, SequenceOf(k), DataFrame(SequenceOf(k))};
         if (!silent) {
-            // The first frame after "O" starts the program's chain: the link's faults spare it.
-            bool lost = k > 0 && o_.loss > 0 && Random() < o_.loss;
             if (loseNext_ > 0) {
                 --loseNext_;
-                lost = true;
-            }
-            const bool damaged = !lost && k > 0 && o_.corrupt > 0 && Random() < o_.corrupt;
-            if (lost) {
                 ++framesLost_;
             } else {
-                Bytes bytes = frame.bytes;
-                if (damaged) {
-                    bytes[10 + std::size_t(Random() * double(bytes.size() - 10))] ^= 0x5A;
-                    ++framesCorrupted_;
-                }
-                ++framesSent_;
-                Emit(std::move(bytes));
+                EmitData(frame.bytes);
             }
         }
         history_.push_back(std::move(frame));
@@ -233,7 +236,7 @@ void BluetoothModel::Command(std::uint8_t byte, Time now)
             if (it->sequence == s)
                 from = it;
         for (auto it = from; it != history_.end(); ++it)
-            Emit(it->bytes);
+            EmitData(it->bytes);
         return;
     }
     switch (byte) {
@@ -271,7 +274,7 @@ void BluetoothModel::Command(std::uint8_t byte, Time now)
     case 'N': resendBytes_ = 3; break;
     case 'R':
         if (streaming_ && !history_.empty())
-            Emit(history_.back().bytes);
+            EmitData(history_.back().bytes);
         break;
     case 'l': case 'd': case 'F': case 'G': case 'J': case 'K': logged_.push_back(char(byte)); break;
     default: break;

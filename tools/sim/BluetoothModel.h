@@ -6,8 +6,8 @@
 //
 // Signal: a beat train at a set rate, or a WFDB record (looped), at 384 counts per mV; optionally
 // a counter on one of the nine sent channels. Faults of its own, on top of the harness's: a
-// fraction of the data frames lost or corrupted (first transmissions only; a resend always
-// arrives), the stop request in an event frame, and a silence of the unit (nothing sent, input
+// fraction of the data frames lost or corrupted (resends too), the next data frames lost, the
+// stop request in an event frame, and a silence of the unit out of range (nothing sent, input
 // lost) after which a unit silent for over a second stays stopped until the next "O".
 //
 // Threads: as DeviceModel (one thread at a time).
@@ -91,6 +91,8 @@ private:
     Time DueOf(long long k) const;
     double Random();
     void Emit(Bytes bytes);
+    // A data frame (or its resend) through the link's random faults.
+    void EmitData(const Bytes &frame);
 
     BluetoothOptions o_;
     struct Record;

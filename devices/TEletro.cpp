@@ -6,6 +6,8 @@
 #include "devices/TBeep.h"
 #include "devices/TCommEletro.h"
 #include "platform/text/Cp1252.h"
+#include "platform/timer/Clock.h"
+#include "platform/timer/ClockWait.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
@@ -33,7 +35,8 @@ void EscreveLE(std::uint8_t *destino, std::int16_t valor)
 
 } // namespace
 
-TEletro::TEletro(int frequenciaRede) : FrequenciaRede(frequenciaRede)
+TEletro::TEletro(int frequenciaRede, platform::timer::Clock *relogio)
+    : RelogioUnidade(relogio ? relogio : &platform::timer::Clock::steady()), FrequenciaRede(frequenciaRede)
 {
     const auto &constantes = TValoresProporcionaisAAmostragem::Instancia();
     Taxa = constantes.GetAmostragem();
@@ -258,11 +261,16 @@ void TEletro::Execute()
         if (!Terminar.load())
             AtendeCaptura();
 
-        // 5. Sleep, cut short by a pause or the end.
+        // 5. Sleep on the unit's clock, cut short by a pause or the end.
         trava.lock();
-        if (!Terminar.load() && !PausaPedida)
-            SinalControle.wait_for(trava, std::chrono::milliseconds(std::max(0, Periodo.load())),
-                                   [this] { return Terminar.load() || PausaPedida; });
+        const auto acordar = [this] { return Terminar.load() || PausaPedida; };
+        if (!acordar())
+            platform::timer::waitOnClock(*RelogioUnidade, std::chrono::milliseconds(std::max(0, Periodo.load())),
+                                         [&](std::chrono::nanoseconds maximo) {
+                                             if (maximo <= std::chrono::nanoseconds::zero())
+                                                 return acordar();
+                                             return SinalControle.wait_for(trava, maximo, acordar);
+                                         });
     }
     Pausado = false;
     SinalControle.notify_all();

@@ -33,6 +33,7 @@
 
 class QObject;
 class TArquivoRR;
+namespace platform::timer { class Clock; }
 class TBeep;
 class TCommEletro;
 class TKinvex;
@@ -73,8 +74,10 @@ public:
     // Window thread. Sets the defaults and runs Prepara (without a transport yet). The
     // sampling constants must exist. `frequenciaRede` (setting FrequenciaRede) picks the 60 Hz
     // mains filters when it is 60, the 50 Hz ones otherwise. The display scale is pKinvex as it
-    // is now (one sample per point when there is none). The thread is not running.
-    explicit TEletro(int frequenciaRede = 60);
+    // is now (one sample per point when there is none). The thread is not running. `relogio` is
+    // the clock of the loop's sleep and of the unit's waits (null: the process clock); not owned,
+    // it outlives the object.
+    explicit TEletro(int frequenciaRede = 60, platform::timer::Clock *relogio = nullptr);
     // Window thread. Ends and joins the thread, closes the transport and frees the buffers,
     // filters and beeper. A unit class must stop the thread itself (command 20 or Termina) in its
     // own destructor, since the thread calls its parser.
@@ -246,6 +249,8 @@ protected:
     void Pausa();
     void Termina();
     bool Terminando() const { return Terminar.load(); }
+    // Any thread: the unit's clock.
+    platform::timer::Clock &Relogio() const { return *RelogioUnidade; }
 
     // The counters the first-second blanking uses (the USB units clear it on start).
     int AmostrasIniciais = 0;
@@ -263,6 +268,8 @@ private:
     void CalculaMedidas();
     void PublicaMedidas();
     void AlteraVelocidade(bool cinquenta);
+
+    platform::timer::Clock *RelogioUnidade;
 
     // Sampling constants copied at construction.
     int Taxa, F, L, M, FatorDecaimento;

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cctype>
-#include <map>
 
 namespace replay {
 
@@ -27,13 +26,6 @@ void TEletroReplay::Alimenta(const std::array<std::int16_t, 9> &conjunto)
 
 namespace {
 
-std::string Minusculo(std::string s)
-{
-    for (char &c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void GaranteConstantes()
 {
     try {
@@ -44,55 +36,6 @@ void GaranteConstantes()
 }
 
 } // namespace
-
-EcgPreparado Prepara(const RegistroWfdb &registro, int contagensPorMV, int canalFC)
-{
-    static const std::map<std::string, int> porNome = {{"i", 0},   {"ii", 1},  {"v1", 6},  {"v2", 7},  {"v3", 8},
-                                                        {"v4", 9},  {"v5", 10}, {"v6", 11}, {"cm5", 12}};
-    EcgPreparado r;
-    r.frequenciaOriginal = registro.frequencia;
-    r.origem.fill(-1);
-    bool dozeDerivacoes = true;
-    for (const char *nome : {"i", "ii", "v1", "v2", "v3", "v4", "v5", "v6"}) {
-        bool achou = false;
-        for (const auto &s : registro.sinais)
-            achou = achou || Minusculo(s.nome) == nome;
-        dozeDerivacoes = dozeDerivacoes && achou;
-    }
-    for (std::size_t s = 0; s < registro.sinais.size(); ++s) {
-        const auto it = porNome.find(Minusculo(registro.sinais[s].nome));
-        if (!dozeDerivacoes && s == 0) {
-            r.origem[std::size_t(canalFC)] = 0;
-            continue;
-        }
-        if (it != porNome.end() && r.origem[std::size_t(it->second)] < 0 && (dozeDerivacoes || it->second >= 6))
-            r.origem[std::size_t(it->second)] = int(s);
-    }
-
-    std::size_t n = 0;
-    for (const auto &mv : registro.milivolts)
-        n = std::max(n, mv.size());
-    if (n < 2)
-        return r;
-    const double passo = registro.frequencia / 600.0;
-    const std::size_t saida = std::size_t(double(n - 1) / passo) + 1;
-    r.conjuntos.assign(saida, std::array<std::int16_t, 9>{});
-    for (int k = 0; k < 9; ++k) {
-        const int sinal = r.origem[std::size_t(CanaisEnviados[k])];
-        if (sinal < 0)
-            continue;
-        const auto &mv = registro.milivolts[std::size_t(sinal)];
-        for (std::size_t o = 0; o < saida; ++o) {
-            const double t = double(o) * passo;
-            const std::size_t i = std::min(std::size_t(t), mv.size() - 1);
-            const std::size_t j = std::min(i + 1, mv.size() - 1);
-            const double frac = t - double(i);
-            const double v = (mv[i] * (1 - frac) + mv[j] * frac) * contagensPorMV;
-            r.conjuntos[o][std::size_t(k)] = std::int16_t(std::clamp(std::lround(v), -32768L, 32767L));
-        }
-    }
-    return r;
-}
 
 ResultadoReplay Executa(const EcgPreparado &ecg, const OpcoesReplay &opcoes)
 {
@@ -119,50 +62,6 @@ ResultadoReplay Executa(const EcgPreparado &ecg, const OpcoesReplay &opcoes)
     r.segundosProcessamento = std::chrono::duration<double>(fim - inicio).count();
     r.segundosEcg = double(ecg.conjuntos.size()) / 600.0;
     return r;
-}
-
-double Pontuacao::Sensibilidade() const
-{
-    const long d = verdadeiros + falsosNegativos;
-    return d ? 100.0 * double(verdadeiros) / double(d) : 0.0;
-}
-
-double Pontuacao::PredictividadePositiva() const
-{
-    const long d = verdadeiros + falsosPositivos;
-    return d ? 100.0 * double(verdadeiros) / double(d) : 0.0;
-}
-
-Pontuacao Pontua(const std::vector<long> &deteccoes, const std::vector<long> &referencia, double frequencia)
-{
-    std::vector<long> d = deteccoes, a = referencia;
-    std::sort(d.begin(), d.end());
-    std::sort(a.begin(), a.end());
-    const long janela = std::lround(0.150 * frequencia);
-    Pontuacao p;
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < d.size()) {
-        if (d[j] < a[i] - janela) {
-            ++p.falsosPositivos;
-            ++j;
-        } else if (d[j] > a[i] + janela) {
-            ++p.falsosNegativos;
-            ++i;
-        } else {
-            // The closer of this detection and the next one gets the reference beat.
-            if (j + 1 < d.size() && std::labs(d[j + 1] - a[i]) < std::labs(d[j] - a[i])) {
-                ++p.falsosPositivos;
-                ++j;
-                continue;
-            }
-            ++p.verdadeiros;
-            ++i;
-            ++j;
-        }
-    }
-    p.falsosNegativos += long(a.size() - i);
-    p.falsosPositivos += long(d.size() - j);
-    return p;
 }
 
 } // namespace replay

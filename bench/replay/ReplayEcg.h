@@ -5,7 +5,8 @@
 // and every detected beat reported back at the record's own sampling rate. Test or program
 // thread; one replay at a time (the sampling constants are program-wide, 600 Hz).
 
-#include "bench/replay/Wfdb.h"
+#include "tools/ecg/EcgPreparado.h"
+#include "tools/ecg/Pontuacao.h"
 #include "devices/TEletro.h"
 
 #include <array>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace replay {
-
-// The nine channels a unit sends, in frame order: 0 DI, 1 DII, 6 to 12 V1 to V6 and CM5.
-inline constexpr int CanaisEnviados[9] = {0, 1, 6, 7, 8, 9, 10, 11, 12};
 
 // An acquisition unit object fed in process: the replay loop stands in for its parser. The
 // sampling constants must exist (600 Hz). Posts nothing.
@@ -35,17 +33,6 @@ protected:
     void PostaEvento(int, qintptr) override {}
 };
 
-struct EcgPreparado {
-    std::vector<std::array<std::int16_t, 9>> conjuntos; // 600 Hz, unit counts
-    double frequenciaOriginal = 0;
-    // For each unit channel 0..12, the record's signal that feeds it (-1: none).
-    std::array<int, 13> origem{};
-};
-
-// Resamples and scales `registro`: 12-lead records by lead name, others with their first signal
-// on the heart-rate channel `canalFC` and further V leads by name.
-EcgPreparado Prepara(const RegistroWfdb &registro, int contagensPorMV = 384, int canalFC = 1);
-
 struct OpcoesReplay {
     int frequenciaRede = 60;   // mains filter set
     bool filtroMuscular = true;
@@ -59,14 +46,5 @@ struct ResultadoReplay {
 
 // Runs the pipeline over the prepared ECG.
 ResultadoReplay Executa(const EcgPreparado &ecg, const OpcoesReplay &opcoes = {});
-
-struct Pontuacao {
-    long verdadeiros = 0, falsosNegativos = 0, falsosPositivos = 0;
-    double Sensibilidade() const;           // TP / (TP + FN), percent
-    double PredictividadePositiva() const;  // TP / (TP + FP), percent
-};
-
-// One-to-one matching of detections to reference beats within ±150 ms at `frequencia`.
-Pontuacao Pontua(const std::vector<long> &deteccoes, const std::vector<long> &referencia, double frequencia);
 
 } // namespace replay

@@ -14,6 +14,7 @@
 #include "tools/sim/EchoModel.h"
 
 // include slot: acquisition unit
+#include "tools/sim/BluetoothModel.h"
 
 // include slot: treadmill
 
@@ -34,6 +35,11 @@ const ModelEntry table[] = {
      }},
 
     // slot: acquisition unit (Role::Unit)
+    {"bluetooth", Role::Unit,
+     "Bluetooth acquisition unit; --bpm N (75), --record F.hea (WFDB, in place of the beat train), --counter I "
+     "(set counter on sent channel 0..8), --raw N (328), --version T (V01.19), --serial T, --loss F, --corrupt F "
+     "(fractions of data frames)",
+     [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> { return MakeBluetoothModel(o); }},
 
     // slot: treadmill (Role::Treadmill)
 

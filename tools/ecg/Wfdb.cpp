@@ -1,4 +1,4 @@
-#include "bench/replay/Wfdb.h"
+#include "tools/ecg/Wfdb.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,131 @@
+// The Bluetooth unit's frame parser in front of the acquisition pipeline: recorded frame bytes
+// (60 s from the unit's simulator, ten sets a frame, an event frame every two seconds) fed pass
+// by pass as the acquisition loop reads them, against the same sample sets fed to the pipeline
+// directly. Prints the ratio of the two speeds (target: at least 0.9) and each path's multiple
+// of real time.
+#include "bench/replay/ReplayEcg.h"
+#include "devices/IRitmoOnLine.h"
+#include "devices/TCommEletro.h"
+#include "devices/TEletroBluetooth.h"
+#include "records/ExcecoesDeInstancia.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
+#include "tools/sim/BluetoothModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SemLigacao final : public TCommEletro {
+public:
+    int Abre() override { return 0; }
+    int Fecha() override { return 0; }
+    int LimpaBuffers(bool, bool) override { return 0; }
+    int Purga() override { return 0; }
+    int Le(void *, unsigned, unsigned *lidos, void *) override { *lidos = 0; return 0; }
+    int Escreve(const void *, unsigned n, unsigned *escritos, void *) override { *escritos = n; return 0; }
+    int EnviaByte(char) override { return 0; }
+    int Reconecta() override { return 0; }
+    int BytesNaFila(unsigned *n, unsigned *status) override { *n = 0; *status = 0; return 0; }
+};
+
+// The unit with its parser driven by the benchmark, as the loop drives it.
+class UnidadeBancada final : public TEletroBluetooth {
+public:
+    UnidadeBancada() : TEletroBluetooth(std::make_unique<SemLigacao>(), 60, nullptr)
+    {
+        Ganho.fill(65536);
+        EstadoExecucao = 20;
+    }
+    ~UnidadeBancada() override { Erro.store(ErroLigacaoPerdida); } // no stop command
+    void Passo(const std::uint8_t *bytes, unsigned n)
+    {
+        std::copy_n(bytes, n, BufferLeitura.begin());
+        BytesLidos = n;
+        ProcessaDados();
+    }
+};
+
+struct Gravacao {
+    std::vector<std::uint8_t> bytes;                   // what the port delivers
+    std::vector<std::array<std::int16_t, 9>> conjuntos; // the same sets
+};
+
+const Gravacao &Registro()
+{
+    static const Gravacao g = [] {
+        sim::BluetoothOptions opcoes;
+        const char *pasta = std::getenv("KINVEX_ECG_DIR");
+        const auto hea = std::filesystem::path(pasta ? pasta : KINVEX_ECG_DIR) / "mitdb" / "100.hea";
+        if (std::filesystem::exists(hea))
+            opcoes.record = hea.string();
+        sim::BluetoothModel modelo(opcoes);
+        const std::uint8_t o = 'O';
+        modelo.Receive(&o, 1, sim::Time(0));
+        std::vector<sim::Bytes> quadros;
+        modelo.Advance(std::chrono::seconds(60), quadros);
+        Gravacao r;
+        for (const auto &q : quadros) {
+            r.bytes.insert(r.bytes.end(), q.begin(), q.end());
+            if (q.size() > 10 && (q[3] & 0x80) == 0)
+                for (std::size_t p = 10; p + 18 <= q.size(); p += 18) {
+                    std::array<std::int16_t, 9> c{};
+                    for (std::size_t k = 0; k < 9; ++k)
+                        c[k] = std::int16_t(q[p + 2 * k] | (q[p + 2 * k + 1] << 8));
+                    r.conjuntos.push_back(c);
+                }
+        }
+        return r;
+    }();
+    return g;
+}
+
+void Constantes()
+{
+    try {
+        TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+}
+
+void BM_ParserMaisPipeline_ContraPipeline(benchmark::State &state)
+{
+    Constantes();
+    IRitmoOnLine::Registra(nullptr);
+    const auto &g = Registro();
+    // A 20-ms loop pass reads what arrived meanwhile: 1.2 frames' worth of bytes.
+    const unsigned porPasso = unsigned(g.bytes.size() * 20 / 60000);
+    double parser = 0, direto = 0;
+    long long conjuntos = 0;
+    for (auto _ : state) {
+        UnidadeBancada unidade;
+        replay::TEletroReplay referencia(60, true);
+        auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t p = 0; p < g.bytes.size(); p += porPasso)
+            unidade.Passo(g.bytes.data() + p, unsigned(std::min<std::size_t>(porPasso, g.bytes.size() - p)));
+        auto t1 = std::chrono::steady_clock::now();
+        for (const auto &c : g.conjuntos)
+            referencia.Alimenta(c);
+        auto t2 = std::chrono::steady_clock::now();
+        parser += std::chrono::duration<double>(t1 - t0).count();
+        direto += std::chrono::duration<double>(t2 - t1).count();
+        conjuntos += (long long)g.conjuntos.size();
+        benchmark::ClobberMemory();
+    }
+    const double segundosEcg = double(conjuntos) / 600.0;
+    state.counters["ratio"] = direto / parser;
+    state.counters["x_real_time_parser"] = segundosEcg / parser;
+    state.counters["x_real_time_direct"] = segundosEcg / direto;
+}
+BENCHMARK(BM_ParserMaisPipeline_ContraPipeline)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

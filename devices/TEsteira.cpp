@@ -37,6 +37,7 @@ TEsteira::TEsteira(QObject *AOwner, platform::timer::Clock *clock)
       FPorta(new TVaComm(this))
 {
     FPorta->SetPortNum(FPortaSerial);
+    FPorta->SetClock(&relogio_);
     Registra("Esteira criada", Informacao);
 }
 

@@ -1,6 +1,7 @@
 #include "devices/TSemaforoEsteira.h"
 
-#include <chrono>
+#include "platform/timer/ClockWait.h"
+
 
 namespace esteira {
 
@@ -8,14 +9,8 @@ using platform::timer::WaitResult;
 
 WaitResult EsperaSimples(platform::timer::Clock &relogio, const std::function<bool()> &condicao, int ms)
 {
-    const auto limite = relogio.now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (condicao && condicao())
-            return WaitResult::Done;
-        if (relogio.now() >= limite)
-            return WaitResult::TimedOut;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const auto vale = [&condicao] { return condicao && condicao(); };
+    return platform::timer::waitForCondition(vale, ms, relogio) ? WaitResult::Done : WaitResult::TimedOut;
 }
 
 WaitResult Espera(platform::timer::Clock &relogio, std::thread::id threadJanela,

@@ -78,8 +78,8 @@ protected:
         opcoes.model = modelo;
         const QString nome = QStringLiteral("esteira%1").arg(++contador);
         simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::make_unique<sim::TreadmillModel>(opcoes));
-        catalogo_ = std::make_unique<sim::ScopedCatalog>(
-            std::vector<platform::serial::PortEntry>{{QStringLiteral("COM3"), QStringLiteral("sim:") + nome}});
+        catalogo_.reset();
+        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:") + nome}});
         driver_ = std::make_unique<sim::ClockDriver>(relogio);
         driver_->Attach(*simulador_);
         esteira = std::make_unique<TEsteira>(nullptr, &relogio);
@@ -208,9 +208,6 @@ TEST_F(EsteiraTest, FamilyARampsOneCodePerTickToTheTarget)
         EXPECT_FLOAT_EQ(esteira->InclinacaoAtual(), c.grau);
         EXPECT_NEAR(Belt().speedKmh, c.atual, 1e-4);
         EXPECT_EQ(Belt().gaps, 0);
-        // 150 ticks of 165 ms: the ramp of model 0 takes about 24.75 s.
-        if (c.modelo == 0)
-            EXPECT_EQ(c.ticks * 165, 24750);
         // Down again: one code per tick as well.
         esteira->AlteraVelocidade(0);
         Passa(165 * (c.ticks + 5));
@@ -324,6 +321,7 @@ TEST_F(EsteiraTest, Model6StartsCommandsAndStopsTheBelt)
     // The first speed waits for '1', starts the belt, then sends the speed.
     EXPECT_FLOAT_EQ(esteira->AlteraVelocidade(12.5f), 12.5f);
     EXPECT_GE(relogio.now(), 1500ms);
+    Passa(10);
     EXPECT_TRUE(Belt().moving);
     EXPECT_DOUBLE_EQ(Belt().speedKmh, 12.5);
     auto quadros = Quadros(Enviados(), 6);
@@ -343,11 +341,13 @@ TEST_F(EsteiraTest, Model6StartsCommandsAndStopsTheBelt)
     esteira->AlteraVelocidade(0);
     EXPECT_FALSE(Belt().moving);
     esteira->AlteraVelocidade(3);
+    Passa(10);
     EXPECT_TRUE(Belt().moving);
     EXPECT_DOUBLE_EQ(Belt().speedKmh, 3.0);
 
     // Switching off while moving: '3', stop, grade 0.
     EXPECT_FALSE(esteira->AcionaTimer(false));
+    Passa(10);
     EXPECT_FALSE(Belt().moving);
     EXPECT_DOUBLE_EQ(Belt().gradePct, 0);
     quadros = Quadros(Enviados(), 6);

@@ -13,6 +13,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/InProcessSimulator.h"
+#include "tools/sim/PtySimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 #include "tools/sim/TreadmillModel.h"
 
@@ -73,13 +74,23 @@ protected:
 
     // The simulated treadmill of `modelo` on COM3 and a driver of that model on it (created,
     // port 3, model selected; not yet initialised).
-    void Prepara(int modelo, sim::TreadmillModel::Options opcoes = {})
+    // `pty`: the treadmill behind a pseudo-terminal instead of in-process.
+    void Prepara(int modelo, sim::TreadmillModel::Options opcoes = {}, bool pty = false)
     {
         opcoes.model = modelo;
-        const QString nome = QStringLiteral("esteira%1").arg(++contador);
-        simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::make_unique<sim::TreadmillModel>(opcoes));
+        auto modeloSimulado = std::make_unique<sim::TreadmillModel>(opcoes);
+        QString dispositivo;
+        if (pty) {
+            auto p = std::make_unique<sim::PtySimulator>(std::move(modeloSimulado));
+            dispositivo = p->SlavePath();
+            simulador_ = std::move(p);
+        } else {
+            const QString nome = QStringLiteral("esteira%1").arg(++contador);
+            simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::move(modeloSimulado));
+            dispositivo = QStringLiteral("sim:") + nome;
+        }
         catalogo_.reset();
-        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:") + nome}});
+        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), dispositivo}});
         driver_ = std::make_unique<sim::ClockDriver>(relogio);
         driver_->Attach(*simulador_);
         esteira = std::make_unique<TEsteira>(nullptr, &relogio);
@@ -120,9 +131,10 @@ protected:
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
     std::unique_ptr<TEsteira> esteira;
 
+    std::unique_ptr<sim::Simulator> simulador_;
+
 private:
     platform::eventlog::SinkList salvos_;
-    std::unique_ptr<sim::InProcessSimulator> simulador_;
     std::unique_ptr<sim::ScopedCatalog> catalogo_;
     std::unique_ptr<sim::ClockDriver> driver_;
     std::unique_ptr<QTimer> bomba_;
@@ -400,10 +412,32 @@ TEST_F(EsteiraTest, TickReplyAndRequestsInterleaved)
         Passa(pausa(sorteio));
     }
     Driver().Stop();
+    Driver().ServeNow(); // what was written last reaches the treadmill too
     const auto quadros = Quadros(Enviados(), 5);
     ASSERT_GT(quadros.size(), 20u);
     for (std::size_t i = 1; i < quadros.size(); ++i)
         ASSERT_EQ(quadros[i].size(), 5u) << "frame " << i;
     EXPECT_EQ(Belt().badFrames, 0);
     EXPECT_EQ(std::size_t(Belt().frames), quadros.size() - 1);
+}
+
+// Over a pseudo-terminal, as the workstation meets a machine port: model 0 commanded to 6 km/h
+// and 4 %; the traffic log shows the speed code rising by one per frame to 90 with grade byte 8.
+TEST_F(EsteiraTest, Model0OverAPseudoTerminal)
+{
+    Prepara(0, {}, true);
+    LigaBomba();
+    ASSERT_TRUE(esteira->Inicializa());
+    ASSERT_TRUE(esteira->AcionaTimer(true));
+    esteira->AlteraVelocidade(6);
+    esteira->AlteraInclinacao(4);
+    Passa(165 * 100);
+    const auto quadros = Quadros(Enviados(), 0);
+    ASSERT_GE(quadros.size(), 95u);
+    for (std::size_t i = 0; i < quadros.size(); ++i)
+        ASSERT_EQ(quadros[i], (TQuadro{0xA0, std::uint8_t(std::min<std::size_t>(i + 1, 90)), 8})) << "frame " << i;
+    EXPECT_NE(simulador_->Log().Hex().find("> A0 5A 08"), std::string::npos);
+    EXPECT_NEAR(Belt().speedKmh, 6.0, 1e-9);
+    EXPECT_DOUBLE_EQ(Belt().gradePct, 4.0);
+    EXPECT_EQ(Belt().gaps, 0);
 }

@@ -21,7 +21,10 @@ std::int64_t Ms(Time t) { return std::chrono::duration_cast<std::chrono::millise
 TreadmillModel::TreadmillModel(Options options) : options_(options)
 {
     if (options_.model < 0 || options_.model > 6)
-        throw std::invalid_argument("treadmill model must be 0 to 6");
+        throw std::invalid_argument("treadmill model " + std::to_string(options_.model) +
+                                    " is not simulated (models 0 to 6 are)");
+    if (options_.ackDelay < Time::zero() || options_.startupTime < Time::zero())
+        throw std::invalid_argument("treadmill times must not be negative");
 }
 
 int TreadmillModel::Baud() const { return esteira::Modelos[std::size_t(options_.model)].Baud; }

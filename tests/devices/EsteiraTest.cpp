@@ -102,12 +102,22 @@ protected:
     void LigaBomba()
     {
         bomba_ = std::make_unique<QTimer>();
-        QObject::connect(bomba_.get(), &QTimer::timeout, [this] { driver_->Run(1ms); });
+        QObject::connect(bomba_.get(), &QTimer::timeout, [this] {
+            if (relogio.now() < limite_)
+                driver_->Run(1ms);
+        });
         bomba_->start(0);
     }
 
-    // Lets `ms` of virtual time pass while this thread handles its messages.
-    void Passa(int ms) { (void)platform::timer::pauseWithMessages(ms, relogio); }
+    // Lets exactly `ms` of virtual time pass while this thread handles its messages (with the
+    // clock on its own thread, at least `ms`).
+    void Passa(int ms)
+    {
+        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
+        limite_ = fim;
+        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
+        limite_ = sim::Time::max();
+    }
 
     sim::TreadmillModel::Belt Belt()
     {
@@ -138,6 +148,7 @@ private:
     std::unique_ptr<sim::ScopedCatalog> catalogo_;
     std::unique_ptr<sim::ClockDriver> driver_;
     std::unique_ptr<QTimer> bomba_;
+    sim::Time limite_ = sim::Time::max(); // the pump stops here
 
 protected:
     sim::ClockDriver &Driver() { return *driver_; }
@@ -177,6 +188,13 @@ TEST_F(EsteiraTest, ModelSelectionAndClamping)
             EXPECT_FLOAT_EQ(esteira->InclinacaoDesejada(), c.aplicado);
         }
     }
+    // No lubrication window unless automatic lubrication is on.
+    QObject janela;
+    esteira->RegistraJanela(&janela);
+    EXPECT_EQ(esteira->JanelaLubrificacao(), nullptr);
+    esteira->SetLubrificacaoAutomatica(true);
+    esteira->RegistraJanela(&janela);
+    EXPECT_EQ(esteira->JanelaLubrificacao(), &janela);
     // The line follows the model.
     esteira->SelecionaModelo(5);
     EXPECT_EQ(esteira->Porta()->Baudrate(), 4800);
@@ -440,4 +458,52 @@ TEST_F(EsteiraTest, Model0OverAPseudoTerminal)
     EXPECT_NEAR(Belt().speedKmh, 6.0, 1e-9);
     EXPECT_DOUBLE_EQ(Belt().gradePct, 4.0);
     EXPECT_EQ(Belt().gaps, 0);
+}
+
+// From a queued model (no command timer) to a periodic one: one command timer, and switching it
+// off and on works.
+TEST_F(EsteiraTest, SwitchingFromAQueuedModelLeavesOneCommandTimer)
+{
+    Prepara(0);
+    LigaBomba();
+    esteira->SelecionaModelo(8);
+    ASSERT_TRUE(esteira->Inicializa());
+    ASSERT_TRUE(esteira->AcionaTimer(true));
+    esteira->SelecionaModelo(0);
+    EXPECT_FALSE(esteira->AcionaTimer(false));
+    ASSERT_TRUE(esteira->AcionaTimer(true));
+    esteira->AlteraVelocidade(3);
+    Passa(1600);
+    EXPECT_EQ(Quadros(Enviados(), 0).size(), 9u); // one frame per 165 ms
+    EXPECT_EQ(Belt().speedCode, 9);
+}
+
+// A Trackmaster request made inside another message wait: its queries are refused at once, and
+// each loop ends at the first refusal instead of spinning.
+TEST_F(EsteiraTest, Model6RequestInsideAnotherWaitDoesNotSpin)
+{
+    Prepara(6);
+    LigaBomba();
+    ASSERT_TRUE(esteira->Inicializa());
+    ASSERT_TRUE(esteira->AcionaTimer(true));
+    bool feito = false;
+    (void)platform::timer::waitWithMessages(
+        [&] {
+            if (!feito) {
+                feito = true;
+                esteira->AlteraVelocidade(5);
+            }
+            return true;
+        },
+        1000, relogio);
+    Passa(10);
+    // One query each, then the speed; what follows is the echo of the answers.
+    const auto quadros = Quadros(Enviados(), 6);
+    ASSERT_GE(quadros.size(), 3u);
+    EXPECT_EQ(quadros[0], TQuadro{0xC0});
+    EXPECT_EQ(quadros[1], TQuadro{0xA1});
+    EXPECT_EQ(quadros[2], Digitos(0xA3, "0050"));
+    for (std::size_t i = 3; i < quadros.size(); ++i)
+        EXPECT_EQ(quadros[i].size(), 1u);
+    EXPECT_LE(quadros.size(), 5u);
 }

@@ -12,6 +12,7 @@ namespace esteira {
 
 // How the driver talks to a model; the frame layouts live with each family.
 enum class TFamilia {
+    Nenhuma, // no model selected yet: requests are stored, nothing is sent
     A,  // binary state frame sent periodically (models 0 to 4)
     B5, // ASCII digit frames with an acknowledgement (model 5)
     B6, // ASCII digit frames with a start/stop handshake (model 6)

@@ -89,7 +89,7 @@ WaitResult TEsteira::Espera(const std::function<bool()> &condicao, int ms)
 esteira::TFamilia TEsteira::Familia() const
 {
     // FModelo changes only on the window thread, with the timers stopped.
-    return esteira::ModeloValido(FModelo) ? esteira::Modelos[FModelo].Familia : esteira::TFamilia::A;
+    return esteira::ModeloValido(FModelo) ? esteira::Modelos[FModelo].Familia : esteira::TFamilia::Nenhuma;
 }
 
 void TEsteira::LigaTimerComando(bool ligado)
@@ -365,6 +365,7 @@ float TEsteira::AlteraVelocidade(float kmh)
     case esteira::TFamilia::E: VelocidadeE(v); break;
     case esteira::TFamilia::A:
     case esteira::TFamilia::B5: AlvoRampaA(v); break;
+    case esteira::TFamilia::Nenhuma: break;
     }
     return v;
 }
@@ -397,6 +398,7 @@ float TEsteira::AlteraInclinacao(float grau)
     case esteira::TFamilia::E: InclinacaoE(g); break;
     case esteira::TFamilia::A:
     case esteira::TFamilia::B5: InclinacaoA(g); break;
+    case esteira::TFamilia::Nenhuma: break;
     }
     return g;
 }
@@ -447,6 +449,7 @@ bool TEsteira::Reseta()
         if (PortaAberta())
             EscreveByte(esteira::ResetKT);
         break;
+    case esteira::TFamilia::Nenhuma: break;
     }
     if (Familia() != esteira::TFamilia::C4) {
         std::lock_guard lock(Trava);

@@ -146,13 +146,20 @@ void TEsteira::VelocidadeB6(float kmh)
     }
     if (acionado && kmh != 0) {
         if (!andando) {
-            RepeteConsultaB6(esteira::ConsultaTM, ConsultaCurtaMs, esteira::ProntaTM, LimiteProntaMs,
-                             [this] { return TimerAcionado(); });
+            const auto acionado = [this] { return TimerAcionado(); };
+            RepeteConsultaB6(esteira::ConsultaTM, ConsultaCurtaMs, esteira::ProntaTM, LimiteProntaMs, acionado);
             if (TimerAcionado()) {
                 RepeteConsultaB6(esteira::PartidaTM, ConsultaCurtaMs, esteira::RespostaPartidaTM,
-                                 LimitePartidaMs);
-                std::lock_guard lock(Trava);
-                EsteiraAndando = true;
+                                 LimitePartidaMs, acionado);
+                if (TimerAcionado()) {
+                    std::lock_guard lock(Trava);
+                    EsteiraAndando = true;
+                } else {
+                    // Switched off while the belt was being started (a request handled during
+                    // this wait): the start may have gone through, so the belt is stopped.
+                    RepeteConsultaB6(esteira::ParadaTM, ConsultaCurtaMs, esteira::RespostaParadaTM,
+                                     LimiteParadaMs);
+                }
             }
         }
         const float v = std::max(kmh, VelocidadeMinima());

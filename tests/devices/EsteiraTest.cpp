@@ -507,3 +507,31 @@ TEST_F(EsteiraTest, Model6RequestInsideAnotherWaitDoesNotSpin)
         EXPECT_EQ(quadros[i].size(), 1u);
     EXPECT_LE(quadros.size(), 5u);
 }
+
+// Switched off while the belt is being started (the request handled during the start's wait):
+// the belt that answered the start is stopped again and gets no speed.
+TEST_F(EsteiraTest, Model6SwitchedOffDuringTheStartStopsTheBelt)
+{
+    sim::TreadmillModel::Options opcoes;
+    opcoes.startupTime = 0ms;
+    Prepara(6, opcoes);
+    LigaBomba();
+    ASSERT_TRUE(esteira->Inicializa());
+    ASSERT_TRUE(esteira->AcionaTimer(true));
+    QTimer usuario;
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        if (Belt().moving) { // the treadmill took the start
+            usuario.stop();
+            esteira->AcionaTimer(false);
+        }
+    });
+    usuario.start(0);
+    esteira->AlteraVelocidade(5);
+    Passa(10);
+    EXPECT_FALSE(esteira->TimerAcionado());
+    EXPECT_FALSE(Belt().moving);
+    EXPECT_EQ(Belt().speedKmh, 0);
+    const auto quadros = Quadros(Enviados(), 6);
+    EXPECT_EQ(std::count(quadros.begin(), quadros.end(), TQuadro{0xA2}), 1);
+    EXPECT_EQ(std::count(quadros.begin(), quadros.end(), Digitos(0xA3, "0050")), 0);
+}

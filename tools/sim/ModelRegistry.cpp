@@ -17,6 +17,7 @@
 #include "tools/sim/BluetoothModel.h"
 
 // include slot: treadmill
+#include "tools/sim/TreadmillModel.h"
 
 // include slot: cycle ergometer
 
@@ -42,6 +43,15 @@ const ModelEntry table[] = {
      [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> { return MakeBluetoothModel(o); }},
 
     // slot: treadmill (Role::Treadmill)
+    {"treadmill", Role::Treadmill,
+     "treadmill; --model N (0..6), --ack-delay MS (50, models 5 and 6), --startup MS (2000, model 6)",
+     [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> {
+         TreadmillModel::Options t;
+         t.model = static_cast<int>(o.Int("model", 0));
+         t.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));
+         t.startupTime = std::chrono::milliseconds(o.Int("startup", 2000));
+         return std::make_unique<TreadmillModel>(t);
+     }},
 
     // slot: cycle ergometer (Role::CycleErgometer)
 

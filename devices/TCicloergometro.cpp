@@ -2,6 +2,7 @@
 
 #include "devices/CargaCiclo.h"
 #include "devices/TCommCiclo.h"
+#include "devices/TPortaSerialCiclo.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QObject>
@@ -29,6 +30,8 @@ private:
 TCicloergometro::TCicloergometro(std::unique_ptr<TPortaCiclo> porta)
     : Destino(std::make_unique<Receptor>(*this))
 {
+    if (!porta)
+        porta = CriaPortaSerialCiclo();
     Comm = std::make_unique<TCommCiclo>(std::move(porta), Destino.get());
 }
 

@@ -29,9 +29,9 @@ public:
     static constexpr int CargaPotencia = 0;
     static constexpr int CargaTorque = 1;
 
-    // Window thread. Closed, loads 0, the reader paused. `porta` is the ergometer's line. The
-    // limits are the model's.
-    explicit TCicloergometro(std::unique_ptr<TPortaCiclo> porta);
+    // Window thread. Closed, loads 0, the reader paused. `porta` is the ergometer's line (null:
+    // the serial port of the port catalog, in real time). The limits are the model's.
+    explicit TCicloergometro(std::unique_ptr<TPortaCiclo> porta = nullptr);
     // Window thread. Fechar when open, then ends the reader; no cadence is delivered afterwards.
     virtual ~TCicloergometro();
     TCicloergometro(const TCicloergometro &) = delete;
@@ -81,11 +81,11 @@ private:
 class TCicloergometroCG04 : public TCicloergometro {
 public:
     // Window thread. 400 W, 4.0 kgfm, steps 1 W and 0.01 kgfm.
-    explicit TCicloergometroCG04(std::unique_ptr<TPortaCiclo> porta);
+    explicit TCicloergometroCG04(std::unique_ptr<TPortaCiclo> porta = nullptr);
 };
 
 class TCicloergometroCG08 : public TCicloergometro {
 public:
     // Window thread. 800 W, 8.0 kgfm, steps 1 W and 0.01 kgfm.
-    explicit TCicloergometroCG08(std::unique_ptr<TPortaCiclo> porta);
+    explicit TCicloergometroCG08(std::unique_ptr<TPortaCiclo> porta = nullptr);
 };

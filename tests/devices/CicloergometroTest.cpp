@@ -3,19 +3,26 @@
 #include "devices/TCicloergometro.h"
 #include "devices/TCommCiclo.h"
 #include "devices/TLeitorCadencia.h"
+#include "devices/TPortaSerialCiclo.h"
+#include "platform/timer/VirtualClock.h"
+#include "tools/sim/ClockDriver.h"
+#include "tools/sim/CycleModel.h"
+#include "tools/sim/InProcessSimulator.h"
+#include "tools/sim/ScopedCatalog.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::vector<int> Cadencias(const std::string &bytes)
 {
@@ -69,72 +76,71 @@ TEST(CargaCiclo, FramesAndRounding)
     EXPECT_EQ(ciclo::CodigoPotencia(0.0 / 0.0, 400).Codigo, 0);
 }
 
-// A line in memory: what the ergometer wrote, and bytes for it to read.
-class LinhaMemoria final : public TPortaCiclo {
-public:
-    bool Abre(int) override { std::lock_guard l(m); aberta = true; return true; }
-    void Fecha() override { std::lock_guard l(m); aberta = false; }
-    bool Aberta() const override { std::lock_guard l(m); return aberta; }
-    int Le(std::uint8_t *d, int n) override
-    {
-        std::unique_lock l(m);
-        acordada = false;
-        sinal.wait_for(l, std::chrono::milliseconds(15), [&] { return !entrada.empty() || acordada; });
-        int k = 0;
-        while (k < n && !entrada.empty()) {
-            d[k++] = entrada.front();
-            entrada.pop_front();
-        }
-        return k;
-    }
-    bool Escreve(const std::uint8_t *d, int n) override
-    {
-        std::lock_guard l(m);
-        if (!aberta || xoff)
-            return false;
-        saida.insert(saida.end(), d, d + n);
-        return true;
-    }
-    void Purga() override { std::lock_guard l(m); entrada.clear(); acordada = true; sinal.notify_all(); }
-    void PurgaEntrada() override { std::lock_guard l(m); entrada.clear(); }
-
-    void Envia(const std::string &bytes) { std::lock_guard l(m); entrada.insert(entrada.end(), bytes.begin(), bytes.end()); sinal.notify_all(); }
-    std::string Escritos() { std::lock_guard l(m); std::string r(saida.begin(), saida.end()); saida.clear(); return r; }
-    void Xoff(bool ligado) { std::lock_guard l(m); xoff = ligado; }
-
-private:
-    mutable std::mutex m;
-    std::condition_variable sinal;
-    std::deque<std::uint8_t> entrada;
-    std::vector<std::uint8_t> saida;
-    bool aberta = false, acordada = false, xoff = false;
-};
-
 std::string Carga(char tipo, const char *digitos) { return std::string("\xA0") + tipo + digitos; }
 
+// An ergometer on COM5, which the catalog gives to an in-process simulated ergometer; its line
+// waits and the simulator run on a virtual clock.
 class Ciclo : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        static int serie = 0;
+        const QString nome = QStringLiteral("ciclo%1").arg(++serie);
+        Dispositivo = std::make_unique<sim::InProcessSimulator>(nome, std::make_unique<sim::CycleModel>());
+        Catalogo.emplace(std::initializer_list<platform::serial::PortEntry>{{"COM5", "sim:" + nome}});
+        Motor = std::make_unique<sim::ClockDriver>(Relogio);
+        Motor->Attach(*Dispositivo);
+    }
+
     template <class Modelo = TCicloergometroCG04>
     std::unique_ptr<TCicloergometro> Cria()
     {
-        auto linha = std::make_unique<LinhaMemoria>();
-        Linha = linha.get();
-        auto c = std::make_unique<Modelo>(std::move(linha));
+        auto c = std::make_unique<Modelo>(CriaPortaSerialCiclo(&Relogio));
         c->OnCadencia = [this](TCicloergometro *, int rpm) { Recebidas.push_back(rpm); };
         return c;
     }
-    // Sends a cadence frame and waits until the reader has read it (not delivered yet).
-    void CadenciaLida(const TCicloergometro &c, int rpm)
+    // What the ergometer wrote since the last call.
+    std::string Escritos()
     {
-        char quadro[8];
-        std::snprintf(quadro, sizeof quadro, "B%03d000", rpm);
-        Linha->Envia(quadro);
-        while (c.Leitor().UltimaCadencia() != rpm)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Motor->ServeNow();
+        const sim::Bytes b = Dispositivo->Log().BytesOf(sim::Direction::ToDevice);
+        Dispositivo->ClearLog();
+        return std::string(b.begin(), b.end());
+    }
+    // Runs the simulator until `feito` holds; a bound in real time only against a hang.
+    bool Ate(const std::function<bool()> &feito)
+    {
+        const auto limite = std::chrono::steady_clock::now() + 30s;
+        while (!feito()) {
+            if (std::chrono::steady_clock::now() > limite)
+                return false;
+            Motor->Run(20ms);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    // Sets the simulator's cadence and runs it until the reader has read that cadence (it is
+    // posted, not delivered yet).
+    bool CadenciaLida(const TCicloergometro &c, int rpm)
+    {
+        Dispositivo->Command("cadence " + std::to_string(rpm));
+        return Ate([&] { return c.Leitor().UltimaCadencia() == rpm; });
+    }
+    // Runs the simulator until a cadence is delivered.
+    bool CadenciaEntregue()
+    {
+        const auto antes = Recebidas.size();
+        return Ate([&] {
+            QCoreApplication::processEvents();
+            return Recebidas.size() > antes;
+        });
     }
     void Entrega() { QCoreApplication::processEvents(); }
 
-    LinhaMemoria *Linha = nullptr;
+    platform::timer::VirtualClock Relogio;
+    std::unique_ptr<sim::InProcessSimulator> Dispositivo;
+    std::optional<sim::ScopedCatalog> Catalogo;
+    std::unique_ptr<sim::ClockDriver> Motor;
     std::vector<int> Recebidas;
 };
 
@@ -158,13 +164,58 @@ TEST_F(Ciclo, LoadsSentAndResults)
     for (const auto &caso : casos) {
         auto c = Cria();
         ASSERT_EQ(c->Abrir(5), 1);
-        EXPECT_EQ(Linha->Escritos(), "\xAA");
+        EXPECT_TRUE(c->Aberto);
+        EXPECT_EQ(Escritos(), "\xAA");
         EXPECT_EQ(c->AjustaCarga(caso.valor, caso.tipo), caso.resultado) << caso.valor;
-        EXPECT_EQ(Linha->Escritos(), caso.quadro) << caso.valor;
-        EXPECT_EQ(c->Potencia, caso.potencia) << caso.valor; // cadence still 0
+        EXPECT_EQ(Escritos(), caso.quadro) << caso.valor;
+        EXPECT_EQ(c->Potencia, caso.potencia) << caso.valor; // no cadence yet
         EXPECT_DOUBLE_EQ(c->Torque, caso.torque) << caso.valor;
         EXPECT_EQ(c->ModoPotencia, caso.tipo == 0);
     }
+}
+
+TEST_F(Ciclo, StepsAndLimitsOfBothModels)
+{
+    auto c = Cria();
+    ASSERT_EQ(c->Abrir(5), 1);
+    Escritos();
+    EXPECT_EQ(c->AjustaCarga(399, 0), 1);
+    EXPECT_EQ(c->IncrementaCarga(), 1);
+    EXPECT_EQ(c->IncrementaCarga(), 10); // 401 W: held at 400
+    EXPECT_EQ(c->DecrementaCarga(), 1);
+    EXPECT_EQ(Escritos(), Carga('0', "399") + Carga('0', "400") + Carga('0', "400") + Carga('0', "399"));
+    EXPECT_EQ(c->AjustaCarga(0.01, 1), 1);
+    EXPECT_EQ(c->DecrementaCarga(), 1);
+    EXPECT_EQ(c->DecrementaCarga(), 1); // below 0: 0
+    EXPECT_EQ(c->IncrementaCarga(), 1);
+    EXPECT_EQ(Escritos(), Carga('1', "001") + Carga('1', "000") + Carga('1', "000") + Carga('1', "001"));
+    c.reset();
+
+    auto g = Cria<TCicloergometroCG08>();
+    EXPECT_EQ(g->PotenciaMaxima, 800);
+    EXPECT_DOUBLE_EQ(g->TorqueMaximo, 8.0);
+    ASSERT_EQ(g->Abrir(5), 1);
+    EXPECT_EQ(g->AjustaCarga(800, 0), 1);
+    EXPECT_EQ(g->AjustaCarga(800.6, 0), 10);
+    EXPECT_EQ(g->AjustaCarga(8.0, 1), 1);
+    EXPECT_EQ(g->AjustaCarga(8.01, 1), 10);
+    EXPECT_EQ(Escritos(), "\xAA" + Carga('0', "800") + Carga('0', "800") + Carga('1', "800") + Carga('1', "800"));
+}
+
+TEST_F(Ciclo, ClosedOrAbsentSendsNothing)
+{
+    auto c = Cria();
+    EXPECT_EQ(c->AjustaCarga(100, 0), 0);
+    EXPECT_EQ(c->Abrir(6), 0); // no such port
+    EXPECT_FALSE(c->Aberto);
+    EXPECT_EQ(c->AjustaCarga(100, 0), 0);
+    ASSERT_EQ(c->Abrir(5), 1);
+    c->Fechar();
+    EXPECT_FALSE(c->Aberto);
+    EXPECT_EQ(c->AjustaCarga(100, 0), 0);
+    EXPECT_EQ(Escritos(), "\xAA\xAA"); // the open's reset and the close's
+    Dispositivo->Unplug();
+    ASSERT_EQ(c->Abrir(5), 0);
 }
 
 TEST_F(Ciclo, CadenceConvertsTheOtherUnit)
@@ -172,19 +223,72 @@ TEST_F(Ciclo, CadenceConvertsTheOtherUnit)
     auto c = Cria();
     ASSERT_EQ(c->Abrir(5), 1);
     ASSERT_EQ(c->AjustaCarga(2.35, 1), 1);
-    CadenciaLida(*c, 60);
-    Entrega();
-    EXPECT_EQ(Recebidas, std::vector<int>{60});
+    ASSERT_TRUE(CadenciaEntregue());
+    EXPECT_EQ(Recebidas.back(), 60);
     EXPECT_EQ(c->Cadencia, 60);
     EXPECT_EQ(c->Potencia, 145); // 2.35 kgfm at 60 rpm
 
     ASSERT_EQ(c->AjustaCarga(150, 0), 1);
     EXPECT_NEAR(c->Torque, 2.434, 0.0005); // 150 W at 60 rpm
+    ASSERT_TRUE(CadenciaLida(*c, 0));
+    ASSERT_TRUE(CadenciaEntregue());
+    EXPECT_EQ(c->Torque, 0.0);
     ASSERT_EQ(c->AjustaCarga(100, 0), 1);
-    CadenciaLida(*c, 75);
+    EXPECT_EQ(c->Torque, 0.0); // no cadence, no torque
+}
+
+TEST_F(Ciclo, GarbledFramesAreNotReported)
+{
+    auto c = Cria();
+    ASSERT_EQ(c->Abrir(5), 1);
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaEntregue());
+    Dispositivo->Command("garble");
+    Dispositivo->Command("cadence 75");
+    Dispositivo->Command("send 00 42 30 37 35 78 78 78"); // noise, then 'B' "075" "xxx"
+    ASSERT_TRUE(CadenciaEntregue());
+    ASSERT_TRUE(CadenciaEntregue());
+    // The garbled frame of 0?5 never reached the ergometer's cadence.
+    EXPECT_EQ(Recebidas, (std::vector<int>{60, 75, 75}));
+}
+
+TEST_F(Ciclo, NoCadenceAfterAResetUntilTheNextLoad)
+{
+    auto c = Cria();
+    ASSERT_EQ(c->Abrir(5), 1);
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaLida(*c, 77)); // read and posted, not delivered
+    EXPECT_EQ(c->Reseta(), 1);
     Entrega();
-    EXPECT_NEAR(c->Torque, 1.298, 0.0005); // 100 W at 75 rpm
-    EXPECT_EQ(c->Potencia, 100);
+    Motor->Run(3s);
+    Entrega();
+    EXPECT_TRUE(Recebidas.empty());
+    EXPECT_EQ(c->Cadencia, 0);
+    EXPECT_EQ(c->Leitor().Estado(), 0);
+
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaEntregue());
+    EXPECT_EQ(Recebidas, std::vector<int>{77});
+}
+
+TEST_F(Ciclo, NothingIsCalledAfterCloseOrDestruction)
+{
+    auto c = Cria();
+    ASSERT_EQ(c->Abrir(5), 1);
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaLida(*c, 70));
+    c->Fechar();
+    Entrega();
+    EXPECT_TRUE(Recebidas.empty());
+
+    ASSERT_EQ(c->Abrir(5), 1);
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaLida(*c, 71));
+    Motor->Start(); // frames keep coming while the object goes
+    c.reset();
+    Motor->Stop();
+    Entrega();
+    EXPECT_TRUE(Recebidas.empty());
 }
 
 } // namespace

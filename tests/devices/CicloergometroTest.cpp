@@ -8,6 +8,7 @@
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/CycleModel.h"
 #include "tools/sim/InProcessSimulator.h"
+#include "tools/sim/PtySimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 
 #include <QCoreApplication>
@@ -289,6 +290,41 @@ TEST_F(Ciclo, NothingIsCalledAfterCloseOrDestruction)
     Motor->Stop();
     Entrega();
     EXPECT_TRUE(Recebidas.empty());
+}
+
+// Runs `passo` until `feito` holds; a bound in real time only against a hang.
+bool AteQue(const std::function<bool()> &feito, const std::function<void()> &passo)
+{
+    const auto limite = std::chrono::steady_clock::now() + 30s;
+    while (!feito()) {
+        if (std::chrono::steady_clock::now() > limite)
+            return false;
+        passo();
+    }
+    return true;
+}
+
+TEST(CicloPseudoTerminal, XoffHeldPastTheWriteTimeOutFailsTheLoad)
+{
+    platform::timer::VirtualClock relogio;
+    sim::PtySimulator dispositivo(std::make_unique<sim::CycleModel>());
+    sim::ScopedCatalog catalogo{{"COM5", dispositivo.SlavePath()}};
+    sim::ClockDriver motor(relogio);
+    motor.Attach(dispositivo);
+    TCicloergometroCG04 c(CriaPortaSerialCiclo(&relogio));
+    ASSERT_EQ(c.Abrir(5), 1);
+
+    dispositivo.Command("xoff");
+    motor.Run(5ms); // the XOFF is on the line
+    motor.Start();  // time passes while the load waits
+    EXPECT_EQ(c.AjustaCarga(100, 0), 0);
+    EXPECT_EQ(c.Leitor().Estado(), 0); // a failed write does not start the reader
+    dispositivo.Command("xon");
+    // Once the XON has crossed, the same load goes through.
+    EXPECT_TRUE(AteQue([&] { return c.AjustaCarga(100, 0) == 1; }, [] {}));
+    motor.Stop();
+    motor.Run(5ms);
+    EXPECT_EQ(dispositivo.Command("load"), "100 W");
 }
 
 } // namespace

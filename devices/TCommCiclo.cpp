@@ -16,6 +16,8 @@ std::atomic<quintptr> UltimaIdentidade{0};
 // How often a wait for the thread wakes its read again: a purge that came just before the
 // thread entered its read is lost, and the read's own time-out may run on a clock that stands.
 constexpr auto IntervaloDespertar = std::chrono::milliseconds(5);
+// How long the thread waits before reading again from a line whose device went away.
+constexpr auto EsperaLinhaPerdida = std::chrono::milliseconds(15);
 
 } // namespace
 
@@ -65,6 +67,7 @@ void TCommCiclo::Pausa()
         return;
     Estado_.store(0);
     Identidade_.store(0);
+    Sinal.notify_all();
     EsperaConfirmacao(trava);
 }
 
@@ -105,6 +108,13 @@ void TCommCiclo::Execute()
         trava.unlock();
         std::uint8_t byte = 0;
         const int lidos = Porta->Le(&byte, 1);
+        if (lidos == 0 && !Porta->Utilizavel()) {
+            // An unplugged line ends every read at once: wait as a timed-out read would, so the
+            // thread does not spin until the reset or close that follows.
+            trava.lock();
+            Sinal.wait_for(trava, EsperaLinhaPerdida, [this] { return Parar || Estado_.load() == 0; });
+            continue;
+        }
         trava.lock();
         // A byte that arrives while a pause is asked for belongs to no run.
         if (Parar || Estado_.load() == 0 || lidos != 1)

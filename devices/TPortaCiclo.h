@@ -4,7 +4,7 @@
 // give up after their time-out, and a purge that wakes a blocked read.
 //
 // Threads: Abre, Escreve and Fecha on the window thread; Le on the ergometer's reader thread
-// (at the same time as Escreve); Purga and PurgaEntrada on either. Fecha only while no read is
+// (at the same time as Escreve); Purga, PurgaEntrada and Utilizavel on either. Fecha only while no read is
 // in progress. The ergometer's reader owns its line.
 
 #include <cstdint>
@@ -21,6 +21,8 @@ public:
     // Closes the line; nothing when closed.
     virtual void Fecha() = 0;
     virtual bool Aberta() const = 0;
+    // Open and its device still answers (not unplugged).
+    virtual bool Utilizavel() = 0;
     // Waits for `quantidade` bytes up to 5 ms per byte + 10 ms; returns the count read (0 when
     // closed, timed out or woken by a purge).
     virtual int Le(std::uint8_t *destino, int quantidade) = 0;

@@ -26,6 +26,7 @@ public:
     }
     void Fecha() override { Porta.Close(); }
     bool Aberta() const override { return Porta.IsOpen(); }
+    bool Utilizavel() override { return Porta.Usable(); }
     int Le(std::uint8_t *destino, int quantidade) override
     {
         return Porta.ReadFull(destino, quantidade, milliseconds(5 * quantidade + 10));

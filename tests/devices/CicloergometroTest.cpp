@@ -292,6 +292,23 @@ TEST_F(Ciclo, NothingIsCalledAfterCloseOrDestruction)
     EXPECT_TRUE(Recebidas.empty());
 }
 
+TEST_F(Ciclo, UnpluggedWhileReading)
+{
+    auto c = Cria();
+    ASSERT_EQ(c->Abrir(5), 1);
+    ASSERT_EQ(c->AjustaCarga(100, 0), 1);
+    ASSERT_TRUE(CadenciaEntregue());
+    Dispositivo->Unplug();
+    Motor->Run(2s);
+    EXPECT_EQ(c->AjustaCarga(110, 0), 0);
+    EXPECT_EQ(c->Reseta(), 0);
+    c->Fechar();
+    EXPECT_FALSE(c->Aberto);
+    c.reset();
+    Entrega();
+    EXPECT_EQ(Recebidas, std::vector<int>{60});
+}
+
 // Runs `passo` until `feito` holds; a bound in real time only against a hang.
 bool AteQue(const std::function<bool()> &feito, const std::function<void()> &passo)
 {

@@ -20,6 +20,7 @@
 #include "tools/sim/TreadmillModel.h"
 
 // include slot: cycle ergometer
+#include "tools/sim/CycleModel.h"
 
 // include slot: blood-pressure monitor
 
@@ -54,6 +55,13 @@ const ModelEntry table[] = {
      }},
 
     // slot: cycle ergometer (Role::CycleErgometer)
+    {"cycle", Role::CycleErgometer, "cycle ergometer CG-04/CG-08, 9600 baud; --cadence N rpm (60)",
+     [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> {
+         const long long cadence = o.Int("cadence", 60);
+         if (cadence < 0 || cadence > 999)
+             throw std::invalid_argument("--cadence must be 0 to 999");
+         return std::make_unique<CycleModel>(static_cast<int>(cadence));
+     }},
 
     // slot: blood-pressure monitor (Role::PressureMonitor)
 };

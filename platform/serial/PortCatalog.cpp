@@ -152,7 +152,11 @@ QString DeviceForPort(int number, const PortCatalog &catalog)
     return QString();
 }
 
-QString AliasFilePath() { return platform::paths::ProductFolder() + QStringLiteral("/PORTAS.INI"); }
+QString AliasFilePath()
+{
+    const QString chosen = qEnvironmentVariable("KINVEX_PORTAS");
+    return chosen.isEmpty() ? platform::paths::ProductFolder() + QStringLiteral("/PORTAS.INI") : chosen;
+}
 
 void WriteAlias(const QString &name, const QString &device, const QString &file)
 {
@@ -160,7 +164,7 @@ void WriteAlias(const QString &name, const QString &device, const QString &file)
         throw std::invalid_argument("port name must be COM1 to COM256");
     if (!QFileInfo(device).isAbsolute() || device.contains(QLatin1Char('\n')))
         throw std::invalid_argument("port device must be an absolute path");
-    if (file.isEmpty())
+    if (file.isEmpty() && qEnvironmentVariableIsEmpty("KINVEX_PORTAS"))
         platform::paths::CreateProductFolder();
     platform::ini::TIniFile(fileOrDefault(file)).WriteString(aliasSection, name, device);
 }

@@ -68,7 +68,9 @@ std::optional<int> PortNumber(const QString &text);
 // Any thread. The device of the first listed port whose number is `number`; empty when none.
 QString DeviceForPort(int number, const PortCatalog &catalog);
 
-// Any thread. The default alias file: PORTAS.INI in the product folder.
+// Any thread. The default alias file: the file $KINVEX_PORTAS names when it is set (the run
+// command gives the workstation and its simulators a private one), else PORTAS.INI in the
+// product folder.
 QString AliasFilePath();
 // Any thread. Gives `device` the port name `name` in the alias file (the default one when
 // `file` is empty, creating the product folder). Throws std::invalid_argument for a name that

@@ -18,6 +18,10 @@
 #include <memory>
 #include <stdexcept>
 
+namespace platform::timer {
+class Clock;
+}
+
 namespace platform::serial {
 
 class Port;
@@ -65,6 +69,9 @@ public:
     // are there; a write that cannot be completed within writeMs (held by XOFF, a stuck line)
     // fails.
     void SetTimeouts(int readMs, int writeMs);
+    // The clock the time-outs are measured on (null, the default: real time); a test gives its
+    // VirtualClock. Set while closed; not owned.
+    void SetClock(platform::timer::Clock *clock);
 
     // Opens "COM" + PortNum with the line above and the modem lines by their control; raises
     // EVaCommError when the port is not in the catalog, cannot be opened (absent, in use) or

@@ -6,6 +6,9 @@
 #include "platform/timer/Clock.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,11 +31,32 @@ public:
     // after the tick returns, under the clock's rule for late ticks.
     void advance(std::chrono::nanoseconds by);
 
+    // Any thread. True on the thread that is moving this clock, which is then inside one of its
+    // ticks (advance runs nothing else).
+    bool insideTick() const;
+
+    // Any thread. `hook` is called on the moving thread each time this clock's time moves (before
+    // a due tick runs, at the end of an advance, and for each move from inside a tick), with the
+    // new time and without the clock's lock; an empty hook removes it. A simulator bench uses it
+    // to let its devices answer at the time they are asked, also while a tick waits for them.
+    // The hook must not advance the clock.
+    void setTimeHook(std::function<void(std::chrono::nanoseconds)> hook);
+
+    // Any thread. Blocks until the time changes from `seen` or `realLimit` of real time passes.
+    void waitForMove(std::chrono::nanoseconds seen, std::chrono::nanoseconds realLimit) const;
+
 private:
+    void moved();
+
+
     std::optional<Capabilities> capabilities_;
     std::atomic<std::int64_t> now_{0};
     std::mutex advancing_;
     std::atomic<std::thread::id> advancer_{};
+    mutable std::mutex hookMutex_;
+    std::shared_ptr<const std::function<void(std::chrono::nanoseconds)>> hook_;
+    mutable std::mutex moveMutex_;
+    mutable std::condition_variable moveWake_;
 };
 
 } // namespace platform::timer

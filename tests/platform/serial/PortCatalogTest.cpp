@@ -132,3 +132,18 @@ TEST_F(PortCatalogTest, ASocatPseudoTerminalGivenAnAliasIsListedAndReachedThroug
     socat.waitForFinished(5000);
     EXPECT_EQ(DeviceForPort(7, catalog), QString()) << "a simulator that is gone is not listed";
 }
+
+TEST_F(PortCatalogTest, KinvexPortasNamesTheAliasFileOfTheRun)
+{
+    QTemporaryDir run;
+    const QString file = run.filePath("PORTAS.INI");
+    qputenv("KINVEX_PORTAS", QFile::encodeName(file));
+    EXPECT_EQ(AliasFilePath(), file);
+    WriteAlias("COM9", "/dev/null");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/Vestrano/Kinvex/PORTAS.INI"));
+    const auto ports = SystemPortCatalog().Ports();
+    EXPECT_NE(std::find(ports.begin(), ports.end(), PortEntry{"COM9", "/dev/null"}), ports.end());
+    qunsetenv("KINVEX_PORTAS");
+    EXPECT_EQ(AliasFilePath(), commonFolder() + "/Vestrano/Kinvex/PORTAS.INI");
+}

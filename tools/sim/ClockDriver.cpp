@@ -1,0 +1,72 @@
+#include "tools/sim/ClockDriver.h"
+
+#include <algorithm>
+
+namespace sim {
+
+ClockDriver::ClockDriver(platform::timer::VirtualClock &clock, Time step)
+    : clock_(clock), step_(step > Time::zero() ? step : std::chrono::milliseconds(1))
+{
+    clock_.setTimeHook([this](Time now) { serve(now); });
+}
+
+ClockDriver::~ClockDriver()
+{
+    Stop();
+    clock_.setTimeHook({});
+}
+
+void ClockDriver::Attach(Simulator &simulator)
+{
+    std::lock_guard lock(mutex_);
+    if (std::find(simulators_.begin(), simulators_.end(), &simulator) == simulators_.end())
+        simulators_.push_back(&simulator);
+}
+
+void ClockDriver::Detach(Simulator &simulator)
+{
+    std::lock_guard lock(mutex_);
+    simulators_.erase(std::remove(simulators_.begin(), simulators_.end(), &simulator), simulators_.end());
+}
+
+void ClockDriver::serve(Time now)
+{
+    std::lock_guard lock(mutex_);
+    for (Simulator *s : simulators_)
+        s->Service(now);
+}
+
+void ClockDriver::ServeNow() { serve(clock_.now()); }
+
+void ClockDriver::Run(Time duration)
+{
+    for (Time done{}; done < duration; done += step_)
+        clock_.advance(std::min(step_, duration - done));
+}
+
+void ClockDriver::Start(double speed)
+{
+    Stop();
+    stop_ = false;
+    thread_ = std::thread([this, speed] {
+        const auto realStart = std::chrono::steady_clock::now();
+        const Time virtualStart = clock_.now();
+        while (!stop_) {
+            clock_.advance(step_);
+            if (speed > 0) {
+                const auto due = realStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 (clock_.now() - virtualStart) / speed);
+                std::this_thread::sleep_until(due);
+            }
+        }
+    });
+}
+
+void ClockDriver::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace sim

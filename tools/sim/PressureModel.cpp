@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <stdexcept>
 
 namespace sim {
 
@@ -202,6 +203,32 @@ std::string PressureModel::Command(const std::string &line)
         return {};
     }
     return "ok";
+}
+
+std::unique_ptr<PressureModel> MakePressureModel(const ModelOptions &options)
+{
+    auto model = std::make_unique<PressureModel>(PressureOptions{}, static_cast<std::uint32_t>(options.seed));
+    // Each option is the device command of the same name.
+    const auto apply = [&model](const std::string &option, std::string command) {
+        if (model->Command(command) != "ok")
+            throw std::invalid_argument("--" + option + ": bad value in \"" + command + "\"");
+    };
+    for (const auto &[key, value] : options.values) {
+        if (key == "values") {
+            std::string spaced = value;
+            std::replace(spaced.begin(), spaced.end(), '/', ' ');
+            apply(key, "values " + spaced);
+        } else if (key == "status") {
+            if (value.size() != 3)
+                throw std::invalid_argument("--status needs three characters, as 000");
+            apply(key, std::string("status ") + value[0] + ' ' + value[1] + ' ' + value[2]);
+        } else if (key == "measure" || key == "init" || key == "bytes") {
+            apply(key, key + " " + value);
+        } else if (key != "model") {
+            throw std::invalid_argument("pressure has no option --" + key);
+        }
+    }
+    return model;
 }
 
 } // namespace sim

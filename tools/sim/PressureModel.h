@@ -18,6 +18,9 @@
 // Threads: one thread at a time (the harness's); see DeviceModel.
 
 #include "tools/sim/DeviceModel.h"
+#include "tools/sim/ModelRegistry.h"
+
+#include <memory>
 
 #include <deque>
 #include <random>
@@ -69,5 +72,9 @@ private:
     std::vector<std::string> heard_;
     Time now_{0};
 };
+
+// The model as kvsim's options give it (see the registry's help line); throws
+// std::invalid_argument with a text for the user on a bad option. "model" is taken and ignored.
+std::unique_ptr<PressureModel> MakePressureModel(const ModelOptions &options);
 
 } // namespace sim

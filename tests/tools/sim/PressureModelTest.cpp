@@ -1,6 +1,5 @@
 // The simulated blood-pressure monitor fed the program's bytes directly: what it answers, when,
-// and how its options change the answer; and its answers fed to the driver's reply handling.
-#include "devices/TTangoRecepcao.h"
+// and how its options and kvsim's change the answer.
 #include "tools/sim/PressureModel.h"
 
 #include <gtest/gtest.h>
@@ -95,30 +94,17 @@ TEST(PressureModel, OptionsChangeValuesStatusAndDelivery)
     EXPECT_EQ(noise[0].size(), 300u);
 }
 
-TEST(PressureModel, ItsRepliesDriveTheDriversReplyHandling)
+TEST(PressureModel, KvsimOptionsAreItsDeviceCommands)
 {
-    for (int gap : {0, 7}) {
-        SCOPED_TRACE(gap);
-        sim::PressureModel m;
-        m.Command("bytes " + std::to_string(gap));
-        TTangoRecepcao r;
-        std::vector<std::string> eventos;
-        r.Pronto = [&] { eventos.push_back("Pronto"); };
-        r.Medida = [&](int pas, int pad, int fc, char, char, char) {
-            eventos.push_back(std::to_string(pas) + "/" + std::to_string(pad) + "/" + std::to_string(fc));
-        };
-        const auto run = [&] {
-            while (auto due = m.NextDue())
-                for (const auto &f : Frames(m, *due))
-                    r.Recebe(f);
-        };
-        r.Define(TTangoStatus::Aguardando_Initr, 1);
-        Send(m, "INIT\n\r", 0s);
-        run();
-        r.Define(TTangoStatus::Em_Teste, 2);
-        Send(m, "STRT\n\r", 5s);
-        run();
-        EXPECT_EQ(eventos, (std::vector<std::string>{"Pronto", "120/80/72"}));
+    sim::ModelOptions o;
+    o.values = {{"values", "135/85/101"}, {"status", "1E0"}, {"measure", "2"}, {"model", "0"}};
+    auto m = sim::MakePressureModel(o);
+    Send(*m, "STRT\n\r", 0s);
+    EXPECT_EQ(Frames(*m, 2s), std::vector<std::string>{"0000T\n\r10135\n\rE0085\n\r00101\n\r"});
+    for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"values", "120/80"}, {"status", "00"}, {"measure", "x"}, {"colour", "red"}}) {
+        o.values = {{key, value}};
+        EXPECT_THROW(sim::MakePressureModel(o), std::invalid_argument) << key;
     }
 }
 

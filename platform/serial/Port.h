@@ -130,7 +130,7 @@ private:
     LineSettings line_;
     bool dtr_ = true;
     bool rts_ = true;
-    int busy_ = 0;
+    std::atomic<int> busy_{0}; // changed under mutex_; atomic so waits may read it plainly
     bool purging_ = false;
     std::atomic<bool> closing_{false};
     std::atomic<unsigned> generation_{0};

@@ -44,7 +44,11 @@ struct TVaComm::Impl {
 
 void TVaComm::Impl::stopWatching()
 {
-    delete notifier;
+    // Later: this may run inside the notifier's own signal (a handler that closes the port).
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
     notifier = nullptr;
     if (poll)
         poll->stop();

@@ -6,7 +6,7 @@
 // readable on the program's side.
 //
 // Threads: Attach, Detach, Run, Start and Stop on the test's thread; the clock's time hook is
-// this driver's while it lives. The clock and the simulators must outlive the driver (or be
+// this driver's while it lives (one driver per clock). The clock and the simulators must outlive the driver (or be
 // detached first).
 
 #include "tools/sim/Simulator.h"

@@ -137,3 +137,22 @@ TEST_F(TVaCommTest, AMissingDeviceRaisesAndAnUnpluggedOneFailsQuietly)
     comm.Close();
     EXPECT_FALSE(comm.Active());
 }
+
+TEST_F(TVaCommTest, AHandlerMayCloseAndReopenThePort)
+{
+    TVaComm comm;
+    comm.SetPortNum(9);
+    comm.Open();
+    int calls = 0;
+    comm.SetOnRxChar([&](TVaComm *sender, int) {
+        ++calls;
+        sender->Close();
+        sender->Open(); // what was waiting is the line's still
+    });
+    send("x");
+    runUntil([&] { return calls > 0; });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(comm.Active());
+    EXPECT_TRUE(comm.DeviceUsable());
+}

@@ -23,6 +23,7 @@
 #include "tools/sim/CycleModel.h"
 
 // include slot: blood-pressure monitor
+#include "tools/sim/PressureModel.h"
 
 #include <stdexcept>
 
@@ -64,6 +65,10 @@ const ModelEntry table[] = {
      }},
 
     // slot: blood-pressure monitor (Role::PressureMonitor)
+    {"pressure", Role::PressureMonitor,
+     "blood-pressure monitor, 2400 baud; --values S/D/HR (120/80/72) --status XYZ (000) --measure S (40) "
+     "--init MS (500) --bytes MS (0: whole replies, else byte by byte with this gap)",
+     [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> { return MakePressureModel(o); }},
 };
 
 } // namespace

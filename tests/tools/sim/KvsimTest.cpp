@@ -98,7 +98,9 @@ TEST_F(KvsimTest, AllReadsTheSettingsAndNeverWritesThem)
     // gets the port.
     EXPECT_TRUE(out.contains("ready COM7=") || err.contains("unit on COM7")) << err.constData();
     EXPECT_TRUE(out.contains("ready COM5=") || err.contains("cycle ergometer on COM5")) << err.constData();
-    EXPECT_TRUE(err.contains("blood-pressure monitor")) << err.constData();
+    // The monitor shares COM5: served there only while the cycle ergometer has no simulator.
+    EXPECT_TRUE(err.contains("blood-pressure monitor") || err.contains("cycle ergometer on COM5: no simulator"))
+        << err.constData();
     EXPECT_LE(out.count("ready COM5="), 1);
     for (const int port : {5, 7})
         EXPECT_EQ(DeviceForPort(port, SystemPortCatalog(dir.filePath("PORTAS.INI"))), QString());

@@ -97,6 +97,7 @@ TDBGrid *Grade(QWidget *pai, const char *nome, std::vector<TDBGridColumn> coluna
     grade->setObjectName(QString::fromLatin1(nome));
     grade->SetColumns(std::move(colunas));
     grade->horizontalHeader()->setSectionResizeMode(redimensiona ? QHeaderView::Interactive : QHeaderView::Fixed);
+    grade->horizontalHeader()->setDefaultSectionSize(112);
     grade->setMinimumHeight(120);
     return grade;
 }
@@ -134,6 +135,8 @@ void TpFrmDialogoConfigGerais::CriaProtocolos()
                {QStringLiteral("Tipo"), QStringLiteral("Tipo"), tipos},
                {QStringLiteral("Tipo_Velocidade"), QStringLiteral("Unidade"), {QStringLiteral("W"), QStringLiteral("kgfm")}}});
     pDBGridNomesProtocolosBicicleta->hide();
+    for (TDBGrid *g : {pDBGridNomesProtocolosEsteira, pDBGridNomesProtocolosBicicleta})
+        g->setColumnWidth(0, 150);
     ln->addWidget(pDBGridNomesProtocolosEsteira);
     ln->addWidget(pDBGridNomesProtocolosBicicleta);
     auto *bn = new QHBoxLayout;
@@ -192,6 +195,7 @@ void TpFrmDialogoConfigGerais::CriaProtocolos()
     la->addWidget(pEditProtocoloDefault);
     la->addWidget(pBotaoDefineProtocoloDefault);
     la->addWidget(pBotaoDefaultProtocolos);
+    la->addStretch();
     layout->addWidget(pGroupBoxProtocoloAtivo, 1, 0);
 
     auto *direita = new QVBoxLayout;

@@ -824,7 +824,6 @@ void TpFrmDialogoConfigGerais::pDBGridProtocoloEsteiraKeyDown(TDBGrid &grade, in
     TClientDataSet *d = grade.DataSet();
     if (!d || !d->Active())
         return;
-    const bool nomes = &grade == pDBGridNomesProtocolosEsteira || &grade == pDBGridNomesProtocolosBicicleta;
     const auto grava = [&] {
         try {
             if (tecla == Qt::Key_Down)
@@ -832,7 +831,7 @@ void TpFrmDialogoConfigGerais::pDBGridProtocoloEsteiraKeyDown(TDBGrid &grade, in
             else
                 d->Post();
         } catch (const EChaveNaoEncontrada &recusa) {
-            MostraRecusa(recusa, StrId(nomes ? 37074 : 37020));
+            MostraRecusa(recusa, StrId(37074));
         } catch (const platform::EAbort &) {
             // Refused by the stage rules, which said why.
         } catch (const EDatabaseError &erro) {

@@ -13,6 +13,7 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -373,6 +374,25 @@ TEST_F(BibliotecaProtocolos, LeavingAGridPostsUnlessTheFocusWentToItsDeleteButto
     d->pDBGridProtocoloExit(*d->pDBGridProtocoloEsteira, nullptr);
     EXPECT_EQ(E().State(), TDataSetState::dsInsert);
     E().Cancel();
+}
+
+// What the user does: a new stage's time typed in the grid's editor, Enter.
+TEST_F(BibliotecaProtocolos, AStageTypedInTheGridIsPostedByEnter)
+{
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    Vai("Naughton");
+    d->pBotaoAdicionaEstagio->click();
+    ASSERT_EQ(E().State(), TDataSetState::dsInsert);
+    d->pDBGridProtocoloEsteira->SetSelectedIndex(0);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && d->pDBGridProtocoloEsteira->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("0700"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(E().State(), TDataSetState::dsBrowse);
+    const auto tempos = Consulta(base, "SELECT TEMPO FROM ESTAGIOS WHERE NUMEROPROTOCOLO = 10 ORDER BY NUMEROESTAGIO");
+    ASSERT_EQ(tempos.size(), 3u);
+    EXPECT_EQ(std::get<QString>(tempos[2][0]), QStringLiteral("07:00"));
 }
 
 TEST_F(BibliotecaProtocolos, DownOnTheLastRowAddsNoRow)

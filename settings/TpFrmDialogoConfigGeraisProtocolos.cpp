@@ -258,6 +258,13 @@ void TpFrmDialogoConfigGerais::LigaProtocolos()
 
 void TpFrmDialogoConfigGerais::DesligaProtocolos()
 {
+    // The grids outlive this part of the dialog while it is destroyed, and focus moves then.
+    for (TDBGrid *g : {pDBGridNomesProtocolosEsteira, pDBGridNomesProtocolosBicicleta, pDBGridProtocoloEsteira,
+                       pDBGridProtocoloEsteiraRampa, pDBGridProtocoloBicicleta, pDBGridProtocoloBicicletaRampa}) {
+        g->OnKeyDown = nullptr;
+        g->OnKeyPress = nullptr;
+        g->OnExit = nullptr;
+    }
     if (!moduloProtocolos_)
         return;
     moduloProtocolos_->pClientDataSetProtocolos.RemoveObserver(&observadorProtocolos_);

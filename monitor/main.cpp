@@ -1,6 +1,7 @@
 // The workstation's entry point: the application, the data module (which connects to the
 // database named in DBC.INI or ends the program) with the services its rules call, then the
 // main window.
+#include "patients/TfrmResolucaoDeConflitoDePaciente.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
@@ -28,6 +29,9 @@ int main(int argc, char **argv)
     }
     pDataModuleKinvexFirebird = dataModule.get();
     RegistraExclusaoDeExames(*dataModule);
+    // The exam import asks about a clash of patients through the records' interface.
+    TDialogoDeConflitoDePaciente dialogoDeConflito;
+    RegistraResolucaoDeConflitoDePaciente(&dialogoDeConflito);
     try {
         dataModule->ConectaBaseDeDados();
     } catch (...) {

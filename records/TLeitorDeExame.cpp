@@ -18,7 +18,7 @@ void TLeitorDeExame::SetPosicao(qint64 posicao)
     posicao_ = std::clamp<qint64>(posicao, 0, dados_.size());
 }
 
-void TLeitorDeExame::lanca(const QString &mensagem) const
+void TLeitorDeExame::Lanca(const QString &mensagem) const
 {
     if (antesDeLancar_)
         antesDeLancar_();
@@ -42,13 +42,13 @@ QString TLeitorDeExame::leAteSeparador()
         }
         texto.append(QChar(c));
     }
-    lanca(LoadStr(45148));
+    Lanca(LoadStr(45148));
 }
 
 QString TLeitorDeExame::leNumeroDeCaracteres(qint64 contagem)
 {
     if (contagem < 0 || contagem > Restante() / 2)
-        lanca(LoadStr(45147));
+        Lanca(LoadStr(45147));
     QString texto(qsizetype(contagem), Qt::Uninitialized);
     for (qint64 i = 0; i < contagem; ++i)
         texto[qsizetype(i)] = QChar(caractere(posicao_ + 2 * i));
@@ -59,10 +59,24 @@ QString TLeitorDeExame::leNumeroDeCaracteres(qint64 contagem)
 QByteArray TLeitorDeExame::leNumeroDeBytes(qint64 contagem)
 {
     if (contagem < 0 || contagem > Restante())
-        lanca(LoadStr(45146));
+        Lanca(LoadStr(45146));
     QByteArray bytes = dados_.mid(qsizetype(posicao_), qsizetype(contagem));
     posicao_ += contagem;
     return bytes;
+}
+
+void TLeitorDeExame::PulaNumeroDeCaracteres(qint64 contagem)
+{
+    if (contagem < 0 || contagem > Restante() / 2)
+        Lanca(LoadStr(45147));
+    posicao_ += 2 * contagem;
+}
+
+void TLeitorDeExame::PulaNumeroDeBytes(qint64 contagem)
+{
+    if (contagem < 0 || contagem > Restante())
+        Lanca(LoadStr(45146));
+    posicao_ += contagem;
 }
 
 void TLeitorDeExame::PulaEspacos()

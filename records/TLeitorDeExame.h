@@ -26,6 +26,10 @@ public:
     // anything is allocated: EValorForaDoIntervaloException (45146) when fewer remain or the
     // count is negative.
     QByteArray leNumeroDeBytes(qint64 contagem);
+    // Pass over exactly `contagem` characters or bytes without copying them; the same checks
+    // and messages as the two above.
+    void PulaNumeroDeCaracteres(qint64 contagem);
+    void PulaNumeroDeBytes(qint64 contagem);
     // Passes over tab, line feed, carriage return and blank; the next read starts at the first
     // other character (or at the end).
     void PulaEspacos();
@@ -40,8 +44,11 @@ public:
     bool Fim() const { return Restante() < 2; } // no whole character left
     const QByteArray &Dados() const { return dados_; }
 
+    // Runs the callback given at construction, then throws EValorForaDoIntervaloException with
+    // the message: for the other range errors of the file (a table index that names no table).
+    [[noreturn]] void Lanca(const QString &mensagem) const;
+
 private:
-    [[noreturn]] void lanca(const QString &mensagem) const;
     char16_t caractere(qint64 posicao) const;
 
     QByteArray dados_;

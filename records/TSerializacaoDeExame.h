@@ -1,7 +1,8 @@
 #pragma once
 // The exam exchange file: the patient, the exam and every detail row of the exam, blobs
 // included, as UTF-16LE text with ";" separators. Export writes the exam open in the data
-// module's datasets; import (mode 1) reads a file back as a new exam.
+// module's datasets; import (mode 1) reads a file back as a new exam of a new or existing
+// patient, all of it or nothing.
 //
 // File layout: a header "Kinvex;<version>;\nRegistros por tabela: " followed by
 // "Registros da tabela <n>:<rows>;" for the tables 0 to 9, then one row block per row written:
@@ -12,10 +13,12 @@
 
 #include "platform/db/TClientDataSet.h"
 #include "records/TLeitorDeExame.h"
+#include "records/TVerificacaoDeExame.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 class TpDataModuleKinvexFirebird;
@@ -73,6 +76,36 @@ public:
     // written nothing, when the file cannot be created; raises std::runtime_error (8-bit
     // message) when a write fails afterwards.
     static bool GravaArquivo(const QString &caminho, const QByteArray &cabecalho, const QByteArray &dados);
+
+    // Import: checks the whole file (every defect in one box 45151, nothing written), then
+    // appends and posts its rows table by table, a new patient and exam numbered from the
+    // database's sequences, and applies them all in one transaction in table order. A patient
+    // of the same name and birth date already in the database is resolved with the user
+    // (ResolveConflitoPaciente). Any failure rolls back and takes the import's own rows out of
+    // the ten datasets, so the database and every change cached before are as they were:
+    // 45104 for a key violation, 45102 for another database error (caption 45103); the
+    // conversion error of a text a field cannot take, an early end of the data and a table
+    // index that names no table go on to the caller. 45150 only after the commit.
+    void Importa(const QString &caminho);
+    // The check pass on the datasets' field lists (see TVerificacaoDeExame); sets
+    // VersaoDoArquivo and RegistrosPorTabela. An immediate error (45145, 45144) returns false
+    // with its string number in ErroImediato and nothing in `mensagem`.
+    bool VerificaArquivo(TLeitorDeExame &leitor, QString &mensagem);
+    int ErroImediato = 0;
+    // The insert pass: one row block appended and posted (tables 0 to 9). False when the import
+    // must stop (Resultado cleared); database errors go on to the caller.
+    bool ImportaBloco(TLeitorDeExame &leitor);
+    // One field record read into the new row of table t; false for a field the dataset lacks.
+    bool ImportaCampo(TLeitorDeExame &leitor, platform::db::TClientDataSet &dataSet, int tabela);
+    // The imported patient row (in Insert) clashes with the patient `numeroExistente`: asks the
+    // user until it is resolved. True: go on, with the row either cancelled and
+    // NovoNumeroPaciente = numeroExistente (integrate) or renamed and posted; false: cancelled
+    // (its message shown, the row cancelled, Resultado cleared).
+    bool ResolveConflitoPaciente(platform::db::TClientDataSet &pacientes, int numeroExistente);
+    // Numero of the patient of that name and birth date in the database, when there is one.
+    std::optional<int> PacienteNaBase(const platform::db::Value &nome, const platform::db::Value &nascimento);
+    // The ten tables' fields as the check pass reads them.
+    TCamposDasTabelas CamposDasTabelas();
 
     // A reader over an exchange file's bytes that puts the screen cursor back before it throws.
     TLeitorDeExame CriaLeitor(QByteArray dados);

@@ -25,25 +25,32 @@ done
 status=0
 (cd "$top/build" && ctest --output-on-failure -j "$(nproc)") || status=$?
 
-# The RTF reader against generated streams for a bounded time (clang's libFuzzer with the address
-# sanitizer); a crash, or a build that fails, fails the run. Only where clang is installed.
-if command -v clang++ >/dev/null; then
-  if CC=clang CXX=clang++ KINVEX_BUILD_DIR="$top/build-fuzz" KINVEX_TARGET=rtf_reader_fuzz \
+# The fuzz targets against generated inputs for a bounded time each (clang's libFuzzer with the
+# address sanitizer): the RTF reader, and the exam import's check pass (also under the
+# undefined-behaviour sanitizer). A crash, or a build that fails, fails the run. Only where
+# clang is installed.
+fuzz() { # target, its program under build-fuzz/, its seed folder, its name in the output
+  local target=$1 program=$2 seeds=$3 name=$4
+  if ! CC=clang CXX=clang++ KINVEX_BUILD_DIR="$top/build-fuzz" KINVEX_TARGET="$target" \
        "$top/tools/build.sh" -DKINVEX_FUZZ=ON -DKINVEX_SANITIZE=address -DKINVEX_BENCH=OFF \
        -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link; then
-    mkdir -p "$top/build-fuzz/rtf-corpus"
-    if ASAN_OPTIONS=detect_leaks=0 "$top/build-fuzz/tests/platform/rtf/rtf_reader_fuzz" \
-         -max_total_time=60 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$top/build-fuzz/" \
-         "$top/build-fuzz/rtf-corpus" "$top/tests/platform/rtf/fuzz-seeds" >"$top/build-fuzz/rtf-fuzz.log" 2>&1; then
-      echo "RTF reader fuzzing: $(grep -E '^Done [0-9]+ runs' "$top/build-fuzz/rtf-fuzz.log" || echo done), no crash"
-    else
-      status=1
-      echo "RTF reader fuzzing failed; the input is kept in build-fuzz/ (crash-*):" >&2
-      tail -n 60 "$top/build-fuzz/rtf-fuzz.log" >&2
-    fi
+    status=1
+    return
+  fi
+  mkdir -p "$top/build-fuzz/$target-corpus"
+  if ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 "$top/build-fuzz/$program" \
+       -max_total_time=60 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$top/build-fuzz/" \
+       "$top/build-fuzz/$target-corpus" "$seeds" >"$top/build-fuzz/$target.log" 2>&1; then
+    echo "$name fuzzing: $(grep -E '^Done [0-9]+ runs' "$top/build-fuzz/$target.log" || echo done), no crash"
   else
     status=1
+    echo "$name fuzzing failed; the input is kept in build-fuzz/ (crash-*):" >&2
+    tail -n 60 "$top/build-fuzz/$target.log" >&2
   fi
+}
+if command -v clang++ >/dev/null; then
+  fuzz rtf_reader_fuzz tests/platform/rtf/rtf_reader_fuzz "$top/tests/platform/rtf/fuzz-seeds" "RTF reader"
+  fuzz kvn_import_fuzz tests/records/kvn_import_fuzz "$top/tests/records/kvn-seeds" "Exam import check"
 fi
 
 # Threaded code again under ThreadSanitizer: only the test programs labelled tsan.

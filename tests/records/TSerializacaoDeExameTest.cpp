@@ -2,8 +2,13 @@
 // writes that fail, and a real exam on the embedded engine exported and read back field by
 // field with the reader the import uses.
 #include "DataModuleFixture.h"
+#include "ExameExportadoFixture.h"
 
+#include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "platform/db/Transaction.h"
+#include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Errors.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
 #include "records/EValorForaDoIntervaloException.h"
@@ -15,16 +20,22 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <clocale>
 #include <csignal>
+#include <deque>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,69 +45,10 @@ namespace {
 
 using namespace platform::db;
 using platform::text::LoadStr;
+using platform::text::StrId;
 using platform::ui::mrNo;
 using platform::ui::mrYes;
-
-QByteArray Utf16(QStringView texto)
-{
-    QByteArray b(2 * texto.size(), Qt::Uninitialized);
-    qToLittleEndian<char16_t>(texto.utf16(), texto.size(), b.data());
-    return b;
-}
-
-QByteArray Le(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool Grava(const QString &caminho, const QByteArray &bytes)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-const QCursor *Cursor() { return QGuiApplication::overrideCursor(); }
-
-// One row block read back with the reader, as the import reads it: the fields' names and values
-// (blobs as their bytes, other fields as their text).
-struct Bloco {
-    int tabela = -1;
-    QStringList nomes;
-    std::vector<QByteArray> blobs; // per field; empty for text fields
-    QStringList textos;            // per field; empty for blobs
-};
-
-// Reads a block; blob fields are told by the dataset of the table (nullptr: none is a blob).
-Bloco LeBloco(TLeitorDeExame &l, const std::function<const TClientDataSet *(int)> &dataSet)
-{
-    Bloco b;
-    l.PulaEspacos();
-    const QString cabeca = l.leAteSeparador();
-    EXPECT_TRUE(cabeca.startsWith(QStringLiteral("Tabela"))) << cabeca.toStdString();
-    b.tabela = cabeca.mid(6).toInt();
-    const int campos = l.leAteSeparador().toInt();
-    l.PulaEspacos();
-    const TClientDataSet *d = dataSet(b.tabela);
-    for (int i = 0; i < campos; ++i) {
-        b.nomes << l.leAteSeparador();
-        const qint64 tamanho = l.leAteSeparador().toLongLong();
-        const bool blob = d && d->FindField(b.nomes.last()) &&
-                          d->FieldByName(b.nomes.last()).DataType() == FieldType::Blob;
-        if (blob) {
-            b.blobs.push_back(l.leNumeroDeBytes(tamanho));
-            if (tamanho % 2) {
-                EXPECT_EQ(l.leNumeroDeBytes(1), QByteArray(1, '\0'));
-            }
-            b.textos << QString();
-        } else {
-            b.blobs.emplace_back();
-            b.textos << l.leNumeroDeCaracteres(tamanho);
-        }
-        EXPECT_EQ(l.leAteSeparador(), "") << b.nomes.last().toStdString();
-    }
-    return b;
-}
+using namespace exameteste;
 
 TEST(SerializacaoDeExame, ARowBlockWritesEachFieldAsTheFormatGivesIt)
 {
@@ -252,156 +204,6 @@ TEST_F(SerializacaoSemBase, AFolderWhereNothingCanBeCreatedGetsTheMessageAndNoFi
     EXPECT_FALSE(Cursor());
 }
 
-// A whole exam made with the facades and saved: 3 strip records, 2 pressure records, a rhythm
-// strip, rhythm blocks, 5 gas-exchange rows and 4 zones.
-class ExameExportado : public NovaBase {
-protected:
-    void SetUp() override
-    {
-        NovaBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        try {
-            TValoresProporcionaisAAmostragem::Instancia();
-        } catch (const TObjetoNaoInstanciado &) {
-            TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        }
-        ASSERT_NO_FATAL_FAILURE(Conecta());
-        ritmo = std::make_unique<TRitmoOnLine>(dirRitmo.path() + u'/');
-        ergometria = std::make_unique<TErgometria>(Modulo(), nullptr, ritmo.get());
-        Modulo().Servicos.Progresso = &progresso;
-        MontaExame();
-    }
-    void TearDown() override
-    {
-        ergometria.reset();
-        ritmo.reset();
-        NovaBase::TearDown();
-    }
-
-    void MontaExame()
-    {
-        auto &m = Modulo();
-        TPaciente p(m);
-        p.Insere();
-        p.SetNome(QString::fromUtf8("José da Conceição"));
-        p.SetDataNascimento(QDateTime(QDate(1960, 3, 3), QTime(0, 0), Qt::UTC));
-        p.Grava({});
-        m.pClientDataSetExames.Open();
-        m.AbreTabelasDoExame();
-        ergometria->Novo();
-        auto &g = m.pClientDataSetErgometrias;
-        g.Edit();
-        g.FieldByName("Peso").SetAsFloat(70.5);
-        g.FieldByName("AmostrasFC").SetAsBytes(QByteArray(4 * 9, '\x61'));
-        g.Post();
-
-        auto &r = m.pClientDataSetRegistros;
-        for (int numero : {3, 1, 2}) { // taken out of order: written in number order
-            r.Append();
-            r.FieldByName("NumeroRegistro").SetAsInteger(numero);
-            r.FieldByName("TipoRegistro").SetAsInteger(0);
-            r.FieldByName("Nota").SetAsString(QStringLiteral("nota;%1\n").arg(numero));
-            r.FieldByName("Sensibilidade").SetAsBytes(QByteArray(13, char(numero))); // odd
-            r.FieldByName("AmplR").SetAsBytes(QByteArray(52, '\x3f'));
-            r.FieldByName("DATAHORA").SetAsDateTime(QDateTime(QDate(2024, 1, 31), QTime(8, 5, numero), Qt::UTC));
-            r.Post();
-        }
-        auto &pa = m.pClientDataSetRegistrosPressao;
-        for (int i = 1; i <= 2; ++i) {
-            pa.Append();
-            pa.FieldByName("NumeroRegistro").SetAsInteger(i);
-            pa.FieldByName("Pas").SetAsInteger(120 + i);
-            pa.Post();
-        }
-        auto &v = m.pClientDataSetVentilometria;
-        for (int i = 1; i <= 5; ++i) {
-            v.Append();
-            v.FieldByName("NumeroRegistro").SetAsInteger(i);
-            v.FieldByName("VE").SetAsFloat(10.25 * i);
-            v.Post();
-        }
-        auto &z = m.pClientDataSetZonasErgometria;
-        for (int i = 1; i <= 4; ++i) {
-            z.Append();
-            z.FieldByName("Zona").SetAsString(QStringLiteral("Zona %1").arg(i));
-            z.FieldByName("Ordem").SetAsInteger(i);
-            z.Post();
-        }
-        GravaRitmo(3);
-        TRegistrosRitmo tira(m);
-        tira.Nota = "tira";
-        tira.Salva();
-        ergometria->SalvaExame(true);
-        // As a stored exam is opened: the rhythm's blobs are read when the export reads them.
-        m.pClientDataSetRitmo.Close();
-        m.pClientDataSetRitmo.Open();
-        ASSERT_EQ(m.pClientDataSetRitmo.RecordCount(), 3);
-    }
-
-    // `blocos` rhythm blocks recorded as acquisition and window thread do.
-    void GravaRitmo(int blocos)
-    {
-        const auto &valores = TValoresProporcionaisAAmostragem::Instancia();
-        const int N = valores.GetAmostrasPorBloco(), M = valores.GetAmostrasPorMedia();
-        std::array<std::int16_t, 13> amostra{};
-        std::array<const std::int16_t *, 13> aneis;
-        for (std::size_t c = 0; c < 13; ++c)
-            aneis[c] = &amostra[c];
-        std::vector<std::int16_t> media(std::size_t(M), 100);
-        std::array<const std::int16_t *, 13> medias;
-        medias.fill(media.data());
-        std::array<int, 13> sens;
-        sens.fill(10);
-        std::array<float, 13> medidas;
-        medidas.fill(0.5f);
-        ritmo->Habilita();
-        for (long s = 0; s < long(blocos) * N; ++s) {
-            for (std::size_t c = 0; c < 13; ++c)
-                amostra[c] = std::int16_t((s * long(c + 3)) % 4000 - 2000);
-            if (ritmo->AdicionaAmostra(aneis.data(), 0)) {
-                ritmo->DefineContextoBloco({130, 1, 1, 0, sens.data(), medias.data(), medidas.data(), medidas.data(),
-                                            medidas.data(), medidas.data()});
-                ritmo->GravaBloco();
-            }
-        }
-        ritmo->Desabilita();
-    }
-
-    // Exports to the path answering the rhythm question; returns the file's bytes.
-    QByteArray Exporta(const QString &caminho, int resposta)
-    {
-        testsupport::ScriptedMessageBoxes caixas;
-        caixas.Expect(platform::text::StrId(45154), platform::text::StrId(45153), resposta);
-        TSerializacaoDeExame s(Modulo(), 0);
-        s.Executa(caminho);
-        EXPECT_EQ(caixas.Shown().size(), 1u);
-        EXPECT_FALSE(Cursor());
-        return Le(caminho);
-    }
-
-    TClientDataSet &Tabela(int n)
-    {
-        TSerializacaoDeExame s(Modulo(), 0);
-        return s.GetTabela(n);
-    }
-
-    // The rows each table writes, in the order it writes them.
-    std::array<int, 10> Linhas(bool comRitmo)
-    {
-        std::array<int, 10> linhas{};
-        for (int n = 0; n < 10; ++n)
-            linhas[std::size_t(n)] = n <= 3 ? (Tabela(n).IsEmpty() ? 0 : 1)
-                                            : (n == 7 && !comRitmo ? 0 : Tabela(n).RecordCount());
-        return linhas;
-    }
-
-    QTemporaryDir dirRitmo, saida;
-    std::unique_ptr<TRitmoOnLine> ritmo;
-    std::unique_ptr<TErgometria> ergometria;
-    Progresso progresso;
-};
-
 TEST_F(ExameExportado, EveryRowOfTheExamIsWrittenAndReadsBackFieldByField)
 {
     auto &m = Modulo();
@@ -521,6 +323,331 @@ TEST_F(ExameExportado, SameBytesUnderAnyLocaleAndNoRhythmWhenDeclined)
     EXPECT_TRUE(semRitmo.contains(Utf16(u"Tabela8;")));
     EXPECT_LT(semRitmo.size(), arquivos[0].size());
     EXPECT_EQ(QDir(saida.path()).entryList(QDir::Files).size(), 4);
+}
+
+// ---- Import
+
+// The real conflict dialog, registered as the program registers it, answered by the test: one
+// action per showing, done once the dialog is up.
+class ConflitoRoteirizado : public IResolucaoDeConflitoDePaciente {
+public:
+    using Acao = std::function<void(TfrmResolucaoDeConflitoDePaciente &)>;
+    ConflitoRoteirizado() : anterior_(RegistraResolucaoDeConflitoDePaciente(this)) {}
+    ~ConflitoRoteirizado() override
+    {
+        RegistraResolucaoDeConflitoDePaciente(anterior_);
+        EXPECT_TRUE(acoes.empty()) << acoes.size() << " showings expected and not seen";
+    }
+    TRespostaConflitoDePaciente Mostra(const QString &nome) override
+    {
+        nomes << nome;
+        if (acoes.empty()) {
+            ADD_FAILURE() << "conflict dialog not expected";
+            return {platform::ui::mrCancel, 0, {}};
+        }
+        Acao acao = acoes.front();
+        acoes.pop_front();
+        QTimer::singleShot(0, [acao] {
+            if (auto *f = qobject_cast<TfrmResolucaoDeConflitoDePaciente *>(QApplication::activeModalWidget()))
+                acao(*f);
+        });
+        return real_.Mostra(nome);
+    }
+
+    static Acao Integra()
+    {
+        return [](TfrmResolucaoDeConflitoDePaciente &f) { f.Ok->click(); };
+    }
+    static Acao Renomeia(const QString &nome)
+    {
+        return [nome](TfrmResolucaoDeConflitoDePaciente &f) {
+            f.RadioButtonRenomearPacienteImportado->click();
+            f.EditNovoNomePaciente->setText(nome);
+            f.Ok->click();
+        };
+    }
+    static Acao Cancela()
+    {
+        return [](TfrmResolucaoDeConflitoDePaciente &f) { f.Cancelar->click(); };
+    }
+
+    std::deque<Acao> acoes;
+    QStringList nomes;
+
+private:
+    IResolucaoDeConflitoDePaciente *anterior_;
+    TDialogoDeConflitoDePaciente real_;
+};
+
+
+TEST_F(ImportaExame, TheSameFileAgainRaisesThePatientConflictAndEachAnswerDoesWhatItSays)
+{
+    const QString jose = QString::fromUtf8("José da Conceição");
+    const std::array<int, 10> antes = Contagens();
+    ASSERT_EQ(antes[0], 1);
+    ASSERT_EQ(antes[1], 1);
+
+    // Renamed to the name that clashes already: asked whether to try again; yes shows the
+    // dialog again, which is then cancelled. Nothing is written.
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Renomeia(jose), ConflitoRoteirizado::Cancela()};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45096), StrId(45103), mrYes);
+        caixas.Expect(StrId(45095), StrId(45097), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_FALSE(s->Resultado);
+        EXPECT_EQ(conflito.nomes, QStringList({jose, jose}));
+        EXPECT_EQ(caixas.Shown().at(0).buttons, platform::ui::MessageButtons::YesNo);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // Integrated: a second exam, with all its rows, under the same patient.
+    int segundo = 0;
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Integra()};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_TRUE(s->Resultado);
+        EXPECT_EQ(s->NovoNumeroPaciente, numeroPaciente);
+        segundo = s->NovoNumeroExame;
+    }
+    std::array<int, 10> esperado = antes;
+    for (int n = 1; n < 10; ++n)
+        esperado[std::size_t(n)] *= 2;
+    EXPECT_EQ(Contagens(), esperado);
+    const auto exames = Consulta(base, QStringLiteral("SELECT NUMEROEXAME FROM EXAMES WHERE NUMEROPACIENTE = %1 "
+                                                      "ORDER BY NUMEROEXAME").arg(numeroPaciente));
+    ASSERT_EQ(exames.size(), 2u);
+    EXPECT_EQ(std::get<std::int32_t>(exames[1][0]), segundo);
+    EXPECT_NE(segundo, numeroExame);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // Renamed to a free name: a new patient of that name and the same birth date.
+    {
+        ConflitoRoteirizado conflito;
+        conflito.acoes = {ConflitoRoteirizado::Renomeia(QStringLiteral("Maria Souza"))};
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(arquivo);
+        EXPECT_TRUE(s->Resultado);
+        EXPECT_NE(s->NovoNumeroPaciente, numeroPaciente);
+        const auto maria = Consulta(base, QStringLiteral("SELECT NOME, DATANASCIMENTO FROM PACIENTES WHERE NUMERO = %1")
+                                              .arg(s->NovoNumeroPaciente));
+        ASSERT_EQ(maria.size(), 1u);
+        EXPECT_EQ(std::get<QString>(maria[0][0]), "Maria Souza");
+        EXPECT_EQ(std::get<QDate>(maria[0][1]), QDate(1960, 3, 3));
+        EXPECT_EQ(Consulta(base, QStringLiteral("SELECT 1 FROM EXAMES WHERE NUMEROEXAME = %1 AND NUMEROPACIENTE = %2")
+                                     .arg(s->NovoNumeroExame)
+                                     .arg(s->NovoNumeroPaciente))
+                      .size(),
+                  1u);
+    }
+    EXPECT_EQ(Conta("PACIENTES"), 2);
+    EXPECT_EQ(Conta("EXAMES"), 3);
+}
+
+// Every row of the exam, in a second database, equals the original apart from the numbers.
+TEST_F(ImportaExame, IntoAnotherDatabaseEveryRowEqualsTheOriginal)
+{
+    ergometria.reset();
+    DestroiModulo();
+    const QString destino = platform::paths::ProductFolder() + QStringLiteral("/DB/Destino.FDB");
+    ASSERT_NO_FATAL_FAILURE(CriaBase(destino, Script("kinvex.sql")));
+    EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Destino.FDB"));
+    ASSERT_NO_FATAL_FAILURE(Conecta());
+    Modulo().pClientDataSetPacientes.Open();
+    Modulo().pClientDataSetExames.Open();
+    Modulo().AbreTabelasDoExame();
+
+    std::unique_ptr<TSerializacaoDeExame> s;
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        s = Importa(arquivo);
+    }
+    ASSERT_TRUE(s->Resultado);
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE(TabelasDaBase[n]);
+        const QString tabela = QString::fromLatin1(TabelasDaBase[n]);
+        const bool paciente = n == 0;
+        const QString chave = paciente ? QStringLiteral("NUMERO") : QStringLiteral("NUMEROEXAME");
+        const QStringList fora = paciente ? QStringList{QStringLiteral("NUMERO")}
+                                 : n == 1 ? QStringList{QStringLiteral("NUMEROEXAME"), QStringLiteral("NUMEROPACIENTE")}
+                                          : QStringList{QStringLiteral("NUMEROEXAME")};
+        const auto original = LinhasNaBase(base, tabela, chave, paciente ? numeroPaciente : numeroExame, fora);
+        const auto importado =
+            LinhasNaBase(destino, tabela, chave, paciente ? s->NovoNumeroPaciente : s->NovoNumeroExame, fora);
+        EXPECT_FALSE(original.empty());
+        EXPECT_EQ(importado, original);
+    }
+    const auto exame = Consulta(destino, QStringLiteral("SELECT NUMEROPACIENTE FROM EXAMES WHERE NUMEROEXAME = %1")
+                                             .arg(s->NovoNumeroExame));
+    ASSERT_EQ(exame.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(exame[0][0]), s->NovoNumeroPaciente);
+}
+
+TEST_F(ImportaExame, OlderVersionsWithTheFieldsTheyLack)
+{
+    // 2.0: five exam fields fewer. Accepted; the exam number the user sees is the file's, the
+    // exam's key is new, and the ergometry gets the report title.
+    ArquivoKvn v20 = OutroPaciente(QStringLiteral("Paciente 2.0"));
+    v20.versao = QStringLiteral("2.0");
+    // Of the fields later versions added, such a file lacks the number the user sees.
+    auto &exame = v20.Bloco(1).campos;
+    exame.resize(exame.size() - 4);
+    exame.erase(std::find_if(exame.begin(), exame.end(), [](const Registro &r) { return r.nome == "Numero"; }));
+    v20.Bloco(1).Campo(QStringLiteral("NumeroExame"))->texto = QStringLiteral("777");
+    auto &ergo = v20.Bloco(2).campos;
+    ergo.erase(std::remove_if(ergo.begin(), ergo.end(),
+                              [](const Registro &r) { return r.nome.compare("TITULODORELATORIO", Qt::CaseInsensitive) == 0; }),
+               ergo.end());
+    int novo = 0;
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+        const auto s = Importa(v20.Bytes());
+        ASSERT_TRUE(s->Resultado);
+        novo = s->NovoNumeroExame;
+        EXPECT_EQ(VersaoDoArquivo, "2.0");
+    }
+    EXPECT_NE(novo, 777);
+    const auto numero = Consulta(base, QStringLiteral("SELECT NUMERO FROM EXAMES WHERE NUMEROEXAME = %1").arg(novo));
+    ASSERT_EQ(numero.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(numero[0][0]), 777);
+    const auto titulo =
+        Consulta(base, QStringLiteral("SELECT TITULODORELATORIO FROM ERGOMETRIAS WHERE NUMEROEXAME = %1").arg(novo));
+    ASSERT_EQ(titulo.size(), 1u);
+    EXPECT_EQ(std::get<QString>(titulo[0][0]), QString::fromUtf8("Teste Ergométrico"));
+
+    // 2.4 with one ergometry field fewer: refused with the field-count message, nothing written.
+    ArquivoKvn v24 = OutroPaciente(QStringLiteral("Paciente 2.4"));
+    v24.Bloco(2).campos.pop_back();
+    const int F = Tabela(2).FieldCount();
+    const std::array<int, 10> antes = Contagens();
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(QString::fromUtf8("1 tabelas com defeito:\n\nErro encontrado na tabela 'Tabela2' (a 3a do "
+                                        "arquivo).\n\nNumero de campos para a tabela 'Ergometrias' está incorreto. "
+                                        "Encontrados '%1' campos quando se esperava '%2' campos.")
+                          .arg(F - 1)
+                          .arg(F),
+                      StrId(45151), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(v24.Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+}
+
+// An exam block without its NumeroExame record (another field given twice in its place): every
+// detail row still belongs to the new exam.
+TEST_F(ImportaExame, AnExamWithoutItsNumberRecordStillOwnsEveryDetailRow)
+{
+    ArquivoKvn a = OutroPaciente(QStringLiteral("Sem Numero"));
+    auto &exame = a.Bloco(1);
+    *exame.Campo(QStringLiteral("NumeroExame")) = *exame.Campo(QStringLiteral("Responsavel"));
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId(45150), StrId(45149), platform::ui::mrOk);
+    const auto s = Importa(a.Bytes());
+    ASSERT_TRUE(s->Resultado);
+    for (int n = 1; n < 10; ++n) {
+        const auto linhas = Consulta(base, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMEROEXAME = %2")
+                                               .arg(QLatin1String(TabelasDaBase[n]))
+                                               .arg(s->NovoNumeroExame));
+        const auto originais = Consulta(base, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMEROEXAME = %2")
+                                                  .arg(QLatin1String(TabelasDaBase[n]))
+                                                  .arg(numeroExame));
+        EXPECT_EQ(linhas.at(0).at(0), originais.at(0).at(0)) << TabelasDaBase[n];
+    }
+}
+
+// A failure while the rows are written rolls everything back: the database as it was, the
+// import's rows gone from the datasets, and a change cached before the import kept.
+TEST_F(ImportaExame, AFailedImportLeavesTheDatabaseAndTheCachedChangesAsTheyWere)
+{
+    Executa(base, {"CREATE EXCEPTION E_TESTE_IMPORTACAO 'recusado'",
+                   "CREATE TRIGGER T_TESTE_IMPORTACAO FOR REGISTROS BEFORE INSERT AS "
+                   "BEGIN EXCEPTION E_TESTE_IMPORTACAO; END"});
+    auto &pacientes = Modulo().pClientDataSetPacientes;
+    pacientes.Edit();
+    pacientes.FieldByName("RegistroClinico").SetAsString(QStringLiteral("RC-1"));
+    pacientes.Post();
+    ASSERT_EQ(pacientes.ChangeCount(), 1);
+    const std::array<int, 10> antes = Contagens();
+
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45102), StrId(45103), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(OutroPaciente(QStringLiteral("Outro Paciente")).Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 1);
+    EXPECT_EQ(pacientes.FieldByName("RegistroClinico").AsString(), "RC-1");
+    EXPECT_FALSE(pacientes.Locate("Nome", Value(QStringLiteral("Outro Paciente"))));
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // A patient the dataset holds, not yet stored, with the file's name and birth date: the
+    // dataset refuses the imported row as a key violation.
+    pacientes.Append();
+    pacientes.FieldByName("Nome").SetAsString(QStringLiteral("Em Espera"));
+    pacientes.FieldByName("DataNascimento").SetAsDateTime(QDateTime(QDate(1960, 3, 3), QTime(0, 0), Qt::UTC));
+    pacientes.Post();
+    ASSERT_EQ(pacientes.ChangeCount(), 2);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45104), StrId(45103), platform::ui::mrOk);
+        EXPECT_FALSE(Importa(OutroPaciente(QStringLiteral("Em Espera")).Bytes())->Resultado);
+    }
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 2);
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+
+    // A text a field cannot take: the conversion error reaches the application's handler, after
+    // the same clean-up.
+    ArquivoKvn peso = OutroPaciente(QStringLiteral("Peso Ruim"));
+    peso.Bloco(2).Campo(QStringLiteral("Peso"))->texto = QStringLiteral("setenta");
+    EXPECT_THROW(Importa(peso.Bytes()), platform::EConvertError);
+    EXPECT_FALSE(Cursor());
+    EXPECT_EQ(Contagens(), antes);
+    EXPECT_EQ(pacientes.ChangeCount(), 2);
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(Tabela(n).ChangeCount(), 0) << n;
+}
+
+// The paths that end before the database is touched: no file, no exam file, and defects found
+// while reading, which reach the application's handler with the hourglass gone.
+TEST_F(SerializacaoSemBase, AnImportThatCannotStartShowsWhyAndWritesNothing)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("exame.kvn"));
+    TSerializacaoDeExame s(Modulo(), 1);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45152), StrId(45151), platform::ui::mrOk);
+        s.Executa(caminho);
+    }
+    const QByteArray cabecalho = TSerializacaoDeExame::MontaCabecalho({1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(Grava(caminho, QByteArray("\xff\xfe", 2) + cabecalho));
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(45145), StrId(45151), platform::ui::mrOk);
+        s.Executa(caminho);
+    }
+    EXPECT_FALSE(Cursor());
+
+    ASSERT_TRUE(Grava(caminho, cabecalho + Utf16(u"\n\n\nTabela0;13;\n\nNome;12x;")));
+    EXPECT_THROW(s.Executa(caminho), platform::EConvertError);
+    EXPECT_FALSE(Cursor());
+    ASSERT_TRUE(Grava(caminho, cabecalho + Utf16(u"\n\n\nTabela0;13;\n\nNome;4000000000;")));
+    EXPECT_THROW(s.Executa(caminho), EValorForaDoIntervaloException);
+    EXPECT_FALSE(Cursor());
+    EXPECT_TRUE(s.RegistrosPorTabela.empty());
 }
 
 } // namespace

@@ -1,0 +1,242 @@
+// Importing the exchange file of a 30-minute exam with its rhythm (245 RITMO blocks, about
+// 31 MB) into the embedded engine, against a plain prepared INSERT loop of the same rows and
+// blobs in one transaction (the rows already in memory, as the import's are once read). Each
+// import joins the exam to the patient already stored, as a user answering the conflict would.
+// Reported: the time of each, "ratio" (median of import / INSERT loop over the iterations; goal:
+// within 1.5), and the peak memory of each beyond what was in use before it ("import_peak_MB",
+// "insert_peak_MB") beside the file's size ("file_MB").
+#include "bench/BaseKinvexBench.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/ExceptionBoundary.h"
+#include "platform/ui/MessageBox.h"
+#include "records/DataModuleKinvexFirebird.h"
+#include "records/TErgometria.h"
+#include "records/ResolucaoDeConflitoDePaciente.h"
+#include "records/TRitmoOnLine.h"
+#include "records/TSerializacaoDeExame.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace platform::db;
+
+namespace {
+
+constexpr int kBlocos = 245; // 30 minutes at 7 1/3 s per block
+constexpr int C = 13;
+
+// Every question answered Yes (the rhythm is exported; the success note closed).
+class SempreSim : public platform::ui::MessageBoxService {
+public:
+    int Show(const platform::ui::MessageBoxRequest &) override { return platform::ui::mrYes; }
+};
+
+struct Base : TBaseKinvexBench {
+    Base()
+    {
+        qputenv("TMPDIR", QFile::encodeName(pasta.path()));
+        Connection c;
+        c.open({arquivo, QStringLiteral("SYSDBA"), {}, {}});
+        inTransaction(c, [](Transaction &t) {
+            Statement(t, QStringLiteral("INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) "
+                                        "VALUES ('Paciente', '1960-01-01', 1)"))
+                .execute();
+        });
+    }
+};
+
+void Grava(TRitmoOnLine &ritmo)
+{
+    const auto v = TValoresProporcionaisAAmostragem::Instancia();
+    const int N = v.GetAmostrasPorBloco(), M = v.GetAmostrasPorMedia();
+    std::array<std::int16_t, C> amostra{};
+    std::array<const std::int16_t *, C> aneis;
+    for (int c = 0; c < C; ++c)
+        aneis[std::size_t(c)] = &amostra[std::size_t(c)];
+    std::vector<std::int16_t> media(std::size_t(M), 100);
+    std::array<const std::int16_t *, C> medias;
+    medias.fill(media.data());
+    std::array<int, C> sens;
+    sens.fill(10);
+    std::array<float, C> medidas;
+    medidas.fill(0.5f);
+    ritmo.Habilita();
+    for (long s = 0; s < long(kBlocos) * N; ++s) {
+        for (int c = 0; c < C; ++c)
+            amostra[std::size_t(c)] = std::int16_t((s * (c + 3)) % 4000 - 2000);
+        if (ritmo.AdicionaAmostra(aneis.data(), 0)) {
+            ritmo.DefineContextoBloco({130, 1, 1, 0, sens.data(), medias.data(), medidas.data(), medidas.data(),
+                                       medidas.data(), medidas.data()});
+            ritmo.GravaBloco();
+        }
+    }
+    ritmo.Desabilita();
+}
+
+// Resident memory now and the peak since the last reset, in bytes (Linux).
+qint64 Memoria(const char *campo)
+{
+    std::ifstream status("/proc/self/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.rfind(campo, 0) == 0)
+            return std::atoll(linha.c_str() + std::string(campo).size()) * 1024;
+    return 0;
+}
+
+// Runs `faz` and returns its peak memory beyond the memory in use before it.
+template <typename F> qint64 PicoDe(F &&faz)
+{
+    { std::ofstream("/proc/self/clear_refs") << "5"; } // the peak starts again from now
+    const qint64 antes = Memoria("VmRSS:");
+    faz();
+    return Memoria("VmHWM:") - antes;
+}
+
+// The clash with the stored patient answered "integrate".
+class Integra : public IResolucaoDeConflitoDePaciente {
+public:
+    TRespostaConflitoDePaciente Mostra(const QString &) override { return {platform::ui::mrOk, 0, {}}; }
+};
+
+const char *const Tabelas[10] = {"PACIENTES", "EXAMES",         "ERGOMETRIAS", "ESCORES",       "REGISTROS",
+                                 "REGISTROSPRESSAO", "REGISTROSRITMO", "RITMO", "VENTILOMETRIA", "ZONASERGOMETRIAS"};
+
+struct Linhas {
+    QStringList campos;
+    std::vector<std::vector<Value>> valores;
+};
+
+void BM_ImportaExame(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    static Base base;
+    platform::ui::SetProcessTerminator([&](int codigo) {
+        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
+        std::exit(1);
+    });
+    SempreSim sim;
+    auto *anterior = platform::ui::SetMessageBoxService(&sim);
+    Integra integra;
+    auto *dialogoAnterior = RegistraResolucaoDeConflitoDePaciente(&integra);
+    TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    TpDataModuleKinvexFirebird modulo;
+    modulo.ConectaBaseDeDados();
+    modulo.pClientDataSetPacientes.Open();
+    modulo.pClientDataSetExames.Open();
+    modulo.AbreTabelasDoExame();
+    TRitmoOnLine ritmo;
+    TErgometria ergometria(modulo, nullptr, &ritmo);
+    ergometria.Novo();
+    Grava(ritmo);
+    ergometria.SalvaExame(true);
+    modulo.pClientDataSetRitmo.Close();
+    modulo.pClientDataSetRitmo.Open();
+
+    const QString arquivo = base.pasta.filePath(QStringLiteral("exame.kvn"));
+    TSerializacaoDeExame(modulo, 0).Executa(arquivo);
+    const qint64 tamanho = QFile(arquivo).size();
+
+    // The exam's rows as the INSERT loop writes them: every field, blobs read.
+    std::array<Linhas, 10> linhas;
+    {
+        TSerializacaoDeExame s(modulo, 0);
+        for (int n = 0; n < 10; ++n) {
+            TClientDataSet &d = s.GetTabela(n);
+            for (int i = 0; i < d.FieldCount(); ++i)
+                linhas[std::size_t(n)].campos << d.Fields(i).FieldName();
+            auto guarda = [&] {
+                std::vector<Value> v;
+                for (int i = 0; i < d.FieldCount(); ++i) {
+                    const TField &f = d.Fields(i);
+                    v.push_back(f.DataType() == FieldType::Blob ? (f.IsNull() ? Value() : Value(f.AsBytes()))
+                                                                : f.AsVariant());
+                }
+                linhas[std::size_t(n)].valores.push_back(std::move(v));
+            };
+            if (n <= 3) {
+                if (!d.IsEmpty())
+                    guarda();
+            } else {
+                for (d.First(); !d.Eof(); d.Next())
+                    guarda();
+            }
+        }
+    }
+
+    std::vector<double> razoes;
+    qint64 picoImporta = 0, picoInsert = 0;
+    double tempoInsert = 0;
+    int rodada = 0;
+    for (auto _ : state) {
+        auto inicio = Clock::now();
+        bool importado = false;
+        picoImporta = std::max(picoImporta, PicoDe([&] {
+                                   TSerializacaoDeExame s(modulo, 1);
+                                   s.Executa(arquivo);
+                                   importado = s.Resultado;
+                               }));
+        const double importa = std::chrono::duration<double>(Clock::now() - inicio).count();
+        if (!importado)
+            state.SkipWithError("the import failed");
+
+        ++rodada;
+        inicio = Clock::now();
+        picoInsert = std::max(picoInsert, PicoDe([&] {
+                                  inTransaction(modulo.pDatabaseKinvex, [&](Transaction &t) {
+                                      for (int n = 0; n < 10; ++n) {
+                                          const Linhas &l = linhas[std::size_t(n)];
+                                          if (l.valores.empty())
+                                              continue;
+                                          QStringList parametros;
+                                          for (int i = 0; i < l.campos.size(); ++i)
+                                              parametros << QStringLiteral(":P%1").arg(i);
+                                          Statement insere(t, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                  .arg(QLatin1String(Tabelas[n]), l.campos.join(u','),
+                                                                       parametros.join(u',')));
+                                          for (const auto &linha : l.valores) {
+                                              for (int i = 0; i < l.campos.size(); ++i) {
+                                                  Value v = linha[std::size_t(i)];
+                                                  const QString &campo = l.campos[i];
+                                                  // New numbers and a new name, as the import gives.
+                                                  if (campo.compare("NumeroExame", Qt::CaseInsensitive) == 0)
+                                                      v = std::int32_t(9000000 + rodada);
+                                                  else if (n == 0 && campo.compare("Numero", Qt::CaseInsensitive) == 0)
+                                                      v = std::int32_t(9000000 + rodada);
+                                                  else if (n == 0 && campo.compare("Nome", Qt::CaseInsensitive) == 0)
+                                                      v = QStringLiteral("Paciente %1").arg(rodada);
+                                                  insere.setParam(QStringLiteral("P%1").arg(i), v);
+                                              }
+                                              insere.execute();
+                                          }
+                                      }
+                                  });
+                              }));
+        const double insercao = std::chrono::duration<double>(Clock::now() - inicio).count();
+        tempoInsert += insercao;
+        razoes.push_back(importa / insercao);
+        state.SetIterationTime(importa);
+    }
+    RegistraResolucaoDeConflitoDePaciente(dialogoAnterior);
+    platform::ui::SetMessageBoxService(anterior);
+    std::sort(razoes.begin(), razoes.end());
+    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
+    state.counters["insert_ms"] = state.iterations() ? 1000 * tempoInsert / double(state.iterations()) : 0;
+    state.counters["file_MB"] = double(tamanho) / 1e6;
+    state.counters["import_peak_MB"] = double(picoImporta) / 1e6;
+    state.counters["insert_peak_MB"] = double(picoInsert) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportaExame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

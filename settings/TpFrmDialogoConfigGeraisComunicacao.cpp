@@ -47,7 +47,11 @@ void Registra(const QString &texto)
         pKinvex->RegistraEvento(platform::text::toCp1252(texto), 4);
 }
 
-bool PENDENTE_RampaOuManual() { return false; }
+// The protocol library is reached only through a connected data module.
+bool BaseConectada()
+{
+    return pDataModuleKinvexFirebird && pDataModuleKinvexFirebird->pDatabaseKinvex.Connected();
+}
 
 } // namespace
 
@@ -98,6 +102,8 @@ void TpFrmDialogoConfigGerais::AplicaTipoErgometro(bool forcar)
     pComboBoxModeloErgometro->addItems(ciclo ? ModelosCiclo() : ModelosEsteira());
     pComboBoxModeloErgometro->setCurrentIndex(ciclo ? ModeloCiclo : ModeloEsteira);
     pBotaoConfiguraRecuperacao->setEnabled(!ciclo);
+    if (BaseConectada())
+        SelecionaProtocoloAtivo(ciclo ? ProtocoloAtivoBicicleta : ProtocoloAtivoEsteira, QString());
     const bool automatico = ciclo ? ControleAutomaticoCiclo : ControleAutomaticoEsteira;
     pComboBoxControlaErgometro->setCurrentIndex(automatico ? IndiceSim : 0);
     pComboBoxModeloErgometro->setEnabled(automatico);
@@ -130,7 +136,7 @@ void TpFrmDialogoConfigGerais::pComboBoxControlaErgometroChange()
         pComboBoxLubAutomatica->setEnabled(lubrifica);
         return;
     }
-    if (PENDENTE_RampaOuManual()) {
+    if (BaseConectada() && ProtocoloAtivoRampaOuManual()) {
         platform::ui::MessageBox(LoadStr(37015) + LoadStr(37014), StrId(49941), platform::ui::MessageIcon::Warning);
         pComboBoxControlaErgometro->setCurrentIndex(IndiceSim);
         return;

@@ -157,6 +157,7 @@ void TpFrmDialogoConfigGerais::CriaComunicacao()
     le->addRow(QStringLiteral("Lubrificação automática"), pComboBoxLubAutomatica);
     le->addRow(QStringLiteral("Porta serial"), pComboBoxSeriaisErgometro);
     layout->addWidget(pGroupBoxErgometro, 1, 1);
+    layout->setRowStretch(2, 1);
 }
 
 void TpFrmDialogoConfigGerais::CriaAptidao()

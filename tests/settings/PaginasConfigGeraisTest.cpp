@@ -7,6 +7,7 @@
 
 #include "components/TComboBoxSeriais.h"
 #include "components/TKinvex.h"
+#include "components/TpFrmCalibracaoMonitor.h"
 #include "platform/eventlog/MemorySink.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/ui/ModalResult.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -297,6 +300,21 @@ TEST_F(Paginas, EnvironmentSwitchesEnableTheirControls)
     d.pGroupBoxCronoEstagios->SetItemIndex(1);
     EXPECT_TRUE(d.DialogoAlterado);
     d.pBotaoCalibrarMonitor->click(); // without the display scale: nothing opens
+
+    // With it, the monitor calibration of its calibrator opens over the dialog.
+    TKinvex kinvex;
+    pKinvex = &kinvex;
+    bool abriu = false;
+    QTimer::singleShot(0, [&] {
+        auto *f = qobject_cast<TpFrmCalibracaoMonitor *>(QApplication::activeModalWidget());
+        abriu = f != nullptr;
+        if (f)
+            f->pBotaoCancelar->click();
+    });
+    d.pBotaoCalibrarMonitor->click();
+    QCoreApplication::processEvents(); // the timer has run either way
+    pKinvex = nullptr;
+    EXPECT_TRUE(abriu);
 }
 
 TEST_F(Paginas, FitnessTablesHoldThePrintedValues)

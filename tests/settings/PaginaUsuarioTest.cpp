@@ -57,11 +57,16 @@ protected:
         });
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
+        erros = std::make_unique<FechaJanelasDeErro>();
         d = std::make_unique<TpFrmDialogoConfigGerais>();
     }
     void TearDown() override
     {
         d.reset();
+        if (erros)
+            for (const QStringList &r : erros->relatorios)
+                ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+        erros.reset();
         DataModuleTest::TearDown();
     }
 
@@ -107,6 +112,7 @@ protected:
     }
 
     QString base;
+    std::unique_ptr<FechaJanelasDeErro> erros; // any error window is closed and fails the test
     std::unique_ptr<TpFrmDialogoConfigGerais> d;
 };
 

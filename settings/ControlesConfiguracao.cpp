@@ -94,28 +94,3 @@ void TFormaCor::paintEvent(QPaintEvent *)
     p.setBrush(QColor(toQRgb(cor_)));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
-
-void PreenchePortasSeriais(QComboBox &combo)
-{
-    for (int porta = 1; porta <= 16; ++porta)
-        combo.addItem(QStringLiteral("COM%1").arg(porta), porta);
-}
-
-void SelecionaPortaSerial(QComboBox &combo, int porta)
-{
-    if (porta <= 0) {
-        combo.setCurrentIndex(-1);
-        return;
-    }
-    int indice = combo.findData(porta);
-    if (indice < 0) {
-        combo.addItem(QStringLiteral("COM%1").arg(porta), porta);
-        indice = combo.count() - 1;
-    }
-    combo.setCurrentIndex(indice);
-}
-
-int PortaSerialEscolhida(const QComboBox &combo)
-{
-    return combo.currentIndex() < 0 ? 0 : combo.currentData().toInt();
-}

@@ -1,8 +1,8 @@
 #pragma once
 // Controls of the settings dialogs that Qt lacks in the class library's shape: the radio group
-// (an item index and a click when it changes), the coloured preview panel, the colour swatch,
-// and the serial-port choice of a combo box. Colours are Windows colour values 0x00BBGGRR, kept
-// exactly as set. Window thread only; each control is owned by its parent widget.
+// (an item index and a click when it changes), the coloured preview panel and the colour swatch.
+// Colours are Windows colour values 0x00BBGGRR, kept exactly as set. Window thread only; each
+// control is owned by its parent widget.
 
 #include <QComboBox>
 #include <QFrame>
@@ -60,10 +60,3 @@ protected:
 private:
     int cor_ = 0xFFFFFF;
 };
-
-// The serial-port choice of a combo box listing "COM1" .. "COM16" (item data: the number).
-// Selecting a port it does not list adds it; 0 or less selects nothing.
-void SelecionaPortaSerial(QComboBox &combo, int porta);
-// The chosen port number; 0 when nothing is chosen.
-int PortaSerialEscolhida(const QComboBox &combo);
-void PreenchePortasSeriais(QComboBox &combo);

@@ -1,5 +1,6 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 
+#include "components/TComboBoxSeriais.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/RegionalSettings.h"
 #include "platform/ui/MessageBox.h"
@@ -96,15 +97,6 @@ void TpFrmDialogoConfigGerais::pBotaoAHAClick()
 void TpFrmDialogoConfigGerais::pBotaoCooperClick()
 {
     pNotebookTabelaAptidao->setCurrentIndex(1);
-}
-
-void TpFrmDialogoConfigGerais::AplicaTipoErgometro(bool forcar)
-{
-    if (aplicaTipoErgometro_)
-        aplicaTipoErgometro_(forcar);
-    else if (pDataModuleKinvexFirebird)
-        pDataModuleKinvexFirebird->ErgometroPadrao =
-            pComboBoxErgometro->currentIndex() == 1 ? QStringLiteral("Bicicleta") : QStringLiteral("Esteira");
 }
 
 void TpFrmDialogoConfigGerais::CarregaConfiguracoes()
@@ -209,7 +201,7 @@ void TpFrmDialogoConfigGerais::MostraNosControles()
     pCheckBoxUsarMedidorPressao->setChecked(UsarMedidorPressao);
     pCheckBoxMedirPressaoAuto->setChecked(ControleAutomaticoMedidorPressao);
     pComboBoxModeloMedidorPressao->setCurrentIndex(ModeloMedidorPressao);
-    SelecionaPortaSerial(*pComboBoxSeriaisMedidorPressao, PortaSerialMedidorPressao);
+    pComboBoxSeriaisMedidorPressao->SetSelectedPort(PortaSerialMedidorPressao);
     pEditTempoFimEstagio->setText(c.TempoFimEstagio);
     const bool usa = pCheckBoxUsarMedidorPressao->isChecked();
     pCheckBoxMedirPressaoAuto->setEnabled(usa);

@@ -41,6 +41,12 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 
+class TComboBoxSeriais;
+namespace platform::db {
+class DBLookupListBinding;
+class DBImageBinding;
+} // namespace platform::db
+
 class TpFrmDialogoConfigGerais : public QDialog, public TConfiguracoesGerais {
     Q_OBJECT
 public:
@@ -64,10 +70,9 @@ public:
     std::uint8_t GetSegundosAlertaAntesDoEstagio() const { return SegundosAlertaAntesDoEstagio; }
     std::uint8_t GetSegundosAlertaDepoisDoEstagio() const { return SegundosAlertaDepoisDoEstagio; }
 
-    // The ergometer refresh of the "Comunicação" page (model lists, ports, active protocol),
-    // registered by that page; without one, only the data module's ErgometroPadrao follows.
-    using TAplicaTipoErgometro = std::function<void(bool forcar)>;
-    void RegistraAplicaTipoErgometro(TAplicaTipoErgometro aplica) { aplicaTipoErgometro_ = std::move(aplica); }
+    // The ergometer type chosen in pComboBoxErgometro applied to the "Comunicação" page (model
+    // list, port, automatic control, lubrication), to the data module's ErgometroPadrao and to
+    // the active protocol; nothing when that type was the last applied, unless `forcar`.
     void AplicaTipoErgometro(bool forcar);
 
     // ---- The protocol library ("Protocolos" page, TpFrmDialogoConfigGeraisProtocolos.cpp) ----
@@ -123,16 +128,26 @@ public:
         *pTabSheetNomesCanais, *pTabSheetImpressao, *pTabSheetConfigDicom, *pTabSheetVentilometria;
     QPushButton *pBotaoOk, *pBotaoCancelar;
 
+    // "Usuário": bound to the data module's users dataset when a module exists at construction.
+    QComboBox *pDBLookupComboBoxNomeClinica;
+    QLineEdit *pDBEditNome, *pDBEditEnderecoClinica, *pDBEditTelefoneClinica;
+    QGroupBox *pGroupBoxLogotipo;
+    QLabel *pDBImageClinicaLogotipo; // the logo, stretched
+    QPushButton *pBotaoInserir, *pBotaoDeletar, *pBotaoAlterarLogotipoClinica;
+    QLabel *pLabelDimIdeais;
+    QLabel *pDBTextClinicaNome, *pDBTextClinicaEndereco; // hidden: their fonts and width limit the texts
+
     // "Comunicação".
     QCheckBox *pCheckBoxUsarMedidorPressao, *pCheckBoxMedirPressaoAuto;
     QLineEdit *pEditTempoFimEstagio;
     QLabel *pLabelTempoFimEstagio;
-    QComboBox *pComboBoxModeloMedidorPressao, *pComboBoxSeriaisMedidorPressao;
+    QComboBox *pComboBoxModeloMedidorPressao;
+    TComboBoxSeriais *pComboBoxSeriaisMedidorPressao;
     QLineEdit *pMaskEditIncrementoPressao;
     QComboBox *pComboBoxErgometro;
     QGroupBox *pGroupBoxErgometro;
-    QComboBox *pComboBoxControlaErgometro, *pComboBoxModeloErgometro, *pComboBoxLubAutomatica,
-        *pComboBoxSeriaisErgometro;
+    QComboBox *pComboBoxControlaErgometro, *pComboBoxModeloErgometro, *pComboBoxLubAutomatica;
+    TComboBoxSeriais *pComboBoxSeriaisErgometro;
 
     // "Protocolos".
     QGroupBox *pGroupBoxTabelaNomesProtocolos, *pGroupBoxEstagios, *pGroupBoxProtocoloAtivo;
@@ -198,6 +213,57 @@ public:
     QCheckBox *pCheckBoxMonitorVentilometriaRecuperacao;
     TRadioGroup *pRadioGroupSegundoGrafico;
 
+    // ---- Handlers of the clinic, communication, fitness, environment, channel-name and
+    // printing pages (TpFrmDialogoConfigGeraisUsuario.cpp, TpFrmDialogoConfigGeraisComunicacao.cpp,
+    // TpFrmDialogoConfigGeraisEscolhas.cpp) ----
+    void pBotaoInserirClick();
+    void pBotaoDeletarClick();
+    void pDBLookupComboBoxNomeClinicaClick();
+    void pDBImageClinicaLogotipoDblClick();
+    // Delete on the logo; true when the key was handled.
+    bool pDBImageClinicaLogotipoKeyDown(int tecla);
+    // Width limits of the name and the address: false refuses the character typed.
+    bool pDBEditNomeKeyPress(QChar tecla);
+    bool pDBEditEnderecoClinicaKeyPress(QChar tecla);
+    // The logo group's caption with the sizes of the logo shown.
+    void AtualizaTituloLogotipo();
+    void pCheckBoxUsarMedidorPressaoClick();
+    void pCheckBoxMedirPressaoAutoClick();
+    void pEditTempoFimEstagioExit();
+    void pComboBoxErgometroChange();
+    void pComboBoxControlaErgometroChange();
+    void pComboBoxModeloErgometroChange();
+    void pComboBoxSeriaisErgometroChange();
+    void pComboBoxSeriaisMedidorPressaoChange();
+    void pCheckBoxPosAutomaticoCampoClick();
+    void pCheckBoxRegistroAutomaticoAtivoClick();
+    void pRadioGroupFrequenciaRedeClick();
+    void pGroupBoxCronoEstagiosClick();
+    void pBotaoCalibrarMonitorClick();
+    void pCheckBoxVentilometriaClick();
+    void pEditNomeCanal1_12_13DerChange(QLineEdit *edit);
+    void pButtonDefaultNomesCanais_12_13DerClick();
+    void pButtonDefaultNomesCanais_3DerClick();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void pButtonFCClick(QPushButton *botao);
+    void pCheckBoxImpressaoNormalClick();
+    void pCheckBoxImpressaoPorImagensClick();
+    // Shift+F11, seen before the focused control: true when the key was handled.
+    bool FormKeyDown(int tecla, Qt::KeyboardModifiers estado);
+
+    // The DICOM modality settings dialog Shift+F11 opens; set by whoever makes that dialog.
+    std::function<void()> MostraConfiguracaoDicom;
+
+    // "Configuração geral" of "Ambiente" and the ventilometry switch.
+    QPushButton *pBotaoCalibrarMonitor;
+    // "Nomes dos Canais" and "Impressão" buttons.
+    QPushButton *pButtonDefaultNomesCanais_12_13Der, *pButtonDefaultNomesCanais_3Der;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+    QPushButton *pButtonFC, *pButtonPas, *pButtonST, *pButtonDP, *pButtonVE, *pButtonVECarga;
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -214,6 +280,10 @@ private:
     void CriaDicom();
     void CriaVentilometria();
     void LigaConfiguracaoAlterada();
+    // Connects the handlers of the clinic .. printing pages and the form's key preview.
+    void LigaPaginas();
+    void LigaUsuario();
+    void CriaTabelasAptidao();
     void LigaProtocolos();
     void DesligaProtocolos();
 
@@ -242,7 +312,11 @@ private:
     void MostraNosControles();
     void ColheDosControles();
 
-    TAplicaTipoErgometro aplicaTipoErgometro_;
+    // The last ergometer type applied and the last ergometer model seen (-1: none yet).
+    int ultimoTipoErgometro_ = -1;
+    int ultimoModeloErgometro_ = -1;
+    platform::db::DBLookupListBinding *ligacaoNomeClinica_ = nullptr;
+    platform::db::DBImageBinding *ligacaoLogotipo_ = nullptr;
 };
 
 // The one settings dialog and store of the run; null before it is made. Window thread only.

@@ -3,6 +3,8 @@
 
 #include "settings/TpFrmDialogoConfigGerais.h"
 
+#include "components/TComboBoxSeriais.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -102,13 +104,7 @@ void TpFrmDialogoConfigGerais::CriaPaginas()
     CriaImpressao();
     CriaDicom();
     CriaVentilometria();
-}
-
-void TpFrmDialogoConfigGerais::CriaUsuario()
-{
-    // The clinic record's controls are bound to the users dataset with the page's behaviour.
-    pTabSheetUsuario = Pagina(pPageControlConfig, "pTabSheetUsuario", "Usuário");
-    new QVBoxLayout(pTabSheetUsuario);
+    LigaPaginas();
 }
 
 void TpFrmDialogoConfigGerais::CriaComunicacao()
@@ -128,8 +124,7 @@ void TpFrmDialogoConfigGerais::CriaComunicacao()
     pLabelTempoFimEstagio =
         Nomeado(new QLabel(QStringLiteral("Tempo em segundos antes do fim do estágio"), pressao), "pLabelTempoFimEstagio");
     pComboBoxModeloMedidorPressao = Lista(pressao, "pComboBoxModeloMedidorPressao", {"Tango +", "Outro"});
-    pComboBoxSeriaisMedidorPressao = Nomeado(new QComboBox(pressao), "pComboBoxSeriaisMedidorPressao");
-    PreenchePortasSeriais(*pComboBoxSeriaisMedidorPressao);
+    pComboBoxSeriaisMedidorPressao = Nomeado(new TComboBoxSeriais(pressao), "pComboBoxSeriaisMedidorPressao");
     lp->addRow(pCheckBoxUsarMedidorPressao);
     lp->addRow(pCheckBoxMedirPressaoAuto);
     lp->addRow(pLabelTempoFimEstagio, pEditTempoFimEstagio);
@@ -156,13 +151,13 @@ void TpFrmDialogoConfigGerais::CriaComunicacao()
     pComboBoxControlaErgometro = Lista(pGroupBoxErgometro, "pComboBoxControlaErgometro", {"Não", "Sim"});
     pComboBoxModeloErgometro = Nomeado(new QComboBox(pGroupBoxErgometro), "pComboBoxModeloErgometro");
     pComboBoxLubAutomatica = Lista(pGroupBoxErgometro, "pComboBoxLubAutomatica", {"Não", "Sim"});
-    pComboBoxSeriaisErgometro = Nomeado(new QComboBox(pGroupBoxErgometro), "pComboBoxSeriaisErgometro");
-    PreenchePortasSeriais(*pComboBoxSeriaisErgometro);
+    pComboBoxSeriaisErgometro = Nomeado(new TComboBoxSeriais(pGroupBoxErgometro), "pComboBoxSeriaisErgometro");
     le->addRow(QStringLiteral("Controle automático"), pComboBoxControlaErgometro);
     le->addRow(QStringLiteral("Modelo"), pComboBoxModeloErgometro);
     le->addRow(QStringLiteral("Lubrificação automática"), pComboBoxLubAutomatica);
     le->addRow(QStringLiteral("Porta serial"), pComboBoxSeriaisErgometro);
     layout->addWidget(pGroupBoxErgometro, 1, 1);
+    layout->setRowStretch(2, 1);
 }
 
 void TpFrmDialogoConfigGerais::CriaAptidao()
@@ -177,8 +172,7 @@ void TpFrmDialogoConfigGerais::CriaAptidao()
     botoes->addStretch();
     layout->addLayout(botoes);
     pNotebookTabelaAptidao = Nomeado(new QStackedWidget(p), "pNotebookTabelaAptidao");
-    pNotebookTabelaAptidao->addWidget(new QLabel(QStringLiteral("Tabela da AHA"), pNotebookTabelaAptidao));
-    pNotebookTabelaAptidao->addWidget(new QLabel(QStringLiteral("Tabela de Cooper"), pNotebookTabelaAptidao));
+    CriaTabelasAptidao();
     layout->addWidget(pNotebookTabelaAptidao);
     connect(pBotaoAHA, &QPushButton::clicked, this, [this] { pBotaoAHAClick(); });
     connect(pBotaoCooper, &QPushButton::clicked, this, [this] { pBotaoCooperClick(); });
@@ -281,6 +275,12 @@ void TpFrmDialogoConfigGerais::CriaAmbiente()
         new TRadioGroup(QStringLiteral("Cronômetro Estágios"), Textos({"Crescente", "Decrescente"}), p),
         "pGroupBoxCronoEstagios");
     layout->addWidget(pGroupBoxCronoEstagios, 0, 2);
+    QGroupBox *geral = Grupo(p, "Configuração geral");
+    auto *lg = new QVBoxLayout(geral);
+    pBotaoCalibrarMonitor =
+        Nomeado(new QPushButton(QStringLiteral("Calibrar Monitor de Vídeo"), geral), "pBotaoCalibrarMonitor");
+    lg->addWidget(pBotaoCalibrarMonitor);
+    layout->addWidget(geral, 4, 2);
 
     QGroupBox *aspecto = Grupo(p, "Aspecto da tela de monitorização");
     auto *la = new QVBoxLayout(aspecto);
@@ -311,6 +311,9 @@ void TpFrmDialogoConfigGerais::CriaNomesCanais()
         pEditNomeCanal_12_13Der[size_t(n - 1)] = edit;
         ld->addRow(QStringLiteral("Nome do Canal %1").arg(n), edit);
     }
+    pButtonDefaultNomesCanais_12_13Der =
+        Nomeado(new QPushButton(QStringLiteral("Default"), doze), "pButtonDefaultNomesCanais_12_13Der");
+    ld->addRow(pButtonDefaultNomesCanais_12_13Der);
     layout->addWidget(doze);
     QGroupBox *tres = Grupo(p, "Nomes dos Canais (3 Derivações)");
     auto *lt = new QFormLayout(tres);
@@ -320,7 +323,10 @@ void TpFrmDialogoConfigGerais::CriaNomesCanais()
         pEditNomeCanal_3Der[size_t(n - 1)] = edit;
         lt->addRow(QStringLiteral("Nome do Canal %1").arg(n), edit);
     }
-    layout->addWidget(tres);
+    pButtonDefaultNomesCanais_3Der =
+        Nomeado(new QPushButton(QStringLiteral("Default"), tres), "pButtonDefaultNomesCanais_3Der");
+    lt->addRow(pButtonDefaultNomesCanais_3Der);
+    layout->addWidget(tres, 0, Qt::AlignTop);
 }
 
 void TpFrmDialogoConfigGerais::CriaImpressao()
@@ -329,29 +335,39 @@ void TpFrmDialogoConfigGerais::CriaImpressao()
     auto *layout = new QGridLayout(p);
 
     QGroupBox *titulo = Grupo(p, "Cores da barra de título dos relatórios");
-    auto *lt = new QVBoxLayout(titulo);
+    auto *lt = new QGridLayout(titulo);
+    Button1 = Nomeado(new QPushButton(QStringLiteral("Co&r de fundo"), titulo), "Button1");
+    Button2 = Nomeado(new QPushButton(QStringLiteral("Cor da &fonte"), titulo), "Button2");
     pPanelBarraCabecalho = Nomeado(new TPainelCor(QStringLiteral("Teste Ergométrico"), titulo), "pPanelBarraCabecalho");
-    lt->addWidget(pPanelBarraCabecalho);
+    lt->addWidget(Button1, 0, 0);
+    lt->addWidget(Button2, 0, 1);
+    lt->addWidget(pPanelBarraCabecalho, 1, 0, 1, 2);
     layout->addWidget(titulo, 0, 0);
     QGroupBox *blocos = Grupo(p, "Cores das outras barras de título");
-    auto *lb = new QVBoxLayout(blocos);
+    auto *lb = new QGridLayout(blocos);
+    Button3 = Nomeado(new QPushButton(QStringLiteral("Cor de f&undo"), blocos), "Button3");
+    Button4 = Nomeado(new QPushButton(QStringLiteral("&Cor da font&e"), blocos), "Button4");
     pPanelBarraBloco = Nomeado(new TPainelCor(QStringLiteral("Anamnese"), blocos), "pPanelBarraBloco");
-    lb->addWidget(pPanelBarraBloco);
+    lb->addWidget(Button3, 0, 0);
+    lb->addWidget(Button4, 0, 1);
+    lb->addWidget(pPanelBarraBloco, 1, 0, 1, 2);
     layout->addWidget(blocos, 1, 0);
 
     QGroupBox *tracados = Grupo(p, "Traçados gráficos ");
     auto *lg = new QFormLayout(tracados);
-    const auto forma = [&](const char *nome, const char *rotulo) {
+    // Each trace button beside its swatch.
+    const auto forma = [&](const char *nomeBotao, QPushButton *&botao, const char *nome, const char *rotulo) {
+        botao = Nomeado(new QPushButton(QString::fromLatin1(rotulo), tracados), nomeBotao);
         auto *shape = Nomeado(new TFormaCor(tracados), nome);
-        lg->addRow(QString::fromLatin1(rotulo), shape);
+        lg->addRow(botao, shape);
         return shape;
     };
-    pShapeFC = forma("pShapeFC", "FC");
-    pShapePas = forma("pShapePas", "PA");
-    pShapeST = forma("pShapeST", "ST");
-    pShapeDP = forma("pShapeDP", "DP");
-    pShapeVE = forma("pShapeVE", "VE");
-    pShapeVECarga = forma("pShapeVECarga", "VExW");
+    pShapeFC = forma("pButtonFC", pButtonFC, "pShapeFC", "FC");
+    pShapePas = forma("pButtonPas", pButtonPas, "pShapePas", "PA");
+    pShapeST = forma("pButtonST", pButtonST, "pShapeST", "ST");
+    pShapeDP = forma("pButtonDP", pButtonDP, "pShapeDP", "DP");
+    pShapeVE = forma("pButtonVE", pButtonVE, "pShapeVE", "VE");
+    pShapeVECarga = forma("pButtonVECarga", pButtonVECarga, "pShapeVECarga", "VExW");
     pComboBoxEspessura = ListaDe1a20(tracados, "pComboBoxEspessura");
     lg->addRow(QStringLiteral("Espessura do traço"), pComboBoxEspessura);
     layout->addWidget(tracados, 2, 0);

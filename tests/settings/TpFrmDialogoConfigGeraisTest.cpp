@@ -2,7 +2,9 @@
 // events the load relies on, the controls the load fills and the values the save takes from them.
 
 #include "ArquivoTeste.h"
+#include "CatalogoDePortas.h"
 
+#include "components/TComboBoxSeriais.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmConfigurarPA.h"
@@ -82,25 +84,20 @@ TEST_F(Dialogo, ProgramSettersRaiseChangeEventsExceptForComboBoxes)
     EXPECT_TRUE(muda([&] { d.pRadioGroupRegistroAutomatico->SetItemIndex(1); }));
     EXPECT_TRUE(muda([&] { d.pBotaoCooper->click(); }));
     EXPECT_EQ(d.pNotebookTabelaAptidao->currentIndex(), 1);
-    EXPECT_FALSE(muda([&] { d.pEditNomeCanal_3Der[0]->setText(QStringLiteral("X")); })); // its own handler
+    EXPECT_TRUE(muda([&] { d.pEditNomeCanal_3Der[0]->setText(QStringLiteral("X")); })); // its own handler
 }
 
 TEST_F(Dialogo, LoadFillsTheControlsRunsTheErgometerRefreshAndSaveGivesTheFileBack)
 {
     EscreveIni(Dourado("WinKVX-valores.ini"));
     ModuloSemBase semBase;
+    CatalogoDePortas portas({"COM3", "COM4", "COM8"});
     TpFrmDialogoConfigGerais d;
-    std::vector<bool> aplicacoes;
-    d.RegistraAplicaTipoErgometro([&](bool forcar) {
-        aplicacoes.push_back(forcar);
-        d.ProtocoloAtivoEsteira = 1; // the file's protocol 4 was not found: the refresh chose another
-    });
     d.CarregaConfiguracoes();
-    EXPECT_EQ(aplicacoes, std::vector<bool>{false});
     EXPECT_TRUE(d.DialogoAlterado); // the controls' events ran
     EXPECT_FALSE(d.ConfiguracaoModificada);
     // New exams take the active protocols as the refresh left them, and the leads loaded.
-    EXPECT_EQ(semBase.modulo.ProtocoloPadraoEsteira, 1);
+    EXPECT_EQ(semBase.modulo.ProtocoloPadraoEsteira, 4);
     EXPECT_EQ(semBase.modulo.ProtocoloPadraoBicicleta, 9);
     EXPECT_EQ(semBase.modulo.NumeroDerivacoesPadrao, 12);
     EXPECT_TRUE(d.GetApresentarAlertaDeMedicaoDePressao());
@@ -126,12 +123,11 @@ TEST_F(Dialogo, LoadFillsTheControlsRunsTheErgometerRefreshAndSaveGivesTheFileBa
     EXPECT_EQ(d.pPanelBarraBloco->FontColor(), 803);
     EXPECT_EQ(d.pEditFatorCorrecaoVE->text(), QStringLiteral("1,13"));
     EXPECT_EQ(d.pRadioGroupSegundoGrafico->ItemIndex(), 0);
-    EXPECT_EQ(PortaSerialEscolhida(*d.pComboBoxSeriaisMedidorPressao), 8);
+    EXPECT_EQ(d.pComboBoxSeriaisMedidorPressao->GetSelectedPort(), 8);
     EXPECT_TRUE(d.pEditTempoFimEstagio->isEnabled());
     EXPECT_EQ(d.pNotebookTabelaAptidao->currentIndex(), 1);
     EXPECT_FALSE(d.pCheckBoxDetectarMarcapasso->isEnabled()); // only for version 2
 
-    d.ProtocoloAtivoEsteira = 4; // the file's again, to compare byte for byte
     d.SalvaConfiguracoes();
     EXPECT_EQ(Conteudo(CaminhoArquivoIni()), Dourado("WinKVX-valores.ini"));
 }

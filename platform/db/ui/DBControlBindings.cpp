@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSignalBlocker>
 
 namespace platform::db {
@@ -302,6 +304,106 @@ void DBComboBoxBinding::chosen()
         refresh();
         report();
     }
+}
+
+// ---- DBLookupListBinding
+
+DBLookupListBinding::DBLookupListBinding(QComboBox *box, TClientDataSet &dataSet, const QString &keyField,
+                                         const QString &listField)
+    : DBFieldBinding(box, dataSet, keyField), box_(box), listField_(listField)
+{
+    connect(box_, &QComboBox::activated, this, &DBLookupListBinding::chosen);
+    refresh();
+}
+
+void DBLookupListBinding::DataSetEvent(TClientDataSet &dataSet, DataEvent event, const TField *field)
+{
+    // Any field of the list changes what it shows.
+    if (event == DataEvent::FieldChanged && !writing_ && field
+        && field->FieldName().compare(listField_, Qt::CaseInsensitive) == 0) {
+        refresh();
+        return;
+    }
+    DBFieldBinding::DataSetEvent(dataSet, event, field);
+}
+
+void DBLookupListBinding::refresh()
+{
+    const QSignalBlocker block(box_);
+    box_->clear();
+    keys_.clear();
+    TClientDataSet *d = DataSet();
+    const TField *key = Field();
+    const TField *list = d && key ? d->FindField(listField_) : nullptr;
+    if (!list)
+        return;
+    for (int row = 0; row < d->DisplayRowCount(); ++row) {
+        box_->addItem(list->DisplayTextOf(d->DisplayValue(row, list->Index())));
+        keys_.push_back(d->DisplayValue(row, key->Index()));
+    }
+    box_->setCurrentIndex(d->ActiveRowIndex());
+}
+
+void DBLookupListBinding::chosen(int index)
+{
+    TClientDataSet *d = DataSet();
+    if (d && d->Active() && index >= 0 && size_t(index) < keys_.size()) {
+        try {
+            const Value key = keys_[size_t(index)];
+            d->Locate(FieldName(), std::vector<Value>{key});
+        } catch (...) {
+            refresh();
+            report();
+        }
+    }
+    refresh();
+    emit Chosen();
+}
+
+// ---- DBImageBinding
+
+DBImageBinding::DBImageBinding(QLabel *label, TClientDataSet &dataSet, const QString &fieldName)
+    : DBFieldBinding(label, dataSet, fieldName), label_(label)
+{
+    label_->setScaledContents(true);
+    refresh();
+}
+
+void DBImageBinding::refresh()
+{
+    const TField *f = Field();
+    picture_ = QImage();
+    if (f && !f->IsNull())
+        picture_.loadFromData(f->AsBytes());
+    if (picture_.isNull())
+        label_->clear();
+    else
+        label_->setPixmap(QPixmap::fromImage(picture_));
+}
+
+bool DBImageBinding::LoadPicture(const QByteArray &bytes)
+{
+    TField *f = Field();
+    if (!f || !beginEdit())
+        return false;
+    writing_ = true;
+    try {
+        if (bytes.isEmpty())
+            f->Clear();
+        else
+            f->SetAsBytes(bytes);
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
+    refresh();
+    return true;
+}
+
+bool DBImageBinding::ClearPicture()
+{
+    return LoadPicture(QByteArray());
 }
 
 } // namespace platform::db

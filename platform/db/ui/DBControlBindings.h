@@ -1,6 +1,7 @@
 #pragma once
 // Data-aware controls: a line edit, check box or combo box bound to one field of a client
-// dataset, as the class library's data-aware controls behave. The control shows the field of
+// dataset, a look-up list over the rows of a dataset and a picture shown from a blob field, as
+// the class library's data-aware controls behave. The control shows the field of
 // the dataset's active row and follows it; the first change the user makes puts the dataset in
 // Edit (through its events: a silent abort there refuses the change); the typed value reaches
 // the field when the control loses the focus or the dataset posts. A text that does not fill
@@ -15,12 +16,17 @@
 #include "platform/db/DataSetObserver.h"
 #include "platform/db/ui/EditMask.h"
 
+#include "platform/db/Value.h"
+
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace platform::db {
@@ -111,6 +117,54 @@ private:
     void chosen();
     QComboBox *box_;
     bool modified_ = false;
+};
+
+class DBLookupListBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // Lists `listField` of every row of `dataSet` in its order and shows the active row's item;
+    // choosing an item moves the dataset to the row whose `keyField` holds that item's key (a
+    // pending edit is posted first, as any move does). A refused move goes to the application's
+    // exception handler and the list shows the active row again.
+    DBLookupListBinding(QComboBox *box, TClientDataSet &dataSet, const QString &keyField, const QString &listField);
+
+    void DataSetEvent(TClientDataSet &dataSet, DataEvent event, const TField *field) override;
+
+signals:
+    // The user chose an item and the dataset moved (or refused to).
+    void Chosen();
+
+protected:
+    void refresh() override;
+
+private:
+    void chosen(int index);
+    QComboBox *box_;
+    QString listField_;
+    std::vector<Value> keys_;
+};
+
+class DBImageBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // Shows the picture held by the blob field (any format Qt reads; nothing when empty or
+    // unreadable), stretched to the label.
+    DBImageBinding(QLabel *label, TClientDataSet &dataSet, const QString &fieldName);
+
+    // The picture shown; null when there is none.
+    const QImage &Picture() const { return picture_; }
+    // Puts the dataset in Edit when browsing and stores `bytes` (a picture file's contents) in
+    // the field; false when there is no row to edit. Dataset errors reach the caller.
+    bool LoadPicture(const QByteArray &bytes);
+    // As LoadPicture, clearing the field.
+    bool ClearPicture();
+
+protected:
+    void refresh() override;
+
+private:
+    QLabel *label_;
+    QImage picture_;
 };
 
 } // namespace platform::db

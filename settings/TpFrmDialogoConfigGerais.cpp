@@ -28,9 +28,13 @@ TpFrmDialogoConfigGerais::TpFrmDialogoConfigGerais(QWidget *owner) : QDialog(own
 {
     CriaPaginas();
     LigaConfiguracaoAlterada();
+    LigaProtocolos();
 }
 
-TpFrmDialogoConfigGerais::~TpFrmDialogoConfigGerais() = default;
+TpFrmDialogoConfigGerais::~TpFrmDialogoConfigGerais()
+{
+    DesligaProtocolos();
+}
 
 void TpFrmDialogoConfigGerais::LigaConfiguracaoAlterada()
 {

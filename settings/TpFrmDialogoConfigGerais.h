@@ -17,6 +17,7 @@
 // Window thread only. One instance, made at program start and kept for the whole run in
 // pFrmDialogoConfigGerais; it owns its controls, ArquivoIni and the prescription tables.
 
+#include "platform/db/DataSetObserver.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TConfiguracoesGerais.h"
 
@@ -25,8 +26,15 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform::db {
+class TClientDataSet;
+class TDBGrid;
+} // namespace platform::db
+class TpDataModuleKinvexFirebird;
+
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +70,45 @@ public:
     void RegistraAplicaTipoErgometro(TAplicaTipoErgometro aplica) { aplicaTipoErgometro_ = std::move(aplica); }
     void AplicaTipoErgometro(bool forcar);
 
+    // ---- The protocol library ("Protocolos" page, TpFrmDialogoConfigGeraisProtocolos.cpp) ----
+    // The page works on the data module's protocol, stage and factory datasets; it binds to
+    // the module that exists when the dialog is made and registers AtualizaBotoesProtocolos and
+    // CancelaNovoProtocolo with the module's rules while both live. Without a module the
+    // operations do nothing.
+    // Shows the chosen ergometer's protocols only, finds its active protocol (-1 when gone).
+    void FiltraProtocolosPorErgometro();
+    void RemoveFiltroProtocolos();
+    // Stage column captions and number formats for the ergometer, unit and protocol type.
+    void AtualizaTitulosEstagios();
+    void AtualizaBotoesProtocolos();
+    void CancelaNovoProtocolo();
+    // Makes `numero` (else "Bruce" / "Astrand", else the first row) the active protocol of the
+    // chosen ergometer, restoring the factory set when it has none; `texto` is not used.
+    void SelecionaProtocoloAtivo(int numero, const QString &texto);
+    // Replaces the chosen ergometer's protocols by copies of the factory ones (new numbers).
+    void RestauraProtocolosDeFabrica();
+    bool ProtocoloAtivoRampaOuManual();
+    // Whether the database holds a stage of NumeroNovoProtocolo.
+    bool ProtocoloNovoTemEstagios();
+
+    void pBotaoAdicionaProtocoloClick();
+    void pBotaoApagaProtocoloClick();
+    void pBotaoAdicionaEstagioClick();
+    void pBotaoApagaEstagioClick();
+    void pBotaoDefineProtocoloDefaultClick();
+    void pBotaoDefaultProtocolosClick();
+    void pBotaoAvisosClick();
+    // The current protocol row moved, or its Nome, Tipo or Tipo_Velocidade changed.
+    void pDBEditVerificacaoNomeChange();
+    void pDBEditVerificacaoTipoChange();
+    void pDBEditVerificacaoTipoVelocidadeChange();
+    // Grid keys and exits: `tecla` set to 0 (or a null character) is consumed; `foco` is the
+    // control that took the focus.
+    void pDBGridProtocoloEsteiraKeyDown(platform::db::TDBGrid &grade, int &tecla);
+    void pDBGridNomesProtocolosKeyPress(platform::db::TDBGrid &grade, QChar &tecla);
+    void pDBGridNomesProtocolosExit(platform::db::TDBGrid &grade, QWidget *foco);
+    void pDBGridProtocoloExit(platform::db::TDBGrid &grade, QWidget *foco);
+
     // Handlers that belong to the store. FormActivate runs whenever the dialog becomes the
     // active window: the focus goes to the current page, on the fitness page to the button of
     // the table shown.
@@ -88,8 +135,17 @@ public:
         *pComboBoxSeriaisErgometro;
 
     // "Protocolos".
+    QGroupBox *pGroupBoxTabelaNomesProtocolos, *pGroupBoxEstagios, *pGroupBoxProtocoloAtivo;
+    platform::db::TDBGrid *pDBGridNomesProtocolosEsteira, *pDBGridNomesProtocolosBicicleta;
+    platform::db::TDBGrid *pDBGridProtocoloEsteira, *pDBGridProtocoloEsteiraRampa, *pDBGridProtocoloBicicleta,
+        *pDBGridProtocoloBicicletaRampa;
+    QPushButton *pBotaoAdicionaProtocolo, *pBotaoApagaProtocolo, *pBotaoAdicionaEstagio, *pBotaoApagaEstagio;
+    QLineEdit *pEditProtocoloDefault;
+    QPushButton *pBotaoDefineProtocoloDefault, *pBotaoDefaultProtocolos;
     QCheckBox *pCheckBoxTreinamento;
     QPushButton *pBotaoConfiguraRecuperacao;
+    QLabel *pLabelNomeFormula;
+    QPushButton *pBotaoConfigurarFormulaVO2, *pBotaoAvisos;
 
     // "Aptidão cardiorespiratória".
     QPushButton *pBotaoAHA, *pBotaoCooper;
@@ -158,6 +214,29 @@ private:
     void CriaDicom();
     void CriaVentilometria();
     void LigaConfiguracaoAlterada();
+    void LigaProtocolos();
+    void DesligaProtocolos();
+
+    // The protocol page's helpers.
+    // Tells the page when the current protocol row moves or its Nome, Tipo or Tipo_Velocidade
+    // changes (the hidden data-aware edits of the form).
+    class ObservadorProtocolos : public platform::db::DataSetObserver {
+    public:
+        explicit ObservadorProtocolos(TpFrmDialogoConfigGerais &dialogo) : dialogo_(dialogo) {}
+        void DataSetEvent(platform::db::TClientDataSet &dataSet, platform::db::DataEvent evento,
+                          const platform::db::TField *campo) override;
+
+    private:
+        TpFrmDialogoConfigGerais &dialogo_;
+    };
+    ObservadorProtocolos observadorProtocolos_{*this};
+    TpDataModuleKinvexFirebird *moduloProtocolos_ = nullptr; // not owned; null once it is gone
+    bool Bicicleta() const;
+    int &ProtocoloAtivo();
+    void MostraGradesEstagios(bool bicicleta, bool rampaOuManual);
+    void AtualizaTituloVelocidadeEsteira(bool rampaOuManual);
+    void RegraAdicionaEstagio(bool rampaOuManual);
+    void MostraErroProtocolos(const std::exception &erro, const platform::db::TClientDataSet &dataSet, int linha);
 
     // The load's control steps, in its order, and what the save takes from controls.
     void MostraNosControles();

@@ -165,19 +165,6 @@ void TpFrmDialogoConfigGerais::CriaComunicacao()
     layout->addWidget(pGroupBoxErgometro, 1, 1);
 }
 
-void TpFrmDialogoConfigGerais::CriaProtocolos()
-{
-    // The protocol and stage grids come with the protocol library's page behaviour.
-    QWidget *p = pTabSheetProtocolos = Pagina(pPageControlConfig, "pTabSheetProtocolos", "Protocolos");
-    auto *layout = new QVBoxLayout(p);
-    pCheckBoxTreinamento = Caixa(p, "pCheckBoxTreinamento", "Utilizar treinamento");
-    pBotaoConfiguraRecuperacao =
-        Nomeado(new QPushButton(QStringLiteral("Con&figurar  recuperação"), p), "pBotaoConfiguraRecuperacao");
-    layout->addWidget(pCheckBoxTreinamento);
-    layout->addWidget(pBotaoConfiguraRecuperacao);
-    layout->addStretch();
-}
-
 void TpFrmDialogoConfigGerais::CriaAptidao()
 {
     QWidget *p = pTabSheetAptidao = Pagina(pPageControlConfig, "pTabSheetAptidao", "Aptidão cardiorespiratória");

@@ -5,6 +5,7 @@
 
 #include "platform/ini/TIniFile.h"
 #include "platform/ui/ModalResult.h"
+#include "settings/TpFrmConfigurarPA.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace settingstest;
@@ -249,6 +251,43 @@ TEST_F(Dialogo, ExitQuestionSavesOnYesAndClearsTheFlagEitherWay)
     }
     EXPECT_FALSE(d.ConfiguracaoModificada);
     EXPECT_TRUE(Ini().ValueExists("Impressao", "ResolucaoAoImprimirPorImagens"));
+}
+
+// "Avisos": OK takes the switch, and the seconds only when the alert is on; the change is one to
+// offer saving at exit, not a change of the dialog's page.
+TEST_F(Dialogo, AlertButtonTakesTheChoiceOnOkOnly)
+{
+    TpFrmDialogoConfigGerais d;
+    d.ApresentarAlertaDeMedicaoDePressao = false;
+    d.SegundosAlertaAntesDoEstagio = 40;
+    d.SegundosAlertaDepoisDoEstagio = 19;
+    const auto responde = [&](bool liga, const char *antes, const char *depois, bool ok) {
+        QTimer::singleShot(0, &d, [=] {
+            ASSERT_NE(pFrmConfigurarPA, nullptr);
+            pFrmConfigurarPA->pCheckBoxHabilitarAlertaDeRegistroIminente->setChecked(liga);
+            if (liga) {
+                pFrmConfigurarPA->pEditSegundosAntesRegistro->setText(QString::fromLatin1(antes));
+                pFrmConfigurarPA->pEditSegundosDepoisRegistro->setText(QString::fromLatin1(depois));
+            }
+            QTest::mouseClick(ok ? pFrmConfigurarPA->Button1 : pFrmConfigurarPA->Button2, Qt::LeftButton);
+        });
+        d.ConfiguracaoModificada = d.DialogoAlterado = false;
+        d.pBotaoAvisos->click();
+        EXPECT_EQ(pFrmConfigurarPA, nullptr);
+        EXPECT_EQ(d.ConfiguracaoModificada, ok);
+        EXPECT_FALSE(d.DialogoAlterado);
+    };
+    responde(true, "30", "12", false);
+    EXPECT_FALSE(d.GetApresentarAlertaDeMedicaoDePressao());
+    EXPECT_EQ(d.GetSegundosAlertaAntesDoEstagio(), 40);
+    responde(true, "30", "12", true);
+    EXPECT_TRUE(d.GetApresentarAlertaDeMedicaoDePressao());
+    EXPECT_EQ(d.GetSegundosAlertaAntesDoEstagio(), 30);
+    EXPECT_EQ(d.GetSegundosAlertaDepoisDoEstagio(), 12);
+    responde(false, "", "", true);
+    EXPECT_FALSE(d.GetApresentarAlertaDeMedicaoDePressao());
+    EXPECT_EQ(d.GetSegundosAlertaAntesDoEstagio(), 30);
+    EXPECT_EQ(d.GetSegundosAlertaDepoisDoEstagio(), 12);
 }
 
 } // namespace

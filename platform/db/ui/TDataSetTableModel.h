@@ -30,6 +30,7 @@ public:
     // Moves to the row, puts the dataset in Edit and sets the field's Text.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    TClientDataSet *DataSet() const { return dataSet_; } // null once the dataset is destroyed
     int currentRow() const; // the dataset's active row; -1 when none
     void setCurrentRow(int row);
 

@@ -29,6 +29,7 @@ TpFrmDialogoConfigGerais::TpFrmDialogoConfigGerais(QWidget *owner) : QDialog(own
     CriaPaginas();
     LigaConfiguracaoAlterada();
     LigaProtocolos();
+    LigaFormulasVO2();
 }
 
 TpFrmDialogoConfigGerais::~TpFrmDialogoConfigGerais()

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace settingstest;
 using platform::text::LoadStr;
@@ -219,6 +220,22 @@ TEST_F(Recuperacao, EmptyMinutesAtEnterKeepTheStoredValue)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->ModalResult(), platform::ui::mrOk);
     EXPECT_EQ(d->TempoEntreRegistros, 3);
+}
+
+TEST_F(Recuperacao, TheProtocolsPageButtonShowsItCentredOnTheSettingsDialog)
+{
+    pFrmRecuperacao = d.get();
+    configuracoes->setGeometry(100, 100, 900, 600);
+    bool visto = false;
+    QTimer::singleShot(0, d.get(), [&] {
+        visto = QApplication::activeModalWidget() == d.get();
+        // Within the rounding of an odd size.
+        EXPECT_LE((d->frameGeometry().center() - configuracoes->frameGeometry().center()).manhattanLength(), 4);
+        Clica(d->pBotaoCancelar);
+    });
+    QTest::mouseClick(configuracoes->pBotaoConfiguraRecuperacao, Qt::LeftButton);
+    EXPECT_TRUE(visto);
+    pFrmRecuperacao = nullptr;
 }
 
 TEST_F(Recuperacao, TheStoreLoadsAndSavesTheDialogsFields)

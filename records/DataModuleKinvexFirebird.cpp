@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageBox.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
@@ -94,17 +95,17 @@ void TpDataModuleKinvexFirebird::DataModuleDestroy()
     platform::ui::SetExceptionHandler(tratadorAnterior_);
 }
 
-QString TpDataModuleKinvexFirebird::GetPastaComum() const
+QString TpDataModuleKinvexFirebird::GetPastaComum()
 {
     return platform::paths::CommonDataFolder();
 }
 
-QString TpDataModuleKinvexFirebird::CaminhoDBC() const
+QString TpDataModuleKinvexFirebird::CaminhoDBC()
 {
     return GetPastaComum() + QStringLiteral("/Vestrano/Kinvex/DBC.INI");
 }
 
-TConfiguracaoDBC TpDataModuleKinvexFirebird::LeConfiguracaoDBC() const
+TConfiguracaoDBC TpDataModuleKinvexFirebird::LeConfiguracaoDBC()
 {
     const platform::ini::TIniFile ini(CaminhoDBC());
     TConfiguracaoDBC c;
@@ -155,23 +156,33 @@ QStringList TpDataModuleKinvexFirebird::ParametrosConexao(const TConfiguracaoDBC
     };
 }
 
+void TpDataModuleKinvexFirebird::PreparaConexao(TSQLConnection &conexao, const TConfiguracaoDBC &configuracao)
+{
+    conexao.Params.clear();
+    conexao.DriverName = QStringLiteral("FirebirdConnection");
+    conexao.GetDriverFunc = QStringLiteral("getSQLDriverFIREBIRD");
+    conexao.LibraryName = configuracao.Driver;
+    conexao.VendorLib = configuracao.BibliotecaCliente();
+    conexao.Params = ParametrosConexao(configuracao);
+    conexao.LoginPrompt = false;
+    conexao.LoadParamsOnConnect = false;
+    conexao.KeepConnection = false;
+}
+
 bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
 {
     try {
         if (pDatabaseKinvex.Connected())
             pDatabaseKinvex.Close();
-        pDatabaseKinvex.Params.clear();
-        pDatabaseKinvex.DriverName = QStringLiteral("FirebirdConnection");
-        pDatabaseKinvex.GetDriverFunc = QStringLiteral("getSQLDriverFIREBIRD");
-        pDatabaseKinvex.LibraryName = configuracao.Driver;
-        pDatabaseKinvex.VendorLib = configuracao.BibliotecaCliente();
-        pDatabaseKinvex.Params = ParametrosConexao(configuracao);
-        pDatabaseKinvex.LoginPrompt = false;
-        pDatabaseKinvex.LoadParamsOnConnect = false;
-        pDatabaseKinvex.KeepConnection = false;
+        PreparaConexao(pDatabaseKinvex, configuracao);
         pDatabaseKinvex.Open();
         return true;
+    } catch (const std::exception &erro) {
+        // The engine's message names the reason (the password is never in it).
+        motivoFalhaConexao_ = platform::text::fromCp1252(erro.what());
+        return false;
     } catch (...) {
+        motivoFalhaConexao_ = QStringLiteral("Erro desconhecido.");
         return false;
     }
 }
@@ -179,9 +190,10 @@ bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
 bool TpDataModuleKinvexFirebird::PedeConfiguracao()
 {
     if (dialogoConfiguracao_)
-        return dialogoConfiguracao_();
+        return dialogoConfiguracao_(motivoFalhaConexao_);
     TpFrmConfigurarBaseDeDados dialogo;
     dialogo.SetConfiguracaoObrigatoria(true);
+    dialogo.SetMotivoFalha(motivoFalhaConexao_);
     return dialogo.ShowModal() == platform::ui::mrOk;
 }
 
@@ -200,8 +212,12 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
     }
     const TConfiguracaoDBC configuracao = LeConfiguracaoDBC();
 
-    // 4-5. Connect; when that fails, the location dialog, and the end either way.
+    // 4-5. Connect; when that fails, the reason to the log, the location dialog, and the end
+    // either way.
     if (!Conecta(configuracao)) {
+        if (pFrmMensagemErro)
+            pFrmMensagemErro->RegistraNoLog(
+                {QStringLiteral("Falha na conexão com a base de dados ") + configuracao.BaseDeDados(), motivoFalhaConexao_});
         if (PedeConfiguracao()) {
             MessageBox(StrId(49955), StrId(49972), MessageIcon::Information);
             QCoreApplication::processEvents();
@@ -212,28 +228,33 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
         return;
     }
 
-    // 6-10. Upgrades and the catalogue datasets, in their order.
-    AtualizaTabelaErgometrias();
-    AtualizaTabelaPacientes();
-    AtualizaTabelaExames();
-    AtualizaTabelaProtocolos();
-    AtualizaTabelaRegistros();
-    CriaTabelaTitulosDoRelatorio();
-    Abre(pClientDataSetProtocolos, __LINE__);
-    Abre(pClientDataSetEstagios, __LINE__);
-    Abre(pClientDataSetProtocolosDefault, __LINE__);
-    Abre(pClientDataSetEstagiosDefault, __LINE__);
-    Abre(pClientDataSetFrases, __LINE__);
-    Abre(pClientDataSetUsuarios, __LINE__);
-    AtualizaTabelaResponsaveis();
-    Abre(pClientDataSetResponsaveis, __LINE__);
-    Abre(pClientDataSetSolicitantes, __LINE__);
-    Abre(pClientDataSetConvenios, __LINE__);
-    Abre(pClientDataSetPadroesPrescricao, __LINE__);
-    Abre(pClientDataSetZonas, __LINE__);
-    Abre(pClientDataSetAndamento, __LINE__);
-    Abre(pClientDataSetTitulosDoRelatorio, __LINE__);
-    AtualizaTabelaConfiguracoes();
+    // 6-10. Upgrades and the catalogue datasets, in their order. A database error of an upgrade
+    // has been reported (the window ends the program) and stops the start-up there.
+    try {
+        AtualizaTabelaErgometrias();
+        AtualizaTabelaPacientes();
+        AtualizaTabelaExames();
+        AtualizaTabelaProtocolos();
+        AtualizaTabelaRegistros();
+        CriaTabelaTitulosDoRelatorio();
+        Abre(pClientDataSetProtocolos, __LINE__);
+        Abre(pClientDataSetEstagios, __LINE__);
+        Abre(pClientDataSetProtocolosDefault, __LINE__);
+        Abre(pClientDataSetEstagiosDefault, __LINE__);
+        Abre(pClientDataSetFrases, __LINE__);
+        Abre(pClientDataSetUsuarios, __LINE__);
+        AtualizaTabelaResponsaveis();
+        Abre(pClientDataSetResponsaveis, __LINE__);
+        Abre(pClientDataSetSolicitantes, __LINE__);
+        Abre(pClientDataSetConvenios, __LINE__);
+        Abre(pClientDataSetPadroesPrescricao, __LINE__);
+        Abre(pClientDataSetZonas, __LINE__);
+        Abre(pClientDataSetAndamento, __LINE__);
+        Abre(pClientDataSetTitulosDoRelatorio, __LINE__);
+        AtualizaTabelaConfiguracoes();
+    } catch (const ArranqueInterrompido &) {
+        return;
+    }
 
     // 11.
     ConfirmaExclusao = true;
@@ -244,7 +265,8 @@ void TpDataModuleKinvexFirebird::Abre(TClientDataSet &dataSet, int linha)
 {
     try {
         dataSet.Open();
-    } catch (const EDatabaseError &erro) {
+    } catch (const std::exception &erro) {
+        // Also a stored value the field cannot take ("'abc' is not a valid integer value").
         MostraErroBaseDeDados(erro, dataSet, Unidade, linha);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/db/TDataSetProvider.h"
 #include "platform/db/TSQLConnection.h"
 #include "platform/db/TSQLDataSet.h"
+#include "platform/db/Value.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/ServicosDoDataModule.h"
@@ -31,6 +32,10 @@ class TpFrmMensagemErro;
 
 namespace platform::ini {
 class TIniFile;
+}
+namespace platform::db {
+class Statement;
+class Transaction;
 }
 
 // Where the database is, as DBC.INI gives it (or its defaults when keys are missing).
@@ -158,18 +163,21 @@ public:
     void AtualizaFCDosRegistros(int numeroExame, int fase, int segundosTotal, int frequencia);
 
     // The common data folder ($PUBLIC, else $ALLUSERSPROFILE, ...).
-    QString GetPastaComum() const;
+    static QString GetPastaComum();
     // The product folder's DBC.INI.
-    QString CaminhoDBC() const;
+    static QString CaminhoDBC();
 
     // Reads DBC.INI (the defaults for missing keys). The account: $KINVEX_DB_USER and
     // $KINVEX_DB_PASSWORD when set, else [DataBase] USER and PASSWORD, else the built-in ones;
     // none of them is ever written to the file or shown.
-    TConfiguracaoDBC LeConfiguracaoDBC() const;
+    static TConfiguracaoDBC LeConfiguracaoDBC();
     // Writes the six default keys in their order (the folder made when missing).
     void EscreveConfiguracaoPadrao() const;
     // The parameter list handed to the connection, in its order.
     static QStringList ParametrosConexao(const TConfiguracaoDBC &configuracao);
+    // Sets a connection up for that location as the program's own is set up (driver, libraries,
+    // the parameters, no login prompt, not kept open); it is not opened.
+    static void PreparaConexao(platform::db::TSQLConnection &conexao, const TConfiguracaoDBC &configuracao);
 
     // Reads DBC.INI, connects, upgrades the schema and opens the catalogue datasets. Either
     // ends connected or ends the program (missing DBC.INI, a connection that fails, a database
@@ -205,10 +213,14 @@ public:
     // The datasets DesconectaBaseDeDados closes, in its order.
     std::vector<platform::db::TClientDataSet *> DataSetsFechadosAoDesconectar();
 
-    // Tests: replaces the location dialog of a failed connection; returns whether the user
-    // gave a new location (OK). Empty: the real dialog.
-    using DialogoConfiguracao = std::function<bool()>;
+    // Tests: replaces the location dialog of a failed connection, which is given the reason the
+    // connection failed; returns whether the user gave a new location (OK). Empty: the real
+    // dialog.
+    using DialogoConfiguracao = std::function<bool(const QString &motivo)>;
     void SetDialogoConfiguracao(DialogoConfiguracao dialogo) { dialogoConfiguracao_ = std::move(dialogo); }
+    // Tests: runs after each change the upgrade commits (it may throw to stop the start-up there,
+    // as a power cut would).
+    void SetDepoisDeCadaMudanca(std::function<void()> gancho) { depoisDeCadaMudanca_ = std::move(gancho); }
 
 private:
     void LigaRegras();
@@ -238,16 +250,42 @@ private:
     bool PedeConfiguracao();
     void Abre(platform::db::TClientDataSet &dataSet, int linha);
 
-    // The upgrade steps' building blocks.
+    // The upgrade steps' building blocks. Each reports a database error through the error
+    // window, naming the dataset (its table) and the column or object, and then throws
+    // ArranqueInterrompido, which ends ConectaBaseDeDados.
+    struct ArranqueInterrompido {};
+    [[noreturn]] void FalhaArranque(const std::exception &erro, const QString &dataSet, const QString &coluna,
+                                    int linha);
     enum class Sonda { Existe, Falta, Indefinida };
-    Sonda SondaObjeto(const QString &sql);
-    void Executa(const QString &sql);
-    // Executes the change statements of a step; a database error is reported naming the
-    // dataset; returns false when one failed (after the report, in tests).
-    bool ExecutaMudancas(std::initializer_list<QString> sqls, const QString &dataSet, int linha);
-    void GaranteSequencia(const QString &sequencia, const QString &sqlMaximo);
+    // Falta only when the engine says the object is not there; Indefinida on a lost connection.
+    Sonda SondaObjeto(const QString &sql, const QString &dataSet, const QString &coluna, int linha);
+    std::vector<std::vector<platform::db::Value>> ConsultaArranque(
+        const QString &sql, const QString &dataSet, const QString &coluna, int linha,
+        const std::function<void(platform::db::Statement &)> &parametros = {});
+    // One transaction of changes; the test hook runs after its commit.
+    void Muda(const QString &dataSet, const QString &coluna, int linha,
+              const std::function<void(platform::db::Transaction &)> &trabalho);
+    // Each statement in a transaction of its own, in order.
+    void ExecutaMudancas(std::initializer_list<QString> sqls, const QString &dataSet, const QString &coluna, int linha);
+    // The statements in one transaction.
+    void ExecutaJuntas(std::initializer_list<QString> sqls, const QString &dataSet, const QString &coluna, int linha);
+    bool Pendente(const QString &sqlDescricao, const QString &dataSet, const QString &coluna, int linha);
+    bool ColunaPendente(const QString &tabela, const QString &coluna, const QString &dataSet, int linha);
+    void AdicionaColuna(const QString &tabela, const QString &coluna, const QString &tipo, const QString &dataSet,
+                        int linha);
+    void AdicionaColunaPreenchida(const QString &tabela, const QString &coluna, const QString &tipo,
+                                  const QString &preenche, const QString &dataSet, int linha);
+    void GaranteSequencia(const QString &sequencia, const QString &sqlMaximo, const QString &dataSet, int linha);
+    void GaranteTamanho(const QString &tabela, const QString &coluna, const QString &tipo, int tamanho,
+                        const QString &dataSet, int linha);
+    void GaranteIndice(const QString &indice, const QString &criacao, const QString &dataSet, int linha);
+    void GaranteOrdem(const QString &tabela, const QStringList &colunas, int primeira, const QString &dataSet,
+                      int linha);
 
     DialogoConfiguracao dialogoConfiguracao_;
+    std::function<void()> depoisDeCadaMudanca_;
+    // Why the last connection attempt failed (the engine's message).
+    QString motivoFalhaConexao_;
     platform::ui::ExceptionHandler tratadorAnterior_;
     platform::ini::TIniFile *arquivoIni_ = nullptr;
     std::unique_ptr<QPrinter> DCImpressora;

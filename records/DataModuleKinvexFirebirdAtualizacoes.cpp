@@ -1,14 +1,25 @@
 // Bringing databases made by older versions up to date, at every connection. There is no
-// schema version: each step probes for what it needs with a cheap statement and creates it
-// only when the probe finds it missing; a few corrections run every time and change nothing
-// once done. Each statement runs in a transaction of its own (a new column exists for the
-// statements after the one that adds it only once that one is committed).
+// schema version: each step checks every object it makes and makes only what is missing, so a
+// database left by an upgrade that was interrupted at any statement (a power cut, a kill) is
+// completed by the next start.
+//
+// Each change runs in a transaction of its own (a new column exists for the statements after
+// the one that adds it only once that one is committed). An object whose old rows must be
+// filled is made together with a mark, in one transaction: the object's description says the
+// fill is pending. The fill then runs, and the mark is taken away; a start that finds the mark
+// runs the fill again on the rows still empty. New rows never get the mark, so a value the
+// program left empty on purpose is never filled.
+//
+// Only the engine's "not found" answers mean that an object is missing. Any other error (a
+// damaged file, a column of another type) is reported through the error window, naming the
+// table and the column, and stops the start-up before anything more is written.
 #include "records/DataModuleKinvexFirebird.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Cp1252.h"
 
 using namespace platform::db;
 
@@ -16,127 +27,291 @@ namespace {
 
 const QString Unidade = QStringLiteral("DataModuleKinvexFirebird");
 
+// The description an object carries while the fill of its old rows is pending.
+const QString MarcaPendente = QStringLiteral("Kinvex: preenchimento pendente");
+
 QString L(const char *sql) { return QString::fromUtf8(sql); }
+
+bool NaoEncontrado(const EFirebirdError &erro)
+{
+    return erro.isUnknownColumn() || erro.isUnknownTable() || erro.isUndefinedGenerator();
+}
+
+qint64 Inteiro(const std::vector<Row> &linhas)
+{
+    if (linhas.empty() || linhas.front().empty())
+        return 0;
+    const Value &v = linhas.front().front();
+    if (const auto *i = std::get_if<std::int16_t>(&v))
+        return *i;
+    if (const auto *i = std::get_if<std::int32_t>(&v))
+        return *i;
+    if (const auto *l = std::get_if<std::int64_t>(&v))
+        return *l;
+    return 0;
+}
 
 } // namespace
 
-TpDataModuleKinvexFirebird::Sonda TpDataModuleKinvexFirebird::SondaObjeto(const QString &sql)
+void TpDataModuleKinvexFirebird::FalhaArranque(const std::exception &erro, const QString &dataSet,
+                                               const QString &coluna, int linha)
+{
+    std::string texto = erro.what();
+    if (!coluna.isEmpty())
+        texto += "\nColuna : " + platform::text::toCp1252(coluna);
+    MostraErroBaseDeDados(EDatabaseError(texto), QStringLiteral("pClientDataSet") + dataSet, Unidade, linha);
+    // The window ends the program; a test's terminator returns, and the start-up stops here.
+    throw ArranqueInterrompido{};
+}
+
+TpDataModuleKinvexFirebird::Sonda TpDataModuleKinvexFirebird::SondaObjeto(const QString &sql, const QString &dataSet,
+                                                                          const QString &coluna, int linha)
 {
     try {
         inTransaction(
             pDatabaseKinvex, [&](Transaction &t) { Statement(t, sql).open(); }, Transaction::Access::ReadOnly);
         return Sonda::Existe;
     } catch (const EFirebirdError &erro) {
-        // The server refused the statement (an unknown column or table, as a rule): make the
-        // object. A lost connection is not a missing object.
-        return erro.isConnectionFailure() ? Sonda::Indefinida : Sonda::Falta;
+        // A lost connection is not a missing object; what the engine cannot read is not either.
+        if (erro.isConnectionFailure())
+            return Sonda::Indefinida;
+        if (NaoEncontrado(erro))
+            return Sonda::Falta;
+        FalhaArranque(erro, dataSet, coluna, linha);
     } catch (const EDatabaseError &) {
         return Sonda::Indefinida;
     }
 }
 
-void TpDataModuleKinvexFirebird::Executa(const QString &sql)
+std::vector<Row> TpDataModuleKinvexFirebird::ConsultaArranque(const QString &sql, const QString &dataSet,
+                                                              const QString &coluna, int linha,
+                                                              const std::function<void(Statement &)> &parametros)
 {
-    inTransaction(pDatabaseKinvex, [&](Transaction &t) { Statement(t, sql, ParamCheck::Off).execute(); });
-}
-
-bool TpDataModuleKinvexFirebird::ExecutaMudancas(std::initializer_list<QString> sqls, const QString &dataSet,
-                                                 int linha)
-{
-    for (const QString &sql : sqls) {
-        try {
-            Executa(sql);
-        } catch (const EDatabaseError &erro) {
-            MostraErroBaseDeDados(erro, QStringLiteral("pClientDataSet") + dataSet, Unidade, linha);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A sequence that is missing is made and moved to the highest number in use, so the next
-// number drawn is one above it. It is moved with GEN_ID, whose meaning is the same on every
-// server version.
-void TpDataModuleKinvexFirebird::GaranteSequencia(const QString &sequencia, const QString &sqlMaximo)
-{
-    const QString nome = quotedIdentifier(sequencia, "sequence");
-    bool existe = false;
     try {
-        existe = inTransaction(
+        return inTransaction(
             pDatabaseKinvex,
             [&](Transaction &t) {
-                return !Statement(t, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(nome))
-                            .fetchAll()
-                            .empty();
+                Statement s(t, sql);
+                if (parametros)
+                    parametros(s);
+                return s.fetchAll();
             },
             Transaction::Access::ReadOnly);
-    } catch (const std::exception &) {
-        existe = false;
+    } catch (const EDatabaseError &erro) {
+        FalhaArranque(erro, dataSet, coluna, linha);
     }
-    if (existe)
-        return;
+}
 
-    const auto linhas = inTransaction(
-        pDatabaseKinvex, [&](Transaction &t) { return Statement(t, sqlMaximo).fetchAll(); },
-        Transaction::Access::ReadOnly);
-    qint64 maximo = 0;
-    if (!linhas.empty() && !linhas.front().empty()) {
-        const Value &v = linhas.front().front();
-        if (const auto *i = std::get_if<std::int32_t>(&v))
-            maximo = *i;
-        else if (const auto *l = std::get_if<std::int64_t>(&v))
-            maximo = *l;
+void TpDataModuleKinvexFirebird::Muda(const QString &dataSet, const QString &coluna, int linha,
+                                      const std::function<void(Transaction &)> &trabalho)
+{
+    try {
+        inTransaction(pDatabaseKinvex, trabalho);
+    } catch (const EDatabaseError &erro) {
+        FalhaArranque(erro, dataSet, coluna, linha);
     }
-    Executa(QStringLiteral("CREATE SEQUENCE %1").arg(nome));
-    inTransaction(pDatabaseKinvex, [&](Transaction &t) {
-        Statement s(t, QStringLiteral("SELECT GEN_ID(%1, CAST(:DELTA AS BIGINT) - GEN_ID(%1, 0)) FROM RDB$DATABASE").arg(nome));
-        s.setParam(QStringLiteral("DELTA"), std::int64_t(maximo));
+    if (depoisDeCadaMudanca_)
+        depoisDeCadaMudanca_();
+}
+
+void TpDataModuleKinvexFirebird::ExecutaMudancas(std::initializer_list<QString> sqls, const QString &dataSet,
+                                                 const QString &coluna, int linha)
+{
+    for (const QString &sql : sqls)
+        Muda(dataSet, coluna, linha, [&](Transaction &t) { Statement(t, sql, ParamCheck::Off).execute(); });
+}
+
+void TpDataModuleKinvexFirebird::ExecutaJuntas(std::initializer_list<QString> sqls, const QString &dataSet,
+                                               const QString &coluna, int linha)
+{
+    Muda(dataSet, coluna, linha, [&](Transaction &t) {
+        for (const QString &sql : sqls)
+            Statement(t, sql, ParamCheck::Off).execute();
+    });
+}
+
+bool TpDataModuleKinvexFirebird::Pendente(const QString &sqlDescricao, const QString &dataSet, const QString &coluna,
+                                          int linha)
+{
+    const auto linhas = ConsultaArranque(sqlDescricao, dataSet, coluna, linha);
+    if (linhas.empty() || linhas.front().empty())
+        return false;
+    const Value &v = linhas.front().front();
+    if (const auto *texto = std::get_if<QString>(&v))
+        return texto->trimmed() == MarcaPendente;
+    if (const auto *bytes = std::get_if<QByteArray>(&v))
+        return platform::text::fromCp1252(bytes->toStdString()).trimmed() == MarcaPendente;
+    return false;
+}
+
+bool TpDataModuleKinvexFirebird::ColunaPendente(const QString &tabela, const QString &coluna, const QString &dataSet,
+                                                int linha)
+{
+    return Pendente(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                                   "AND RDB$FIELD_NAME = '%2'")
+                        .arg(tabela, coluna),
+                    dataSet, tabela + u'.' + coluna, linha);
+}
+
+// A column whose old rows get a value: added with the mark, filled, unmarked. `preenche` is
+// the fill's UPDATE, which touches only the rows still empty.
+void TpDataModuleKinvexFirebird::AdicionaColunaPreenchida(const QString &tabela, const QString &coluna,
+                                                         const QString &tipo, const QString &preenche,
+                                                         const QString &dataSet, int linha)
+{
+    const QString nome = tabela + u'.' + coluna;
+    const Sonda sonda = SondaObjeto(QStringLiteral("SELECT FIRST(1) %1 FROM %2").arg(coluna, tabela), dataSet, nome, linha);
+    if (sonda == Sonda::Indefinida)
+        return;
+    if (sonda == Sonda::Falta)
+        ExecutaJuntas({QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabela, coluna, tipo),
+                       QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'").arg(tabela, coluna, MarcaPendente)},
+                      dataSet, nome, linha);
+    if (!ColunaPendente(tabela, coluna, dataSet, linha))
+        return;
+    ExecutaMudancas({preenche, QStringLiteral("COMMENT ON COLUMN %1.%2 IS NULL").arg(tabela, coluna)}, dataSet, nome,
+                    linha);
+}
+
+// A plain column: added when missing.
+void TpDataModuleKinvexFirebird::AdicionaColuna(const QString &tabela, const QString &coluna, const QString &tipo,
+                                               const QString &dataSet, int linha)
+{
+    const QString nome = tabela + u'.' + coluna;
+    if (SondaObjeto(QStringLiteral("SELECT FIRST(1) %1 FROM %2").arg(coluna, tabela), dataSet, nome, linha) ==
+        Sonda::Falta)
+        ExecutaMudancas({QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabela, coluna, tipo)}, dataSet, nome, linha);
+}
+
+// A sequence that is missing is made (with the mark) and moved to the highest number in use, so
+// the next number drawn is one above it. It is moved with GEN_ID, whose meaning is the same on
+// every server version.
+void TpDataModuleKinvexFirebird::GaranteSequencia(const QString &sequencia, const QString &sqlMaximo,
+                                                 const QString &dataSet, int linha)
+{
+    const QString nome = quotedIdentifier(sequencia, "sequence");
+    const Sonda sonda =
+        SondaObjeto(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(nome), dataSet, sequencia, linha);
+    if (sonda == Sonda::Indefinida)
+        return;
+    if (sonda == Sonda::Falta)
+        ExecutaJuntas({QStringLiteral("CREATE SEQUENCE %1").arg(nome),
+                       QStringLiteral("COMMENT ON SEQUENCE %1 IS '%2'").arg(nome, MarcaPendente)},
+                      dataSet, sequencia, linha);
+    if (!Pendente(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%1'")
+                      .arg(sequencia),
+                  dataSet, sequencia, linha))
+        return;
+    const qint64 maximo = Inteiro(ConsultaArranque(sqlMaximo, dataSet, sequencia, linha));
+    // Moved to the maximum, never down, whatever it already drew.
+    Muda(dataSet, sequencia, linha, [&](Transaction &t) {
+        Statement s(t, QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(CAST(:MAXIMO AS BIGINT) - GEN_ID(%1, 0), 0)) "
+                                      "FROM RDB$DATABASE")
+                           .arg(nome));
+        s.setParam(QStringLiteral("MAXIMO"), std::int64_t(maximo));
         s.fetchAll();
+    });
+    ExecutaMudancas({QStringLiteral("COMMENT ON SEQUENCE %1 IS NULL").arg(nome)}, dataSet, sequencia, linha);
+}
+
+void TpDataModuleKinvexFirebird::GaranteTamanho(const QString &tabela, const QString &coluna, const QString &tipo,
+                                               int tamanho, const QString &dataSet, int linha)
+{
+    const QString nome = tabela + u'.' + coluna;
+    bool certo = false;
+    try {
+        certo = ColunaTemTamanho(tabela, coluna, tamanho);
+    } catch (const EDatabaseError &erro) {
+        FalhaArranque(erro, dataSet, nome, linha);
+    }
+    if (certo)
+        return;
+    try {
+        AlteraTamanhoColuna(tabela, coluna, tipo, tamanho);
+    } catch (const EDatabaseError &erro) {
+        FalhaArranque(erro, dataSet, nome, linha);
+    }
+    if (depoisDeCadaMudanca_)
+        depoisDeCadaMudanca_();
+}
+
+void TpDataModuleKinvexFirebird::GaranteIndice(const QString &indice, const QString &criacao, const QString &dataSet,
+                                              int linha)
+{
+    const auto existe = ConsultaArranque(
+        QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME"), dataSet, indice, linha,
+        [&](Statement &s) { s.setParam(QStringLiteral("NOME"), indice); });
+    if (Inteiro(existe) == 0)
+        ExecutaMudancas({criacao}, dataSet, indice, linha);
+}
+
+// Columns added by upgrades go to the end of their table; a new database has them where the
+// dataset lists them. `colunas` in their order, the first at `primeira` (counted from 1).
+void TpDataModuleKinvexFirebird::GaranteOrdem(const QString &tabela, const QStringList &colunas, int primeira,
+                                             const QString &dataSet, int linha)
+{
+    const auto posicoes = ConsultaArranque(
+        QStringLiteral("SELECT TRIM(RDB$FIELD_NAME), RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                       "WHERE RDB$RELATION_NAME = :TABELA ORDER BY RDB$FIELD_POSITION"),
+        dataSet, tabela, linha, [&](Statement &s) { s.setParam(QStringLiteral("TABELA"), tabela); });
+    QStringList ordem;
+    for (const Row &linhaPosicao : posicoes)
+        if (const auto *nome = std::get_if<QString>(&linhaPosicao.front()))
+            ordem << nome->trimmed();
+    if (ordem.mid(primeira - 1, colunas.size()) == colunas)
+        return;
+    Muda(dataSet, tabela, linha, [&](Transaction &t) {
+        for (int i = 0; i < colunas.size(); ++i)
+            Statement(t, QStringLiteral("ALTER TABLE %1 ALTER %2 POSITION %3").arg(tabela, colunas[i]).arg(primeira + i),
+                      ParamCheck::Off)
+                .execute();
     });
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaErgometrias()
 {
-    switch (SondaObjeto(L("SELECT FIRST(1) AMPLITUDE1MV FROM ERGOMETRIAS"))) {
+    const QString ergometrias = QStringLiteral("Ergometrias");
+    // The amplitude of old exams is the USB unit's, also on rows written by programs that do
+    // not know the column.
+    switch (SondaObjeto(L("SELECT FIRST(1) AMPLITUDE1MV FROM ERGOMETRIAS"), ergometrias,
+                        QStringLiteral("ERGOMETRIAS.AMPLITUDE1MV"), __LINE__)) {
     case Sonda::Existe:
-        ExecutaMudancas({L("UPDATE ERGOMETRIAS SET AMPLITUDE1MV=200 WHERE AMPLITUDE1MV IS NULL")},
-                        QStringLiteral("Ergometrias"), __LINE__);
         break;
     case Sonda::Falta:
-        ExecutaMudancas({L("ALTER TABLE ERGOMETRIAS ADD AMPLITUDE1MV INTEGER"),
-                         L("UPDATE ERGOMETRIAS SET AMPLITUDE1MV=200")},
-                        QStringLiteral("Ergometrias"), __LINE__);
+        ExecutaMudancas({L("ALTER TABLE ERGOMETRIAS ADD AMPLITUDE1MV INTEGER")}, ergometrias,
+                        QStringLiteral("ERGOMETRIAS.AMPLITUDE1MV"), __LINE__);
         break;
     case Sonda::Indefinida:
-        break;
+        return;
     }
-    if (SondaObjeto(L("SELECT FIRST(1) TITULODORELATORIO FROM ERGOMETRIAS")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE ERGOMETRIAS ADD TITULODORELATORIO VARCHAR(50)"),
-                         L("UPDATE ERGOMETRIAS SET TITULODORELATORIO='Teste Ergométrico'")},
-                        QStringLiteral("Ergometrias"), __LINE__);
+    ExecutaMudancas({L("UPDATE ERGOMETRIAS SET AMPLITUDE1MV=200 WHERE AMPLITUDE1MV IS NULL")}, ergometrias,
+                    QStringLiteral("ERGOMETRIAS.AMPLITUDE1MV"), __LINE__);
+    AdicionaColunaPreenchida(
+        QStringLiteral("ERGOMETRIAS"), QStringLiteral("TITULODORELATORIO"), QStringLiteral("VARCHAR(50)"),
+        L("UPDATE ERGOMETRIAS SET TITULODORELATORIO='Teste Ergométrico' WHERE TITULODORELATORIO IS NULL"), ergometrias,
+        __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaPacientes()
 {
+    const QString pacientes = QStringLiteral("Pacientes");
     GaranteSequencia(QStringLiteral("NUMERO_PROXIMO_PACIENTE"),
-                     L("SELECT MAX(NUMERO) AS NRO_ULTIMO_PACIENTE FROM PACIENTES"));
-    if (SondaObjeto(L("SELECT RG FROM PACIENTES")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE PACIENTES ADD RG VARCHAR(20)")}, QStringLiteral("Exames"), __LINE__);
-    if (SondaObjeto(L("SELECT CPF FROM PACIENTES")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE PACIENTES ADD CPF VARCHAR(14)")}, QStringLiteral("Exames"), __LINE__);
-    if (!ColunaTemTamanho(QStringLiteral("PACIENTES"), QStringLiteral("REGISTROCLINICO"), 30))
-        AlteraTamanhoColuna(QStringLiteral("PACIENTES"), QStringLiteral("REGISTROCLINICO"), QStringLiteral("VARCHAR"), 30);
+                     L("SELECT MAX(NUMERO) AS NRO_ULTIMO_PACIENTE FROM PACIENTES"), pacientes, __LINE__);
+    AdicionaColuna(QStringLiteral("PACIENTES"), QStringLiteral("RG"), QStringLiteral("VARCHAR(20)"), pacientes,
+                   __LINE__);
+    AdicionaColuna(QStringLiteral("PACIENTES"), QStringLiteral("CPF"), QStringLiteral("VARCHAR(14)"), pacientes,
+                   __LINE__);
+    GaranteTamanho(QStringLiteral("PACIENTES"), QStringLiteral("REGISTROCLINICO"), QStringLiteral("VARCHAR"), 30,
+                   pacientes, __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaExames()
 {
-    GaranteSequencia(QStringLiteral("NUMERO_PROXIMO_EXAME"),
-                     L("SELECT MAX(NUMEROEXAME) AS NRO_ULTIMO_EXAME FROM EXAMES "));
     const QString exames = QStringLiteral("Exames");
-    if (SondaObjeto(L("SELECT NUMERO FROM EXAMES")) == Sonda::Falta)
-        if (!ExecutaMudancas({L("ALTER TABLE EXAMES ADD NUMERO INTEGER"), L("UPDATE EXAMES SET NUMERO=NUMEROEXAME")},
-                             exames, __LINE__))
-            return;
+    GaranteSequencia(QStringLiteral("NUMERO_PROXIMO_EXAME"),
+                     L("SELECT MAX(NUMEROEXAME) AS NRO_ULTIMO_EXAME FROM EXAMES "), exames, __LINE__);
+    AdicionaColunaPreenchida(QStringLiteral("EXAMES"), QStringLiteral("NUMERO"), QStringLiteral("INTEGER"),
+                             L("UPDATE EXAMES SET NUMERO=NUMEROEXAME WHERE NUMERO IS NULL"), exames, __LINE__);
     static const char *const colunas[][2] = {
         {"DCM_STATUSEXAME", "INTEGER"},       {"DCM_EXAMEDICOM", "INTEGER"},
         {"DCM_PATIENTNAME", "VARCHAR(70)"},   {"DCM_ACCESSIONNUMBER", "VARCHAR(256)"},
@@ -144,31 +319,39 @@ void TpDataModuleKinvexFirebird::AtualizaTabelaExames()
         {"DCM_PATIENTSIZE", "VARCHAR(10)"},   {"ID_RESPONSAVEL", "INTEGER"},
         {"PROCEDIMENTO", "VARCHAR(60)"},
     };
-    for (const auto &coluna : colunas) {
-        const QString nome = QString::fromLatin1(coluna[0]);
-        if (SondaObjeto(QStringLiteral("SELECT %1 FROM EXAMES").arg(nome)) == Sonda::Falta)
-            if (!ExecutaMudancas({QStringLiteral("ALTER TABLE EXAMES ADD %1 %2").arg(nome, QLatin1String(coluna[1]))},
-                                 exames, __LINE__))
-                return;
-    }
+    for (const auto &coluna : colunas)
+        AdicionaColuna(QStringLiteral("EXAMES"), QString::fromLatin1(coluna[0]), QString::fromLatin1(coluna[1]), exames,
+                       __LINE__);
+    // Texts of other programs (worklists, PACS) may be longer than the first versions allowed.
     for (const char *coluna : {"DCM_PATIENTNAME", "DCM_PATIENTWEIGHT", "DCM_PATIENTSIZE", "PROCEDIMENTO"})
-        Executa(QStringLiteral("ALTER TABLE EXAMES ALTER %1 TYPE VARCHAR(256)").arg(QLatin1String(coluna)));
+        GaranteTamanho(QStringLiteral("EXAMES"), QLatin1String(coluna), QStringLiteral("VARCHAR"), 256, exames,
+                       __LINE__);
+    GaranteOrdem(QStringLiteral("EXAMES"),
+                 {QStringLiteral("ID_RESPONSAVEL"), QStringLiteral("PROCEDIMENTO"), QStringLiteral("DCM_PATIENTSIZE"),
+                  QStringLiteral("DCM_PATIENTWEIGHT")},
+                 16, exames, __LINE__);
+    // The look-ups by exam number and by study the rules make.
+    GaranteIndice(QStringLiteral("IX_EXAMES_NUMERO"), L("CREATE INDEX IX_EXAMES_NUMERO ON EXAMES (NUMERO)"), exames,
+                  __LINE__);
+    GaranteIndice(QStringLiteral("IX_EXAMES_STUDYINSTANCEUID"),
+                  L("CREATE INDEX IX_EXAMES_STUDYINSTANCEUID ON EXAMES (DCM_STUDYINSTANCEUID)"), exames, __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaProtocolos()
 {
+    const QString protocolos = QStringLiteral("Protocolos");
     GaranteSequencia(QStringLiteral("NUMERO_PROXIMO_PROTOCOLO"),
-                     L("SELECT MAX(NUMERO) AS NRO_ULTIMO_PROTOCOLO FROM PROTOCOLOS "));
+                     L("SELECT MAX(NUMERO) AS NRO_ULTIMO_PROTOCOLO FROM PROTOCOLOS "), protocolos, __LINE__);
     // A cycle-ergometer protocol never keeps the treadmill unit, and its stages without a
     // cadence get 70 rpm.
-    Executa(L("UPDATE PROTOCOLOS SET TIPO_VELOCIDADE='W' WHERE ERGOMETRO='Bicicleta' AND TIPO_VELOCIDADE='mph'"));
-    const auto bicicletas = inTransaction(
-        pDatabaseKinvex,
-        [](Transaction &t) { return Statement(t, L("SELECT NUMERO FROM PROTOCOLOS WHERE ERGOMETRO='Bicicleta'")).fetchAll(); },
-        Transaction::Access::ReadOnly);
+    ExecutaMudancas(
+        {L("UPDATE PROTOCOLOS SET TIPO_VELOCIDADE='W' WHERE ERGOMETRO='Bicicleta' AND TIPO_VELOCIDADE='mph'")},
+        protocolos, QStringLiteral("PROTOCOLOS.TIPO_VELOCIDADE"), __LINE__);
+    const auto bicicletas = ConsultaArranque(L("SELECT NUMERO FROM PROTOCOLOS WHERE ERGOMETRO='Bicicleta'"),
+                                             protocolos, QStringLiteral("PROTOCOLOS.ERGOMETRO"), __LINE__);
     if (bicicletas.empty())
         return;
-    inTransaction(pDatabaseKinvex, [&](Transaction &t) {
+    Muda(QStringLiteral("Estagios"), QStringLiteral("ESTAGIOS.ELEVACAO"), __LINE__, [&](Transaction &t) {
         Statement atualiza(t, L("UPDATE ESTAGIOS SET ELEVACAO=70 WHERE NUMEROPROTOCOLO=:protocolo AND ELEVACAO=0"));
         for (const Row &linha : bicicletas) {
             atualiza.setParam(QStringLiteral("protocolo"), linha.front());
@@ -179,71 +362,104 @@ void TpDataModuleKinvexFirebird::AtualizaTabelaProtocolos()
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaRegistros()
 {
-    if (SondaObjeto(L("SELECT DATAHORA FROM REGISTROS")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE REGISTROS ADD DATAHORA TIMESTAMP DEFAULT CURRENT_TIMESTAMP")},
-                        QStringLiteral("Exames"), __LINE__);
-    if (SondaObjeto(L("SELECT UNIDADE FROM REGISTROS")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE REGISTROS ADD UNIDADE INTEGER")}, QStringLiteral("Exames"), __LINE__);
+    const QString exames = QStringLiteral("Exames");
+    AdicionaColuna(QStringLiteral("REGISTROS"), QStringLiteral("DATAHORA"),
+                   QStringLiteral("TIMESTAMP DEFAULT CURRENT_TIMESTAMP"), exames, __LINE__);
+    AdicionaColuna(QStringLiteral("REGISTROS"), QStringLiteral("UNIDADE"), QStringLiteral("INTEGER"), exames, __LINE__);
+    GaranteOrdem(QStringLiteral("REGISTROS"), {QStringLiteral("UNIDADE")}, 9, exames, __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::CriaTabelaTitulosDoRelatorio()
 {
-    if (SondaObjeto(L("SELECT FIRST(1) TITULO FROM TITULOSDORELATORIO")) == Sonda::Falta)
-        ExecutaMudancas({L("CREATE TABLE TITULOSDORELATORIO (\n"
-                           "TITULO VARCHAR(50) NOT NULL,\n"
-                           "CONSTRAINT \"TITULOSDORELATORIO_PK\" PRIMARY KEY (TITULO));"),
-                         L("INSERT INTO TITULOSDORELATORIO(TITULO) VALUES('Teste Ergométrico');")},
-                        QStringLiteral("TitulosDoRelatorio"), __LINE__);
+    const QString titulos = QStringLiteral("TitulosDoRelatorio");
+    const QString coluna = QStringLiteral("TITULOSDORELATORIO.TITULO");
+    const Sonda sonda = SondaObjeto(L("SELECT FIRST(1) TITULO FROM TITULOSDORELATORIO"), titulos, coluna, __LINE__);
+    if (sonda == Sonda::Indefinida)
+        return;
+    if (sonda == Sonda::Falta)
+        ExecutaJuntas({L("CREATE TABLE TITULOSDORELATORIO (\n"
+                         "TITULO VARCHAR(50) NOT NULL,\n"
+                         "CONSTRAINT \"TITULOSDORELATORIO_PK\" PRIMARY KEY (TITULO));"),
+                       QStringLiteral("COMMENT ON TABLE TITULOSDORELATORIO IS '%1'").arg(MarcaPendente)},
+                      titulos, coluna, __LINE__);
+    if (!Pendente(L("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TITULOSDORELATORIO'"),
+                  titulos, coluna, __LINE__))
+        return;
+    ExecutaMudancas({L("UPDATE OR INSERT INTO TITULOSDORELATORIO(TITULO) VALUES('Teste Ergométrico') MATCHING (TITULO)"),
+                     L("COMMENT ON TABLE TITULOSDORELATORIO IS NULL")},
+                    titulos, coluna, __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaResponsaveis()
 {
     const QString responsaveis = QStringLiteral("Responsaveis");
-    if (SondaObjeto(L("SELECT ASSINATURA FROM RESPONSAVEIS")) == Sonda::Falta)
-        if (!ExecutaMudancas({L("ALTER TABLE RESPONSAVEIS ADD ASSINATURA BLOB")}, responsaveis, __LINE__))
-            return;
+    const QString id = QStringLiteral("RESPONSAVEIS.ID");
+    AdicionaColuna(QStringLiteral("RESPONSAVEIS"), QStringLiteral("ASSINATURA"), QStringLiteral("BLOB"), responsaveis,
+                   __LINE__);
     // Every physician gets a number (1, 2, 3 ...), and the column then refuses empty values.
-    if (SondaObjeto(L("SELECT ID FROM RESPONSAVEIS")) == Sonda::Falta)
-        ExecutaMudancas({L("CREATE SEQUENCE GEN_RESPONSAVEIS_ID"),
-                         L("ALTER TABLE RESPONSAVEIS ADD ID INTEGER"),
-                         L("UPDATE RESPONSAVEIS SET ID=GEN_ID(GEN_RESPONSAVEIS_ID, 1) WHERE ID IS NULL"),
-                         L("ALTER TABLE RESPONSAVEIS ALTER ID SET NOT NULL")},
-                        responsaveis, __LINE__);
+    const Sonda sonda = SondaObjeto(L("SELECT FIRST(1) ID FROM RESPONSAVEIS"), responsaveis, id, __LINE__);
+    if (sonda == Sonda::Indefinida)
+        return;
+    if (Inteiro(ConsultaArranque(L("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_RESPONSAVEIS_ID'"),
+                                 responsaveis, id, __LINE__)) == 0)
+        ExecutaMudancas({L("CREATE SEQUENCE GEN_RESPONSAVEIS_ID")}, responsaveis, id, __LINE__);
+    if (sonda == Sonda::Falta)
+        ExecutaJuntas({L("ALTER TABLE RESPONSAVEIS ADD ID INTEGER"),
+                       QStringLiteral("COMMENT ON COLUMN RESPONSAVEIS.ID IS '%1'").arg(MarcaPendente)},
+                      responsaveis, id, __LINE__);
+    if (ColunaPendente(QStringLiteral("RESPONSAVEIS"), QStringLiteral("ID"), responsaveis, __LINE__))
+        ExecutaMudancas({L("UPDATE RESPONSAVEIS SET ID=GEN_ID(GEN_RESPONSAVEIS_ID, 1) WHERE ID IS NULL"),
+                         L("COMMENT ON COLUMN RESPONSAVEIS.ID IS NULL")},
+                        responsaveis, id, __LINE__);
+    if (Inteiro(ConsultaArranque(L("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
+                                   "WHERE RDB$RELATION_NAME = 'RESPONSAVEIS' AND RDB$FIELD_NAME = 'ID'"),
+                                 responsaveis, id, __LINE__)) == 0)
+        ExecutaMudancas({L("ALTER TABLE RESPONSAVEIS ALTER ID SET NOT NULL")}, responsaveis, id, __LINE__);
+    // The key the rules rely on; stored numbers that repeat are shown, not changed.
+    if (Inteiro(ConsultaArranque(L("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = "
+                                   "'RESPONSAVEIS' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+                                 responsaveis, id, __LINE__)) != 0)
+        return;
+    const auto repetidos = ConsultaArranque(
+        L("SELECT ID, COUNT(*) FROM RESPONSAVEIS GROUP BY ID HAVING COUNT(*) > 1 ORDER BY ID"), responsaveis, id,
+        __LINE__);
+    if (!repetidos.empty()) {
+        QStringList numeros;
+        for (const Row &linha : repetidos)
+            numeros << QString::number(Inteiro({linha}));
+        FalhaArranque(EDatabaseError(platform::text::toCp1252(
+                          QStringLiteral("Responsáveis com o mesmo número (ID): %1. Cada responsável deve ter um "
+                                         "número próprio; corrija a tabela RESPONSAVEIS.")
+                              .arg(numeros.join(QStringLiteral(", "))))),
+                      responsaveis, id, __LINE__);
+    }
+    ExecutaMudancas({L("ALTER TABLE RESPONSAVEIS ADD CONSTRAINT PK_RESPONSAVEIS PRIMARY KEY (ID)")}, responsaveis, id,
+                    __LINE__);
 }
 
 void TpDataModuleKinvexFirebird::AtualizaTabelaConfiguracoes()
 {
-    // The table of the workstation-wide settings holds exactly one row. Errors while making it
-    // are left to the column probe below, which reports them.
-    try {
-        const auto linhas = inTransaction(
-            pDatabaseKinvex,
-            [](Transaction &t) {
-                return Statement(t, L(" SELECT COUNT(RDB$RELATION_NAME) AS RESULTADO  FROM RDB$RELATIONS  "
-                                      "WHERE RDB$SYSTEM_FLAG=0 AND RDB$RELATION_NAME='CONFIGURACOES' "))
-                    .fetchAll();
-            },
-            Transaction::Access::ReadOnly);
-        bool existe = false;
-        if (!linhas.empty() && !linhas.front().empty()) {
-            const Value &v = linhas.front().front();
-            if (const auto *l = std::get_if<std::int64_t>(&v))
-                existe = *l != 0;
-            else if (const auto *i = std::get_if<std::int32_t>(&v))
-                existe = *i != 0;
-        }
-        if (!existe) {
-            Executa(L("CREATE TABLE CONFIGURACOES (ID SMALLINT DEFAULT 1 NOT NULL, "
-                      "CONSTRAINT PK_CONFIGURACOES PRIMARY KEY (ID), "
-                      "CONSTRAINT CK_CONFIGURACOES_UMA_LINHA CHECK (ID = 1))"));
-            Executa(L("INSERT INTO CONFIGURACOES (ID) VALUES (1)"));
-        }
-    } catch (const std::exception &) {
-    }
-    if (SondaObjeto(L("SELECT DCM_MODALITY FROM CONFIGURACOES")) == Sonda::Falta)
-        ExecutaMudancas({L("ALTER TABLE CONFIGURACOES ADD DCM_MODALITY VARCHAR(4)"),
-                         L("UPDATE CONFIGURACOES SET DCM_MODALITY='ECG'")},
-                        QStringLiteral("Ergometrias"), __LINE__);
+    // The table of the workstation-wide settings holds exactly one row.
+    const QString configuracoes = QStringLiteral("Ergometrias");
+    const QString id = QStringLiteral("CONFIGURACOES.ID");
+    const Sonda sonda = SondaObjeto(L("SELECT FIRST(1) ID FROM CONFIGURACOES"), configuracoes, id, __LINE__);
+    if (sonda == Sonda::Indefinida)
+        return;
+    if (sonda == Sonda::Falta)
+        ExecutaJuntas({L("CREATE TABLE CONFIGURACOES (ID SMALLINT DEFAULT 1 NOT NULL, "
+                         "CONSTRAINT PK_CONFIGURACOES PRIMARY KEY (ID), "
+                         "CONSTRAINT CK_CONFIGURACOES_UMA_LINHA CHECK (ID = 1))"),
+                       QStringLiteral("COMMENT ON TABLE CONFIGURACOES IS '%1'").arg(MarcaPendente)},
+                      configuracoes, id, __LINE__);
+    if (Pendente(L("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONFIGURACOES'"),
+                 configuracoes, id, __LINE__))
+        ExecutaMudancas({L("UPDATE OR INSERT INTO CONFIGURACOES (ID) VALUES (1) MATCHING (ID)"),
+                         L("COMMENT ON TABLE CONFIGURACOES IS NULL")},
+                        configuracoes, id, __LINE__);
+    AdicionaColunaPreenchida(QStringLiteral("CONFIGURACOES"), QStringLiteral("DCM_MODALITY"),
+                             QStringLiteral("VARCHAR(4)"),
+                             L("UPDATE CONFIGURACOES SET DCM_MODALITY='ECG' WHERE DCM_MODALITY IS NULL"),
+                             configuracoes, __LINE__);
 }
 
 bool TpDataModuleKinvexFirebird::ColunaTemTamanho(const QString &tabela, const QString &coluna, int tamanho)

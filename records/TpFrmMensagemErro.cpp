@@ -87,15 +87,20 @@ void TpFrmMensagemErro::MostraErro(const std::exception &erro, const QString &no
 {
     QString mensagem = platform::text::fromCp1252(erro.what());
     mensagem.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList linhas{
+    QStringList linhas{
         mensagem,
         LoadStr(49953) + nomeComponente.mid(TamanhoPrefixoComponente),
         LoadStr(49950) + unidade,
         LoadStr(49949) + QString::number(linha),
     };
+    // The report reaches the log before the window shows: a program killed while the window
+    // is up loses nothing. When it cannot be written, the window says so.
+    const QString falhaLog = GravaNoLog(linhas);
+    if (!falhaLog.isEmpty())
+        linhas << falhaLog;
     if (isVisible()) {
         // Another error while the window is up (a timer's dataset operation): its report goes
-        // below the first, so the log keeps both, and its caller waits for the end as well.
+        // below the first, and its caller waits for the end as well.
         pMemoMensagem->appendPlainText(linhas.join(u'\n'));
         QEventLoop espera;
         connect(this, &QDialog::finished, &espera, &QEventLoop::quit);
@@ -105,6 +110,26 @@ void TpFrmMensagemErro::MostraErro(const std::exception &erro, const QString &no
     pMemoMensagem->setPlainText(linhas.join(u'\n'));
     CentraNaJanelaPrincipal();
     ShowModal();
+}
+
+QString TpFrmMensagemErro::GravaNoLog(const QStringList &linhas)
+{
+    QByteArray bytes;
+    for (const QString &linha : linhas) {
+        bytes += QByteArray::fromStdString(platform::text::toCp1252(linha));
+        bytes += "\r\n";
+    }
+    // On disk at once: the program ends when the window closes, and may be killed before.
+    if (ArquivoLog.isOpen() && ArquivoLog.write(bytes) == bytes.size() && ArquivoLog.flush()
+        && ::fsync(ArquivoLog.handle()) == 0)
+        return {};
+    const QString motivo = ArquivoLog.isOpen() ? ArquivoLog.errorString() : QStringLiteral("arquivo não aberto");
+    qCritical("Kinvex: the database error report could not be written to the log %s:\n%s",
+              qUtf8Printable(ArquivoLog.fileName()), qUtf8Printable(linhas.join(u'\n')));
+    return QStringLiteral("Este erro não pôde ser gravado no arquivo de registro %1 (%2).")
+        .arg(QDir::toNativeSeparators(ArquivoLog.fileName().isEmpty() ? QStringLiteral("WINKVX.LOG")
+                                                                      : ArquivoLog.fileName()),
+             motivo);
 }
 
 void TpFrmMensagemErro::CentraNaJanelaPrincipal()
@@ -168,19 +193,6 @@ void TpFrmMensagemErro::done(int result)
 
 void TpFrmMensagemErro::FormClose()
 {
-    const QStringList linhas = LinhasDoRelatorio();
-    if (!linhas.isEmpty()) {
-        QByteArray bytes;
-        for (const QString &linha : linhas) {
-            bytes += QByteArray::fromStdString(platform::text::toCp1252(linha));
-            bytes += "\r\n";
-        }
-        // On disk before the process ends: nothing else will write it.
-        const bool gravado = ArquivoLog.isOpen() && ArquivoLog.write(bytes) == bytes.size() && ArquivoLog.flush()
-                             && ::fsync(ArquivoLog.handle()) == 0;
-        if (!gravado)
-            qCritical("Kinvex: the database error report could not be written to the log %s:\n%s",
-                      qUtf8Printable(ArquivoLog.fileName()), qUtf8Printable(linhas.join(u'\n')));
-    }
+    // The reports are in the log already (MostraErro wrote each before showing it).
     platform::ui::EndProcess(CodigoSaida);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // TpFrmMensagemErro: the window that reports a database error, which this workstation treats
 // as fatal. The report names the error, the dataset and the place in the caller's source; the
-// user may print it; closing the window by any means (Sair, Escape, the title bar) appends the
-// report to the log WINKVX.LOG and ends the program with a non-zero exit code through
-// platform::ui::EndProcess.
+// user may print it. Each report is appended to the log WINKVX.LOG before the window shows it;
+// closing the window by any means (Sair, Escape, the title bar) ends the program with a non-zero
+// exit code through platform::ui::EndProcess.
 //
 // Window thread only.
 
@@ -33,11 +33,15 @@ public:
     void AbreArquivoLog(const QString &caminho);
 
     // Fills the report (the error's message; "Tabela : " with the component name without its
-    // first 14 characters, the "pClientDataSet" prefix; the caller's unit; its line) and shows
-    // the window modally, centred on the main window. Closing it ends the program, so this
+    // first 14 characters, the "pClientDataSet" prefix; the caller's unit; its line), appends it
+    // to the log (a line under it says so when that fails) and shows the window modally, centred on the main window. Closing it ends the program, so this
     // returns only when a test's process terminator returns. A report made while the window
     // shows one is added below it and waits, like the first, for the window to close.
     void MostraErro(const std::exception &erro, const QString &nomeComponente, const QString &unidade, int linha);
+
+    // Appends lines to the log (on disk when this returns) without showing anything; false
+    // when they could not be written.
+    bool RegistraNoLog(const QStringList &linhas) { return GravaNoLog(linhas).isEmpty(); }
 
     // Prints the report on `impressora` as one page: 12 points, line i (from 1) at x = 100 and
     // y = (height of the line's text + 10) * i in printer units; what does not fit is lost.
@@ -49,7 +53,7 @@ public:
     QPushButton *const pBotaoSair;
     QPushButton *const pBotaoImprimir;
 
-    // Closing by any means: the report to the log, then the end of the program.
+    // Closing by any means ends the program.
     void done(int result) override;
 
 private:
@@ -58,6 +62,8 @@ private:
     void FormClose();
     void CentraNaJanelaPrincipal();
     QStringList LinhasDoRelatorio() const;
+    // Appends the lines to the log, on disk; empty when done, else the sentence telling so.
+    QString GravaNoLog(const QStringList &linhas);
 
     QFile ArquivoLog;
 };

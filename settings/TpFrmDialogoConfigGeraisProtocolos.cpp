@@ -258,6 +258,13 @@ void TpFrmDialogoConfigGerais::LigaProtocolos()
 
 void TpFrmDialogoConfigGerais::DesligaProtocolos()
 {
+    // The grids outlive this part of the dialog while it is destroyed, and focus moves then.
+    for (TDBGrid *g : {pDBGridNomesProtocolosEsteira, pDBGridNomesProtocolosBicicleta, pDBGridProtocoloEsteira,
+                       pDBGridProtocoloEsteiraRampa, pDBGridProtocoloBicicleta, pDBGridProtocoloBicicletaRampa}) {
+        g->OnKeyDown = nullptr;
+        g->OnKeyPress = nullptr;
+        g->OnExit = nullptr;
+    }
     if (!moduloProtocolos_)
         return;
     moduloProtocolos_->pClientDataSetProtocolos.RemoveObserver(&observadorProtocolos_);
@@ -824,7 +831,6 @@ void TpFrmDialogoConfigGerais::pDBGridProtocoloEsteiraKeyDown(TDBGrid &grade, in
     TClientDataSet *d = grade.DataSet();
     if (!d || !d->Active())
         return;
-    const bool nomes = &grade == pDBGridNomesProtocolosEsteira || &grade == pDBGridNomesProtocolosBicicleta;
     const auto grava = [&] {
         try {
             if (tecla == Qt::Key_Down)
@@ -832,7 +838,7 @@ void TpFrmDialogoConfigGerais::pDBGridProtocoloEsteiraKeyDown(TDBGrid &grade, in
             else
                 d->Post();
         } catch (const EChaveNaoEncontrada &recusa) {
-            MostraRecusa(recusa, StrId(nomes ? 37074 : 37020));
+            MostraRecusa(recusa, StrId(37074));
         } catch (const platform::EAbort &) {
             // Refused by the stage rules, which said why.
         } catch (const EDatabaseError &erro) {

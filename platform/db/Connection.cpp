@@ -51,6 +51,8 @@ Firebird::IAttachment *attach(const ConnectionParams &params, bool create, int p
                               text::toCp1252(params.role).c_str());
         dpb->insertString(&status, isc_dpb_lc_ctype, "NONE");
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        // A server that never answers ends the attempt after this time, not minutes later.
+        dpb->insertInt(&status, isc_dpb_connect_timeout, Connection::kConnectTimeoutSeconds);
         if (create) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertString(&status, isc_dpb_set_db_charset, "NONE");

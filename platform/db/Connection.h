@@ -19,6 +19,9 @@ struct ConnectionParams {
 
 class Connection {
 public:
+    // How long an attachment to a server waits for it to answer, in seconds.
+    static constexpr int kConnectTimeoutSeconds = 15;
+
     Connection();
     ~Connection();
     Connection(const Connection &) = delete;

@@ -2,6 +2,8 @@
 
 #include "platform/text/Cp1252.h"
 
+#include <QStringDecoder>
+
 #include <utility>
 
 namespace platform::ini {
@@ -27,6 +29,14 @@ QString IniDocument::trimmed(QStringView s)
 }
 
 namespace {
+
+// Whether the bytes are well-formed UTF-8 (so decoding and encoding again gives them back).
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError() && text.toUtf8() == bytes;
+}
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -82,6 +92,10 @@ IniDocument IniDocument::fromBytes(const QByteArray &bytes)
         }
         if ((bytes.size() - 2) % 2)
             doc.oddTail_ = bytes.right(1);
+    } else if (bytes.startsWith("\xEF\xBB\xBF") && isUtf8(bytes.mid(3))) {
+        // Saved by a text editor as UTF-8 with its signature.
+        doc.utf8_ = true;
+        text = QString::fromUtf8(bytes.mid(3));
     } else {
         text = text::fromCp1252(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     }
@@ -119,6 +133,8 @@ QByteArray IniDocument::toBytes() const
             out.append(char(c.unicode() >> 8));
         }
         out.append(oddTail_);
+    } else if (utf8_) {
+        out = "\xEF\xBB\xBF" + text.toUtf8();
     } else {
         const std::string bytes = text::toCp1252(text);
         out = QByteArray(bytes.data(), qsizetype(bytes.size()));

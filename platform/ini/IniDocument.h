@@ -12,8 +12,9 @@ namespace platform::ini {
 
 class IniDocument {
 public:
-    // Decodes a whole file: UTF-16LE after its byte-order mark, else Windows-1252 (every byte
-    // maps to one character, so untouched lines go back to disk byte for byte).
+    // Decodes a whole file: UTF-16LE after its byte-order mark, UTF-8 after its signature
+    // (EF BB BF, when the rest is well-formed UTF-8), else Windows-1252 (every byte maps to one
+    // character, so untouched lines go back to disk byte for byte).
     // Without the blanks the profile functions strip around names and values.
     static QString trimmed(QStringView s);
 
@@ -48,6 +49,7 @@ private:
 
     std::vector<Line> lines_;
     bool utf16_ = false;
+    bool utf8_ = false;
     QByteArray oddTail_; // a stray last byte of a UTF-16 file, kept as it was
 };
 

@@ -95,5 +95,73 @@ else
   fail "the main window did not show"; cat "$work/run2.log"
 fi
 
+# 3. DBC.INI naming a file that is not there: the location dialog shows; the user chooses a
+# database by typing its path into the file chooser, tests it and confirms; the program says it
+# will end and ends with 0; the next start shows the main window.
+chosen=$work/escolhida/Kinvex.FDB
+mkdir -p "$(dirname "$chosen")"
+cp "$PUBLIC/Vestrano/Kinvex/DB/Kinvex13.FDB" "$chosen"
+sed -i 's|^LOCAL=DB\\Kinvex13.FDB|LOCAL=DB\\nao-existe.FDB|' "$dbc"
+grep -q 'nao-existe' "$dbc" || fail "DBC.INI was not pointed at a missing file"
+# Presses keys in the window whose title matches, once it shows and has the focus; again (up to
+# five times) until `done_when` (a command) holds, since a key sent while the window is not yet
+# ready for it is lost.
+press_until() { # title, done_when, keys...
+  local name=$1 done_when=$2; shift 2
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name "$name" | head -n1) || return 1
+  [ -n "$id" ] || return 1
+  for _ in $(seq 5); do
+    if timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null; then
+      sleep 0.3
+      timeout 5 xdotool key --window "$id" "$@" 2>/dev/null
+    fi
+    for _ in $(seq 50); do
+      eval "$done_when" && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
+shows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+"$kinvex" >"$work/run3.log" 2>&1 &
+run3=$!
+pids+=($run3)
+if press_until '^Configurar Base de Dados$' "shows '^Open$'" space; then
+  # The file chooser (the focus was on "..."): the path typed into its name, then Enter.
+  if id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) && [ -n "$id" ]; then
+    timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
+    sleep 0.5
+    timeout 20 xdotool type --window "$id" --delay 30 "$chosen"
+    sleep 0.3
+    timeout 5 xdotool key --window "$id" Return
+    for _ in $(seq 100); do xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
+  else
+    fail "the file chooser did not show"
+  fi
+  press_until '^Configurar Base de Dados$' "shows '^Atenção$'" alt+t || fail "the test's answer did not show"
+  press_until '^Atenção$' "! shows '^Atenção$'" Return || fail "the test's answer did not go"
+  press_until '^Configurar Base de Dados$' "shows '^Atenção$'" alt+o || fail "the closing notice did not show"
+  press_until '^Atenção$' "! shows '^Atenção$'" Return || fail "the closing notice did not go"
+  for _ in $(seq 100); do kill -0 "$run3" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$run3" 2>/dev/null; then
+    fail "the program did not end after the new location"
+  else
+    wait "$run3"; code=$?
+    [ "$code" -eq 0 ] || fail "the program ended with $code after the new location"
+  fi
+  grep -qi "^LOCAL=$chosen" <(tr -d '\r' <"$dbc") || { fail "DBC.INI does not name the chosen file:"; cat "$dbc"; }
+  "$kinvex" >"$work/run4.log" 2>&1 &
+  run4=$!
+  pids+=($run4)
+  if id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kinvex$' | head -n1) && [ -n "$id" ]; then
+    kill "$run4"
+  else
+    fail "the main window did not show on the chosen database"; cat "$work/run4.log"
+  fi
+else
+  fail "the location dialog did not show"; cat "$work/run3.log"
+fi
+
 [ "$failures" -eq 0 ] && echo "first start and connection: ok"
 exit $((failures > 0))

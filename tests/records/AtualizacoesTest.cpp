@@ -5,8 +5,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Metadata.h"
 #include "platform/db/Transaction.h"
+#include "platform/paths/Paths.h"
+#include "records/TpFrmMensagemErro.h"
 #include "tests/support/PrintQString.h"
 
+#include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,27 +75,47 @@ protected:
         return r;
     }
 
+    // The database's metadata as isql-fb extracts it, without the line naming its file.
+    static QString Metadados(const QString &arquivo)
+    {
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-x"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), arquivo});
+        EXPECT_TRUE(isql.waitForFinished(60000));
+        QStringList linhas;
+        for (const QString &linha : QString::fromLatin1(isql.readAll()).split(u'\n'))
+            if (!linha.contains(arquivo))
+                linhas << linha;
+        return linhas.join(u'\n');
+    }
+
+    // Rows in every table the upgrades touch.
+    void PreencheBaseAntiga()
+    {
+        Executa(base, {
+            "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 5)",
+            "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Bia', '1970-01-01', 57)",
+            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 5)",
+            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (12, 'ERGOMETRIA', 57)",
+            "INSERT INTO ERGOMETRIAS (NUMEROEXAME) VALUES (10)",
+            "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 1, 0)",
+            "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. A', '1')",
+            "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. B', '2')",
+            "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. C', '3')",
+            "INSERT INTO PROTOCOLOS (NOME, NUMERO, ERGOMETRO, TIPO, TIPO_VELOCIDADE) VALUES ('Ciclo', 50, 'Bicicleta', 'Rampa', 'mph')",
+            "INSERT INTO PROTOCOLOS (NOME, NUMERO, ERGOMETRO, TIPO, TIPO_VELOCIDADE) VALUES ('Esteira', 51, 'Esteira', 'Rampa', 'mph')",
+            "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (50, 1, 0)",
+            "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (50, 2, 60)",
+            "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (51, 1, 0)",
+        });
+    }
+
     QString base;
 };
 
 TEST_F(Atualizacoes, AnOldDatabaseGainsEveryObjectAndASecondConnectChangesNothing)
 {
-    Executa(base, {
-        "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 5)",
-        "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Bia', '1970-01-01', 57)",
-        "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 5)",
-        "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (12, 'ERGOMETRIA', 57)",
-        "INSERT INTO ERGOMETRIAS (NUMEROEXAME) VALUES (10)",
-        "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO) VALUES (10, 1, 0)",
-        "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. A', '1')",
-        "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. B', '2')",
-        "INSERT INTO RESPONSAVEIS (NOME, CRM) VALUES ('Dr. C', '3')",
-        "INSERT INTO PROTOCOLOS (NOME, NUMERO, ERGOMETRO, TIPO, TIPO_VELOCIDADE) VALUES ('Ciclo', 50, 'Bicicleta', 'Rampa', 'mph')",
-        "INSERT INTO PROTOCOLOS (NOME, NUMERO, ERGOMETRO, TIPO, TIPO_VELOCIDADE) VALUES ('Esteira', 51, 'Esteira', 'Rampa', 'mph')",
-        "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (50, 1, 0)",
-        "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (50, 2, 60)",
-        "INSERT INTO ESTAGIOS (NUMEROPROTOCOLO, NUMEROESTAGIO, ELEVACAO) VALUES (51, 1, 0)",
-    });
+    PreencheBaseAntiga();
 
     Modulo().ConectaBaseDeDados();
     ASSERT_TRUE(codigosSaida.empty());
@@ -169,6 +193,138 @@ TEST_F(Atualizacoes, EmptyTablesStartTheirNumberingAtOne)
                                            .arg(QLatin1String(sequencia)))[0][0]),
                   "1")
             << sequencia;
+}
+
+// A start that stops after any one statement of the upgrade (a kill, a power cut) leaves a
+// database that the next start completes: metadata and rows end as an uninterrupted upgrade's.
+TEST_F(Atualizacoes, AnUpgradeStoppedAfterAnyStatementIsCompletedByTheNextStart)
+{
+    PreencheBaseAntiga();
+    const QString modelo = base + QStringLiteral(".modelo");
+    ASSERT_TRUE(QFile::copy(base, modelo));
+
+    int mudancas = 0;
+    Modulo().SetDepoisDeCadaMudanca([&] { ++mudancas; });
+    Modulo().ConectaBaseDeDados();
+    ASSERT_TRUE(codigosSaida.empty());
+    DestroiModulo();
+    const QString metadadosInteiros = Metadados(base);
+    const QStringList linhasInteiras = Retrato();
+    ASSERT_GT(mudancas, 10);
+
+    struct Interrupcao {};
+    for (int parada = 1; parada <= mudancas; ++parada) {
+        ASSERT_TRUE(QFile::remove(base));
+        ASSERT_TRUE(QFile::copy(modelo, base));
+        int feitas = 0;
+        Modulo().SetDepoisDeCadaMudanca([&] {
+            if (++feitas == parada)
+                throw Interrupcao{};
+        });
+        EXPECT_THROW(Modulo().ConectaBaseDeDados(), Interrupcao) << parada;
+        DestroiModulo();
+
+        Modulo().ConectaBaseDeDados();
+        ASSERT_TRUE(codigosSaida.empty()) << "after statement " << parada;
+        DestroiModulo();
+        EXPECT_EQ(Metadados(base), metadadosInteiros) << "after statement " << parada;
+        EXPECT_EQ(Retrato(), linhasInteiras) << "after statement " << parada;
+    }
+}
+
+// What the upgrade makes of an old database is what the creation script makes of a new one.
+TEST_F(Atualizacoes, AnUpgradedDatabaseHasTheMetadataOfANewOne)
+{
+    Modulo().ConectaBaseDeDados();
+    ASSERT_TRUE(codigosSaida.empty());
+    DestroiModulo();
+    const QString nova = platform::paths::ProductFolder() + QStringLiteral("/DB/Nova.FDB");
+    ASSERT_NO_FATAL_FAILURE(CriaBase(nova, Script("kinvex.sql")));
+    EXPECT_EQ(Metadados(base).toStdString(), Metadados(nova).toStdString());
+}
+
+// A file the engine cannot read is not taken for an old database: the error and the table it
+// concerns are reported, and nothing is changed in it.
+TEST_F(DataModuleTest, ADamagedFileIsReportedAndNotUpgraded)
+{
+    const QString base = BaseLocalPadrao();
+    ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
+    Executa(base, {"INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 5)",
+                   "INSERT INTO ERGOMETRIAS (NUMEROEXAME, AMPLITUDE1MV) VALUES (10, 200)"});
+    const int ergometrias = int(std::get<std::int16_t>(
+        Consulta(base, "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ERGOMETRIAS'")[0][0]));
+    {
+        // The data page of ERGOMETRIAS wiped: page type 5 (data), relation number at byte 20.
+        QFile arquivo(base);
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadWrite));
+        const qint64 pagina = 16384;
+        bool apagada = false;
+        for (qint64 p = 0; p * pagina < arquivo.size() && !apagada; ++p) {
+            arquivo.seek(p * pagina);
+            const QByteArray cabecalho = arquivo.read(24);
+            if (cabecalho.size() == 24 && cabecalho[0] == 5 &&
+                (uchar(cabecalho[20]) | (uchar(cabecalho[21]) << 8)) == ergometrias) {
+                arquivo.seek(p * pagina);
+                arquivo.write(QByteArray(int(pagina), '\0'));
+                apagada = true;
+            }
+        }
+        ASSERT_TRUE(apagada);
+    }
+    EscreveDBC(QStringLiteral("Local"), {}, QStringLiteral("DB\\Kinvex13.FDB"));
+
+    int mudancas = 0;
+    Modulo().SetDepoisDeCadaMudanca([&] { ++mudancas; });
+    FechaJanelasDeErro janelas;
+    Modulo().ConectaBaseDeDados();
+    EXPECT_EQ(mudancas, 0);
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    const QStringList &relatorio = janelas.relatorios[0];
+    EXPECT_TRUE(relatorio.join(u'\n').contains(QLatin1String("corrupt"))) << relatorio.join(u'\n').toStdString();
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("Tabela : Ergometrias"))) << relatorio.join(u'\n').toStdString();
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpFrmMensagemErro::CodigoSaida});
+    EXPECT_FALSE(Modulo().pClientDataSetProtocolos.Active());
+}
+
+// A column the upgrade cannot bring to its size is reported naming the table and the column,
+// and the report is in the log.
+TEST_F(Atualizacoes, AColumnOfAnotherSizeIsReportedNamingItsTableAndColumn)
+{
+    Modulo().ConectaBaseDeDados();
+    ASSERT_TRUE(codigosSaida.empty());
+    DestroiModulo();
+    Executa(base, {"ALTER TABLE EXAMES ALTER DCM_PATIENTSIZE TYPE VARCHAR(300)"});
+
+    FechaJanelasDeErro janelas;
+    Modulo().ConectaBaseDeDados();
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    const QString relatorio = janelas.relatorios[0].join(u'\n');
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("Coluna : EXAMES.DCM_PATIENTSIZE"))) << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("Tabela : Exames"))) << relatorio.toStdString();
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpFrmMensagemErro::CodigoSaida});
+    QFile log(platform::paths::ProductFolder() + QStringLiteral("/WINKVX.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Coluna : EXAMES.DCM_PATIENTSIZE"));
+}
+
+// Physicians with the same number keep the key from being made: the numbers are shown and
+// nothing is changed.
+TEST_F(NovaBase, RepeatedPhysicianNumbersAreShownAndLeftAsTheyAre)
+{
+    Executa(base, {"ALTER TABLE RESPONSAVEIS DROP CONSTRAINT PK_RESPONSAVEIS",
+                   "INSERT INTO RESPONSAVEIS (NOME, CRM, ID) VALUES ('Dr. A', '1', 3)",
+                   "INSERT INTO RESPONSAVEIS (NOME, CRM, ID) VALUES ('Dr. B', '2', 3)",
+                   "INSERT INTO RESPONSAVEIS (NOME, CRM, ID) VALUES ('Dr. C', '3', 4)"});
+    FechaJanelasDeErro janelas;
+    Modulo().ConectaBaseDeDados();
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    const QString relatorio = janelas.relatorios[0].join(u'\n');
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("mesmo número (ID): 3."))) << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("Tabela : Responsaveis"))) << relatorio.toStdString();
+    DestroiModulo();
+    EXPECT_EQ(Conta("RESPONSAVEIS"), 3);
+    EXPECT_TRUE(Consulta(base, "SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'PK_RESPONSAVEIS'")
+                    .empty());
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(DataModuleTest, FailedConnectionAsksForTheLocationAndEndsEitherWay)
     const QByteArray dbc = Conteudo(CaminhoDBC());
 
     // Cancel: the end, with an error code; DBC.INI as it was.
-    Modulo().SetDialogoConfiguracao([] { return false; });
+    Modulo().SetDialogoConfiguracao([](const QString &) { return false; });
     Modulo().ConectaBaseDeDados();
     EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});
     EXPECT_EQ(Conteudo(CaminhoDBC()), dbc);
@@ -128,7 +128,7 @@ TEST_F(DataModuleTest, FailedConnectionAsksForTheLocationAndEndsEitherWay)
     codigosSaida.clear();
     testsupport::ScriptedMessageBoxes caixas;
     caixas.Expect(StrId(49955), StrId(49972), mrOk);
-    Modulo().SetDialogoConfiguracao([] { return true; });
+    Modulo().SetDialogoConfiguracao([](const QString &) { return true; });
     Modulo().ConectaBaseDeDados();
     EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaNovaConfiguracao});
     EXPECT_FALSE(Modulo().pDatabaseKinvex.Connected());

@@ -250,3 +250,30 @@ TEST_F(MensagemErro, PrintsTheReportLineByLineOnOnePage)
 }
 
 } // namespace
+
+TEST_F(MensagemErro, TheReportIsInTheLogBeforeTheWindowShowsAndAFailedLogIsSaidInTheWindow)
+{
+    {
+        TpFrmMensagemErro janela;
+        janela.AbreArquivoLog(CaminhoLog());
+        Relata(janela, platform::db::EDatabaseError("falhou"), "pClientDataSetExames", "main", 3, [&] {
+            // A kill now would lose nothing.
+            QFile log(CaminhoLog());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_EQ(log.readAll(), "falhou\r\nTabela : Exames\r\nArquivo : main\r\nLinha   : 3\r\n");
+            EXPECT_EQ(janela.pMemoMensagem->toPlainText().split(u'\n').size(), 4);
+            janela.pBotaoSair->click();
+        });
+    }
+    // A full disk: the device that refuses every write.
+    TpFrmMensagemErro janela;
+    janela.AbreArquivoLog(QStringLiteral("/dev/full"));
+    Relata(janela, platform::db::EDatabaseError("falhou"), "pClientDataSetExames", "main", 3, [&] {
+        const QStringList linhas = janela.pMemoMensagem->toPlainText().split(u'\n');
+        ASSERT_EQ(linhas.size(), 5);
+        EXPECT_TRUE(linhas[4].startsWith(QStringLiteral("Este erro não pôde ser gravado no arquivo de registro /dev/full")))
+            << linhas[4].toStdString();
+        janela.pBotaoSair->click();
+    });
+    EXPECT_EQ(codigos.size(), 2u);
+}

@@ -13,6 +13,7 @@
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,16 +52,23 @@ protected:
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
         Modulo().ConfirmaExclusao = true;
+        erros = std::make_unique<FechaJanelasDeErro>();
         d = std::make_unique<TpFrmDialogoConfigGerais>();
         d->ProtocoloAtivoEsteira = 1;  // Bruce
         d->ProtocoloAtivoBicicleta = 4; // Astrand
         d->ForaDaFaseDeEsforco = true;
         d->pComboBoxControlaErgometro->setCurrentIndex(1);
+        // Shown on its page, so the grids open their editors and follow the rows as for a user.
+        d->pPageControlConfig->setCurrentWidget(d->pTabSheetProtocolos);
+        d->show();
         Ergometro(0);
     }
     void TearDown() override
     {
         d.reset();
+        for (const QStringList &r : erros->relatorios)
+            ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+        erros.reset();
         DataModuleTest::TearDown();
     }
 
@@ -95,6 +103,7 @@ protected:
     }
 
     QString base;
+    std::unique_ptr<FechaJanelasDeErro> erros; // any error window is closed and fails the test
     std::unique_ptr<TpFrmDialogoConfigGerais> d;
 };
 
@@ -299,6 +308,13 @@ TEST_F(BibliotecaProtocolos, StagesOfRampAndStagedProtocols)
 TEST_F(BibliotecaProtocolos, NoSecondNewProtocolBeforeTheFirstHasAStage)
 {
     d->pBotaoAdicionaProtocolo->click();
+    {
+        // Enter posts; the rules refuse a protocol without a name and the row stays.
+        ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(49882), StrId(37074), mrOk);
+        QTest::keyClick(d->pDBGridNomesProtocolosEsteira, Qt::Key_Return);
+    }
+    EXPECT_EQ(P().State(), TDataSetState::dsInsert);
     P().FieldByName("Nome").SetAsString(QStringLiteral("Primeiro"));
     const int linhas = P().DisplayRowCount();
     {
@@ -314,6 +330,69 @@ TEST_F(BibliotecaProtocolos, NoSecondNewProtocolBeforeTheFirstHasAStage)
     QTest::keyClick(d->pDBGridNomesProtocolosEsteira, Qt::Key_Escape);
     EXPECT_EQ(P().State(), TDataSetState::dsBrowse);
     EXPECT_FALSE(d->NovoProtocolo);
+}
+
+TEST_F(BibliotecaProtocolos, LeavingAGridPostsUnlessTheFocusWentToItsDeleteButton)
+{
+    // The real focus: from the name grid to another button.
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    Vai("Naughton");
+    d->pDBGridNomesProtocolosEsteira->setFocus();
+    P().Edit();
+    P().FieldByName("Nome").SetAsString(QStringLiteral("Naughton B"));
+    d->pBotaoApagaProtocolo->setFocus();
+    EXPECT_EQ(P().State(), TDataSetState::dsEdit);
+    d->pDBGridNomesProtocolosEsteira->setFocus();
+    d->pBotaoDefineProtocoloDefault->setFocus();
+    EXPECT_EQ(P().State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(Banco().contains(QStringLiteral("Naughton B 10 Esteira (2)")));
+
+    // A refused protocol stays in edit.
+    P().Edit();
+    P().FieldByName("Nome").Clear();
+    {
+        ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(49882), StrId(37074), mrOk);
+        d->pDBGridNomesProtocolosExit(*d->pDBGridNomesProtocolosEsteira, nullptr);
+    }
+    EXPECT_EQ(P().State(), TDataSetState::dsEdit);
+    P().Cancel();
+
+    // Stages: kept for the delete button, and while nothing is typed.
+    d->pBotaoAdicionaEstagio->click();
+    ASSERT_EQ(E().State(), TDataSetState::dsInsert);
+    E().FieldByName("Tempo").SetAsString(QStringLiteral("06:00"));
+    d->pDBGridProtocoloExit(*d->pDBGridProtocoloEsteira, d->pBotaoApagaEstagio);
+    EXPECT_EQ(E().State(), TDataSetState::dsInsert);
+    d->pDBGridProtocoloExit(*d->pDBGridProtocoloEsteira, d->pBotaoAdicionaProtocolo);
+    EXPECT_EQ(E().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(EstagiosNoBanco(10), 3);
+    d->pBotaoAdicionaEstagio->click();
+    for (const char *campo : {"Tempo", "Velocidade", "Elevacao"})
+        E().FieldByName(campo).Clear();
+    d->pDBGridProtocoloExit(*d->pDBGridProtocoloEsteira, nullptr);
+    EXPECT_EQ(E().State(), TDataSetState::dsInsert);
+    E().Cancel();
+}
+
+// What the user does: a new stage's time typed in the grid's editor, Enter.
+TEST_F(BibliotecaProtocolos, AStageTypedInTheGridIsPostedByEnter)
+{
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    Vai("Naughton");
+    d->pBotaoAdicionaEstagio->click();
+    ASSERT_EQ(E().State(), TDataSetState::dsInsert);
+    d->pDBGridProtocoloEsteira->SetSelectedIndex(0);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && d->pDBGridProtocoloEsteira->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("0700"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(E().State(), TDataSetState::dsBrowse);
+    const auto tempos = Consulta(base, "SELECT TEMPO FROM ESTAGIOS WHERE NUMEROPROTOCOLO = 10 ORDER BY NUMEROESTAGIO");
+    ASSERT_EQ(tempos.size(), 3u);
+    EXPECT_EQ(std::get<QString>(tempos[2][0]), QStringLiteral("07:00"));
 }
 
 TEST_F(BibliotecaProtocolos, DownOnTheLastRowAddsNoRow)
@@ -385,7 +464,6 @@ TEST_F(BibliotecaProtocolos, StageCaptionsAndFormatsFollowErgometerUnitAndType)
 
     // The page as the user sees it: Bruce's stages in mph, then the cycle ramp in kgfm.
     d->resize(900, 620);
-    d->pPageControlConfig->setCurrentWidget(d->pTabSheetProtocolos);
     Ergometro(0);
     Vai("Bruce");
     EXPECT_TRUE(d->pDBGridProtocoloEsteira->isVisibleTo(d.get()));

@@ -182,6 +182,14 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
+    // While the rows are shown again (often in the middle of a dataset operation) the view moves
+    // its current cell on its own: that must not move the dataset. After the view has taken the
+    // new rows, the grid goes back to the dataset's row.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        resetting_ = false;
+        followDataSet(source_ ? source_->currentRow() : -1);
+    });
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(qApp, &QApplication::focusChanged, this, &TDBGrid::focusChanged);
 }
@@ -199,8 +207,6 @@ void TDBGrid::SetDataSet(TClientDataSet *dataSet)
     if (dataSet) {
         source_ = std::make_unique<TDataSetTableModel>(*dataSet);
         connect(source_.get(), &TDataSetTableModel::currentRowChanged, this, &TDBGrid::followDataSet);
-        connect(source_.get(), &QAbstractItemModel::modelReset, this,
-                [this] { followDataSet(source_ ? source_->currentRow() : -1); });
         model_->setSource(source_.get());
         followDataSet(source_->currentRow());
     }
@@ -261,7 +267,7 @@ QString TDBGrid::SelectedFieldName() const
 // The dataset's current row became `row`: the grid's current cell follows, in its column.
 void TDBGrid::followDataSet(int row)
 {
-    if (following_)
+    if (following_ || resetting_)
         return;
     following_ = true;
     const int column = std::max(currentIndex().isValid() ? currentIndex().column() : 0, 0);
@@ -274,7 +280,7 @@ void TDBGrid::followDataSet(int row)
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (!following_ && source_ && current.isValid() && current.row() != previous.row()) {
+    if (!following_ && !resetting_ && source_ && current.isValid() && current.row() != previous.row()) {
         following_ = true;
         source_->setCurrentRow(current.row());
         following_ = false;

@@ -287,6 +287,23 @@ TEST_F(IniFileTest, AUtf16FileStaysUtf16)
     EXPECT_EQ(readRaw(path()), utf16le(QStringLiteral("[Geral]\r\nNome=β\r\nOutro=Σ€\r\n")));
 }
 
+TEST_F(IniFileTest, AUtf8FileWithItsSignatureStaysUtf8)
+{
+    // As common text editors save it: the first section is found, texts are UTF-8.
+    writeRaw(path(), "\xEF\xBB\xBF[DataBase]\r\nTIPO=Rede\r\nLOCAL=D:\\Bases\\Ca\xC3\xA7" "a.FDB\r\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("DataBase", "Tipo", ""), QStringLiteral("Rede"));
+    EXPECT_EQ(ini.ReadString("DataBase", "Local", ""), QStringLiteral("D:\\Bases\\Caça.FDB"));
+    ini.WriteString("DataBase", "IP", QStringLiteral("servidor-ç"));
+    EXPECT_EQ(readRaw(path()), "\xEF\xBB\xBF[DataBase]\r\nTIPO=Rede\r\nLOCAL=D:\\Bases\\Ca\xC3\xA7" "a.FDB\r\n"
+                               "IP=servidor-\xC3\xA7\r\n");
+
+    // A signature in front of bytes that are not UTF-8 is no signature: the bytes stay as they are.
+    writeRaw(path(), "\xEF\xBB\xBFx=1\r\n[A]\r\nk=\xE7\r\n");
+    ini.WriteString("A", "n", "2");
+    EXPECT_EQ(readRaw(path()), "\xEF\xBB\xBFx=1\r\n[A]\r\nk=\xE7\r\nn=2\r\n");
+}
+
 TEST_F(IniFileTest, SectionsAndKeysAreListedAndRemoved)
 {
     const QByteArray untouched = "[Cores]\r\nBarraTitulo=12632256\r\n";

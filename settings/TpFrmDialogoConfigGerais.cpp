@@ -30,6 +30,7 @@ TpFrmDialogoConfigGerais::TpFrmDialogoConfigGerais(QWidget *owner) : QDialog(own
     CriaPaginas();
     LigaConfiguracaoAlterada();
     LigaProtocolos();
+    LigaFormulasVO2();
 }
 
 TpFrmDialogoConfigGerais::~TpFrmDialogoConfigGerais()

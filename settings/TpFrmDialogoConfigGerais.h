@@ -122,6 +122,22 @@ public:
     void pBotaoAHAClick();
     void pBotaoCooperClick();
 
+    // ---- Recovery and VO2 formulas (TpFrmDialogoConfigGeraisFormulas.cpp) ----
+    // Shows pFrmRecuperacao modally, centred on this dialog.
+    void pBotaoConfiguraRecuperacaoClick();
+    // Opens the formula dialog of the current protocol row and of the ergometer shown in
+    // pComboBoxErgometro (the ramp dialog for a treadmill "Rampa" protocol), stores its choice
+    // on OK (DialogoAlterado) and refreshes pLabelNomeFormula after OK or Cancel.
+    void pBotaoConfigurarFormulaVO2Click();
+    // The name of the formula that applies to the current protocol row, as the store's texts
+    // write it ("ACSM - Lea && Febiger"); empty for a stored choice out of range.
+    QString NomeFormulaVO2() const;
+    // pLabelNomeFormula shows NomeFormulaVO2() (one "&" for "&&"); the after-scroll handler of
+    // the protocols while the dialog shows.
+    void AtualizaNomeFormula();
+    // Beside pEditFatorCorrecaoVE; disabled until the flowmeter calibration is built.
+    QPushButton *pBotaoCalibrarVentrel;
+
     // ---- Controls ----
     QTabWidget *pPageControlConfig;
     QWidget *pTabSheetUsuario, *pTabSheetErgometros, *pTabSheetProtocolos, *pTabSheetAptidao, *pTabSheetAmbiente,
@@ -286,6 +302,7 @@ private:
     void CriaTabelasAptidao();
     void LigaProtocolos();
     void DesligaProtocolos();
+    void LigaFormulasVO2();
 
     // The protocol page's helpers.
     // Tells the page when the current protocol row moves or its Nome, Tipo or Tipo_Velocidade

@@ -465,7 +465,12 @@ void TpFrmDialogoConfigGerais::CriaVentilometria()
         new TRadioGroup(QStringLiteral("Gráfico alternativo"), Textos({"VE x Carga", "VE x FC"}), p),
         "pRadioGroupSegundoGrafico");
     layout->addRow(pCheckBoxVentilometria);
-    layout->addRow(QStringLiteral("Fator de Correção"), pEditFatorCorrecaoVE);
+    pBotaoCalibrarVentrel = Nomeado(new QPushButton(QStringLiteral("Calibrar Ventrel"), p), "pBotaoCalibrarVentrel");
+    pBotaoCalibrarVentrel->setEnabled(false); // enabled by the flowmeter calibration
+    auto *fator = new QHBoxLayout;
+    fator->addWidget(pEditFatorCorrecaoVE);
+    fator->addWidget(pBotaoCalibrarVentrel);
+    layout->addRow(QStringLiteral("Fator de Correção"), fator);
     layout->addRow(QStringLiteral("Intervalo de Captura"), pEditIntervaloDeCaptura);
     layout->addRow(pCheckBoxMonitorVentilometriaRecuperacao);
     layout->addRow(pRadioGroupSegundoGrafico);

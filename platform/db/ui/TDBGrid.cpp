@@ -199,9 +199,15 @@ void TDBGrid::SetDataSet(TClientDataSet *dataSet)
     if (dataSet) {
         source_ = std::make_unique<TDataSetTableModel>(*dataSet);
         connect(source_.get(), &TDataSetTableModel::currentRowChanged, this, &TDBGrid::followDataSet);
-        connect(source_.get(), &QAbstractItemModel::modelReset, this,
-                [this] { followDataSet(source_ ? source_->currentRow() : -1); });
         model_->setSource(source_.get());
+        // While the rows are replaced the view may move its current cell on its own (an open
+        // editor hidden passes the focus on as Tab would): that must not move the dataset. The
+        // current cell follows the dataset once the column model has ended its reset.
+        connect(source_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+        connect(source_.get(), &QAbstractItemModel::modelReset, this, [this] {
+            resetting_ = false;
+            followDataSet(source_ ? source_->currentRow() : -1);
+        });
         followDataSet(source_->currentRow());
     }
 }
@@ -274,7 +280,7 @@ void TDBGrid::followDataSet(int row)
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (!following_ && source_ && current.isValid() && current.row() != previous.row()) {
+    if (!following_ && !resetting_ && source_ && current.isValid() && current.row() != previous.row()) {
         following_ = true;
         source_->setCurrentRow(current.row());
         following_ = false;

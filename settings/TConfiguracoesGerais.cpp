@@ -450,11 +450,25 @@ void TConfiguracoesGerais::LeArquivo()
         pFrmModuleServerConfig->AssociarWorklist = AssociarWorklist;
     LeConfiguracoesBaseDeDados();
     UtilizarImpressaoPorImagens = l.Logico(Impressao, QStringLiteral("UtilizarImpressaoPorImagens"), false);
-    // The resolution list's five items stand for 0 to 1200 dpi in steps of 300.
-    ResolucaoAoImprimirPorImagens = l.Faixa(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0, 0, 1200);
+    // Any value up to the list's largest resolution is kept, also one the list does not offer.
+    ResolucaoAoImprimirPorImagens = l.Faixa(Impressao, QStringLiteral("ResolucaoAoImprimirPorImagens"), 0, 0,
+                                            ResolucoesDeImpressao.back());
 
     // 35.
     ConfiguracaoModificada = false;
+}
+
+int TConfiguracoesGerais::ItemDaResolucao(int dpi)
+{
+    for (size_t i = 0; i < ResolucoesDeImpressao.size(); ++i)
+        if (ResolucoesDeImpressao[i] == dpi)
+            return int(i);
+    return -1;
+}
+
+int TConfiguracoesGerais::ResolucaoDoItem(int item)
+{
+    return item >= 0 && size_t(item) < ResolucoesDeImpressao.size() ? ResolucoesDeImpressao[size_t(item)] : -1;
 }
 
 void TConfiguracoesGerais::PassaProtocolosAtivosAoModulo()

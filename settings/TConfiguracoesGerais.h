@@ -245,9 +245,20 @@ public:
     // save there (except for the three calibration keys, whose failures are ignored).
     void EscreveArquivo();
 
+    // The items of the resolution list for printing through page images ("da impressora",
+    // "300 dpi" .. "2400 dpi") and the dpi each stands for: the item of a dpi (-1 when no item
+    // has it) and the dpi of an item (-1 for no item).
+    static constexpr std::array<int, 5> ResolucoesDeImpressao{0, 300, 600, 1200, 2400};
+    static int ItemDaResolucao(int dpi);
+    static int ResolucaoDoItem(int item);
+
     // The DICOM modality from the one CONFIGURACOES row into pFrmModuleServerConfig; a missing
     // row shows message 37034; any failure is swallowed.
     void LeConfiguracoesBaseDeDados();
+    // Writes DcmModality of pFrmModuleServerConfig to the CONFIGURACOES row; a failed write is
+    // shown with its own message under "Erro" (47322) and the column keeps its value. Nothing
+    // without a connected data module or a server configuration.
+    void GravaConfiguracoesBaseDeDados();
 
     // The recovery dialog's values: its own once it registers (null unregisters), else the
     // store's. The store does not own the registered object.

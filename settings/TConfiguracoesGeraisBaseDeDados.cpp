@@ -180,3 +180,23 @@ void TConfiguracoesGerais::LeConfiguracoesBaseDeDados()
         // The modality keeps its value.
     }
 }
+
+void TConfiguracoesGerais::GravaConfiguracoesBaseDeDados()
+{
+    TpDataModuleKinvexFirebird *modulo = ModuloConectado();
+    if (!modulo || !pFrmModuleServerConfig)
+        return;
+    const QByteArray &modalidade = pFrmModuleServerConfig->DcmModality;
+    const QString texto = platform::text::fromCp1252(std::string_view(modalidade.constData(), size_t(modalidade.size())));
+    try {
+        inTransaction(modulo->pDatabaseKinvex, [&](Transaction &t) {
+            Statement gravacao(t, QStringLiteral("UPDATE CONFIGURACOES SET DCM_MODALITY = :DCMMODALITY"));
+            gravacao.setParam(QStringLiteral("DCMMODALITY"), Value(texto));
+            gravacao.execute();
+        });
+    } catch (const std::exception &erro) {
+        // Rolled back: the column keeps the modality it had.
+        platform::ui::MessageBox(platform::text::fromCp1252(erro.what()), platform::text::StrId(47322),
+                                 platform::ui::MessageIcon::Error);
+    }
+}

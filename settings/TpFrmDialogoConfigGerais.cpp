@@ -25,12 +25,13 @@ QString De8Bits(const QByteArray &texto)
 
 } // namespace
 
-TpFrmDialogoConfigGerais::TpFrmDialogoConfigGerais(QWidget *owner) : QDialog(owner)
+TpFrmDialogoConfigGerais::TpFrmDialogoConfigGerais(QWidget *owner) : ModalDialog(owner)
 {
     CriaPaginas();
     LigaConfiguracaoAlterada();
     LigaProtocolos();
     LigaFormulasVO2();
+    LigaExibicao();
 }
 
 TpFrmDialogoConfigGerais::~TpFrmDialogoConfigGerais()
@@ -71,7 +72,7 @@ void TpFrmDialogoConfigGerais::LigaConfiguracaoAlterada()
 
 void TpFrmDialogoConfigGerais::changeEvent(QEvent *event)
 {
-    QDialog::changeEvent(event);
+    ModalDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
@@ -221,7 +222,8 @@ void TpFrmDialogoConfigGerais::MostraNosControles()
     pCheckBoxMonitorVentilometriaRecuperacao->setChecked(MonitorVentilometriaRecuperacao);
     pRadioGroupSegundoGrafico->SetItemIndex(c.GraficoVECarga ? 0 : 1);
     // 34: printing through page images.
-    pComboBoxResolucaoDasImagensAoImprimir->setCurrentIndex(ResolucaoAoImprimirPorImagens / 300);
+    // A resolution the list does not offer selects no item and is kept until the user picks one.
+    pComboBoxResolucaoDasImagensAoImprimir->setCurrentIndex(ItemDaResolucao(ResolucaoAoImprimirPorImagens));
     pCheckBoxImpressaoPorImagens->setChecked(UtilizarImpressaoPorImagens);
     pCheckBoxImpressaoNormal->setChecked(!UtilizarImpressaoPorImagens);
     pComboBoxResolucaoDasImagensAoImprimir->setEnabled(pCheckBoxImpressaoPorImagens->isChecked());

@@ -18,10 +18,10 @@
 // pFrmDialogoConfigGerais; it owns its controls, ArquivoIni and the prescription tables.
 
 #include "platform/db/DataSetObserver.h"
+#include "platform/ui/ModalDialog.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TConfiguracoesGerais.h"
 
-#include <QDialog>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -49,7 +49,7 @@ class DBLookupListBinding;
 class DBImageBinding;
 } // namespace platform::db
 
-class TpFrmDialogoConfigGerais : public QDialog, public TConfiguracoesGerais {
+class TpFrmDialogoConfigGerais : public platform::ui::ModalDialog, public TConfiguracoesGerais {
     Q_OBJECT
 public:
     explicit TpFrmDialogoConfigGerais(QWidget *owner = nullptr);
@@ -115,6 +115,33 @@ public:
     void pDBGridNomesProtocolosKeyPress(platform::db::TDBGrid &grade, QChar &tecla);
     void pDBGridNomesProtocolosExit(platform::db::TDBGrid &grade, QWidget *foco);
     void pDBGridProtocoloExit(platform::db::TDBGrid &grade, QWidget *foco);
+
+    // ---- Showing, confirming, cancelling and closing (TpFrmDialogoConfigGeraisExibicao.cpp) ----
+    // The dialog is shown with ShowModal (none 0, OK 1, Cancel 2). "&Cancelar", Escape and the
+    // close box end it with Cancel; every close passes FormCloseQuery and then FormClose.
+    // FormShow runs as the dialog is shown: the ideal logo size, the protocol filter and the
+    // after-scroll handler of the protocols, the clinic row in edit, the copies of the
+    // prescription tables and the state of the controls Cancel puts back, the DICOM modality.
+    void FormShow();
+    // Posts the pending protocol and stage, refuses a new protocol without stages, takes the
+    // clinic in use, checks and copies the controls into the store when a control changed,
+    // passes the new-exam defaults to the data module, writes the DICOM modality and, when
+    // nothing refused, saves WinKVX.ini once and closes with OK. A text that does not convert
+    // goes to the application's exception handler and nothing is copied.
+    void pBotaoOkClick();
+    void pBotaoCancelarClick();
+    // Whether the dialog may close: the pending protocol and stage are posted and a new
+    // protocol must have a stage (37073 otherwise).
+    bool FormCloseQuery();
+    // `resultado`: the modal result the dialog closes with; Cancel puts the controls and the
+    // prescription tables back as they were shown.
+    void FormClose(int resultado);
+    // False while a new exam is in exercise or recovery: the pages do not change.
+    bool pPageControlConfigChanging() const;
+    // The four screen-section boxes: checking one unchecks the other three.
+    void pCheckBoxSecaoClick(QCheckBox *secao);
+    void pRadioGroupNroCanaisClick();
+    void pTabSheetAptidaoShow();
 
     // Handlers that belong to the store. FormActivate runs whenever the dialog becomes the
     // active window: the focus goes to the current page, on the fitness page to the button of
@@ -320,8 +347,12 @@ public:
     QLabel *pLabelOnWorklist, *pLabelOffWorklist, *pLabelOnEnvio, *pLabelOffEnvio;
     QPushButton *pButtonTestarWorklist, *pButtonTestarEnvio;
 
+    // ModalDialog: every close passes the close query and FormClose.
+    void done(int resultado) override;
+
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Builders of the pages (TpFrmDialogoConfigGeraisPaginas.cpp).
@@ -364,6 +395,21 @@ private:
     void AtualizaTituloVelocidadeEsteira(bool rampaOuManual);
     void RegraAdicionaEstagio(bool rampaOuManual);
     void MostraErroProtocolos(const std::exception &erro, const platform::db::TClientDataSet &dataSet, int linha);
+
+    // Show, OK and Cancel (TpFrmDialogoConfigGeraisExibicao.cpp).
+    void LigaExibicao();
+    void MostraDimensoesIdeais();
+    // OK step 5.3: the controls into the store; the two numeric texts are converted first.
+    void CopiaControlesParaConfiguracao();
+    // The controls the copy leaves alone and the pressure-monitor controls, as shown.
+    struct EstadoAoMostrar {
+        bool usarMedidor = false, medirAuto = false, pararInativo = false, marcapasso = false, apagaArquivos = false;
+        int modeloMedidor = -1, portaMedidor = 0, cronoEstagios = 0, tipoImagem = -1;
+        QString tempoFimEstagio;
+    };
+    EstadoAoMostrar estadoAoMostrar_;
+    void GuardaEstadoAoMostrar();
+    void RestauraEstadoAoMostrar();
 
     // The load's control steps, in its order, and what the save takes from controls.
     void MostraNosControles();

@@ -203,7 +203,8 @@ TEST_F(Arquivo, ValueFormsAndOutOfRangeValues)
         {"Aptidao", "TabelaAtiva", "2", [](auto &c) { EXPECT_EQ(c.TabelaAtiva, 0); }},
         {"Unidades", "UnidadeVelocidade", "2", [](auto &c) { EXPECT_EQ(c.UnidadeVelocidade, 0); }},
         {"Unidades", "UnidadeAmplitude", "-1", [](auto &c) { EXPECT_EQ(c.UnidadeAmplitude, 0); }},
-        {"Impressao", "ResolucaoAoImprimirPorImagens", "1500", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 0); }},
+        {"Impressao", "ResolucaoAoImprimirPorImagens", "1500", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 1500); }},
+        {"Impressao", "ResolucaoAoImprimirPorImagens", "3000", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 0); }},
         {"Impressao", "ResolucaoAoImprimirPorImagens", "-300", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 0); }},
         {"Impressao", "ResolucaoAoImprimirPorImagens", "1200", [](auto &c) { EXPECT_EQ(c.ResolucaoAoImprimirPorImagens, 1200); }},
         // The number of leads as the dialog shows it, for the store and for new exams.

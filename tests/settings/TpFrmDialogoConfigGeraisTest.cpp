@@ -155,7 +155,7 @@ TEST_F(Dialogo, LoadEdgeCasesOfTheControls)
         {{{"Geral", "FrequenciaRede", "60"}}, [](auto &d) { EXPECT_EQ(d.pRadioGroupFrequenciaRede->ItemIndex(), 1); }},
         {{{"Impressao", "ResolucaoAoImprimirPorImagens", "1200"}},
          [](auto &d) {
-             EXPECT_EQ(d.pComboBoxResolucaoDasImagensAoImprimir->currentIndex(), 4);
+             EXPECT_EQ(d.pComboBoxResolucaoDasImagensAoImprimir->currentIndex(), 3);
              EXPECT_FALSE(d.pComboBoxResolucaoDasImagensAoImprimir->isEnabled());
              EXPECT_TRUE(d.pCheckBoxImpressaoNormal->isChecked());
          }},

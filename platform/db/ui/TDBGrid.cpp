@@ -208,14 +208,6 @@ void TDBGrid::SetDataSet(TClientDataSet *dataSet)
         source_ = std::make_unique<TDataSetTableModel>(*dataSet);
         connect(source_.get(), &TDataSetTableModel::currentRowChanged, this, &TDBGrid::followDataSet);
         model_->setSource(source_.get());
-        // While the rows are replaced the view may move its current cell on its own (an open
-        // editor hidden passes the focus on as Tab would): that must not move the dataset. The
-        // current cell follows the dataset once the column model has ended its reset.
-        connect(source_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
-        connect(source_.get(), &QAbstractItemModel::modelReset, this, [this] {
-            resetting_ = false;
-            followDataSet(source_ ? source_->currentRow() : -1);
-        });
         followDataSet(source_->currentRow());
     }
 }

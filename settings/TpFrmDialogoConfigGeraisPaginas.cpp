@@ -17,6 +17,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +56,32 @@ QLineEdit *Edicao(QWidget *pai, const char *nome, int maximo = 0)
     auto *edit = Nomeado(new QLineEdit(pai), nome);
     if (maximo > 0)
         edit->setMaxLength(maximo);
+    return edit;
+}
+
+// Typing stops at a number of characters, while a longer text set by the program is shown whole
+// and kept (a maximum length would cut it): an input longer than both the limit and the text
+// the edit last held is refused (text set by the program is not validated).
+class LimiteDeDigitacao : public QValidator {
+public:
+    LimiteDeDigitacao(QLineEdit *edit, int maximo) : QValidator(edit), maximo_(maximo)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &texto) { anterior_ = texto.size(); });
+    }
+    State validate(QString &entrada, int &) const override
+    {
+        return entrada.size() > maximo_ && entrada.size() > anterior_ ? Invalid : Acceptable;
+    }
+
+private:
+    int maximo_;
+    qsizetype anterior_ = 0;
+};
+
+QLineEdit *EdicaoLimitada(QWidget *pai, const char *nome, int maximo)
+{
+    auto *edit = Nomeado(new QLineEdit(pai), nome);
+    edit->setValidator(new LimiteDeDigitacao(edit, maximo));
     return edit;
 }
 
@@ -425,10 +452,10 @@ void TpFrmDialogoConfigGerais::CriaDicom()
     auto *layout = new QVBoxLayout(p);
     QGroupBox *worklist = Grupo(p, " Servidor Worklist ");
     auto *lw = new QFormLayout(worklist);
-    pEditServidorWorklist = Edicao(worklist, "pEditServidorWorklist", 80);
-    pEditPortaServidorWorklist = Edicao(worklist, "pEditPortaServidorWorklist", 5);
-    pEditCalledAEWorklist = Edicao(worklist, "pEditCalledAEWorklist", 60);
-    pEditLocalAEWorklist = Edicao(worklist, "pEditLocalAEWorklist", 60);
+    pEditServidorWorklist = EdicaoLimitada(worklist, "pEditServidorWorklist", 80);
+    pEditPortaServidorWorklist = EdicaoLimitada(worklist, "pEditPortaServidorWorklist", 5);
+    pEditCalledAEWorklist = EdicaoLimitada(worklist, "pEditCalledAEWorklist", 60);
+    pEditLocalAEWorklist = EdicaoLimitada(worklist, "pEditLocalAEWorklist", 60);
     lw->addRow(QStringLiteral("Servidor para solicitação da Worklist"), pEditServidorWorklist);
     lw->addRow(QStringLiteral("Porta"), pEditPortaServidorWorklist);
     lw->addRow(QStringLiteral("Called Application Entity"), pEditCalledAEWorklist);
@@ -436,10 +463,10 @@ void TpFrmDialogoConfigGerais::CriaDicom()
     layout->addWidget(worklist);
     QGroupBox *envio = Grupo(p, "Servidor de Envio");
     auto *le = new QFormLayout(envio);
-    pEditServidorEnvio = Edicao(envio, "pEditServidorEnvio", 80);
-    pEditPortaServidorEnvio = Edicao(envio, "pEditPortaServidorEnvio", 5);
-    pEditLocalAEEnvio = Edicao(envio, "pEditLocalAEEnvio", 60);
-    pEditCalledAEEnvio = Edicao(envio, "pEditCalledAEEnvio", 60);
+    pEditServidorEnvio = EdicaoLimitada(envio, "pEditServidorEnvio", 80);
+    pEditPortaServidorEnvio = EdicaoLimitada(envio, "pEditPortaServidorEnvio", 5);
+    pEditLocalAEEnvio = EdicaoLimitada(envio, "pEditLocalAEEnvio", 60);
+    pEditCalledAEEnvio = EdicaoLimitada(envio, "pEditCalledAEEnvio", 60);
     pCheckBoxApagaArquivos = Caixa(envio, "pCheckBoxApagaArquivos", "Apagar arquivos após envio");
     pComboBoxTipoDeImagemDicom = Lista(envio, "pComboBoxTipoDeImagemDicom", {"JPEG", "PDF"});
     le->addRow(QStringLiteral("Servidor para Envio"), pEditServidorEnvio);

@@ -13,6 +13,12 @@ QString &ArquivoPdf()
     return arquivo;
 }
 
+int &ResolucaoPdf()
+{
+    static int pontos = 0;
+    return pontos;
+}
+
 } // namespace
 
 QStringList Impressoras()
@@ -28,6 +34,8 @@ std::unique_ptr<QPrinter> CriaImpressoraAtual()
         auto impressora = std::make_unique<QPrinter>(QPrinter::HighResolution);
         impressora->setOutputFormat(QPrinter::PdfFormat);
         impressora->setOutputFileName(ArquivoPdf());
+        if (ResolucaoPdf() > 0)
+            impressora->setResolution(ResolucaoPdf());
         return impressora;
     }
     const QPrinterInfo atual = QPrinterInfo::defaultPrinter();
@@ -55,9 +63,10 @@ QPoint DeslocamentoFisico(const QPrinter &impressora)
     return impressora.pageLayout().paintRectPixels(impressora.resolution()).topLeft();
 }
 
-void UsaImpressoraPdf(const QString &arquivo)
+void UsaImpressoraPdf(const QString &arquivo, int pontosPorPolegada)
 {
     ArquivoPdf() = arquivo;
+    ResolucaoPdf() = pontosPorPolegada;
 }
 
 } // namespace platform::print

@@ -26,7 +26,8 @@ int PixelsPorPolegadaY(const QPrinter &impressora);
 QPoint DeslocamentoFisico(const QPrinter &impressora);
 
 // Tests: from now on the machine has one printer, "PDF", printing into `arquivo` (empty: back to
-// the real printers).
-void UsaImpressoraPdf(const QString &arquivo);
+// the real printers), at `pontosPorPolegada` dots per inch (0: the high resolution of the PDF
+// engine).
+void UsaImpressoraPdf(const QString &arquivo, int pontosPorPolegada = 0);
 
 } // namespace platform::print

@@ -214,6 +214,13 @@ TEST_F(ZonasTreinamento, RemovingAZoneRenumbersTheRowsAfterIt)
     d->pBotaoZonasRemover->click(); // the last again: nothing to renumber
     EXPECT_EQ(Coluna(Atual(), "Ordem"), (std::vector<int>{1, 2}));
     EXPECT_EQ(Nomes(Atual()), (std::vector<QString>{"Z1", "Z2"}));
+
+    // "Adicionar linha" leaves a new last row of the pattern open for the user.
+    Atual().First();
+    d->pBotaoZonasAdicionar->click();
+    EXPECT_EQ(Atual().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(Atual().FieldByName("Ordem").AsInteger(), 3);
+    EXPECT_EQ(Atual().FieldByName("IdPadraoPrescricao").AsInteger(), 1);
 }
 
 TEST_F(ZonasTreinamento, MovingAZoneSwapsItWithItsNeighbourButNotPastTheEnds)
@@ -288,7 +295,9 @@ TEST_F(ZonasTreinamento, NewPatternTakesTheLargestIdPlusOneAndRemovingTheLastDis
 
 TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogOpen)
 {
-    Padrao(1, "P", {{"Z1", 50, "FC Max", 60, "LV I"}, {"Z2", 60, "xyz", 70, "LV I"}});
+    Padrao(1, "Corrida", {{"Z1", 50, "FC Max", 60, "LV I"}, {"Aeróbio", 60, "LV I", 90, "LV I"},
+                          {"Limiar", 90, "LV I", 100, "LV II"}, {"Z4", 60, "xyz", 70, "LV I"}});
+    Padrao(2, "Ciclismo");
     Seleciona(1);
     d->pPageControlConfig->setCurrentWidget(d->pTabSheetVentilometria);
     d->show();
@@ -339,13 +348,13 @@ TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogO
     Atual().Last();
     grade->SetSelectedIndex(0);
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Down);
-    EXPECT_EQ(Atual().RecordCount(), 2);
+    EXPECT_EQ(Atual().RecordCount(), 4);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
 
     // Escape in the editor: the row goes back and the dialog stays open.
     chave(4, Qt::Key_Down);
     ASSERT_EQ(Atual().State(), TDataSetState::dsEdit);
-    ASSERT_EQ(Atual().RecNo(), 2);
+    ASSERT_EQ(Atual().RecNo(), 4);
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Escape);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(campo("SuperiorReferencia"), "LV I");

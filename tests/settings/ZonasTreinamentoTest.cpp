@@ -326,7 +326,7 @@ TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogO
     chave(4, Qt::Key_Up);
     EXPECT_EQ(campo("SuperiorReferencia"), "FC Pico");
     EXPECT_EQ(Atual().RecNo(), 1);
-    // Enter posts the row.
+    // Enter posts the row (the grid then opens a fresh editor on its current cell).
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Return);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(campo("SuperiorReferencia"), "FC Pico");
@@ -361,6 +361,15 @@ TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogO
     EXPECT_TRUE(d->isVisible());
     QTest::keyClick(grade, Qt::Key_Escape); // no editor open: still the grid's
     EXPECT_TRUE(d->isVisible());
+
+    // Picking the other pattern in the list, by the keys, runs the selection step.
+    d->pDBLookupListBoxPadroesPrescricao->setFocus();
+    QTest::keyClick(d->pDBLookupListBoxPadroesPrescricao, Qt::Key_Down);
+    EXPECT_EQ(d->PadraoPrescricaoAtual, 2);
+    EXPECT_EQ(Atual().RecordCount(), 0);
+    QTest::keyClick(d->pDBLookupListBoxPadroesPrescricao, Qt::Key_Up);
+    EXPECT_EQ(d->PadraoPrescricaoAtual, 1);
+    EXPECT_EQ(Atual().RecordCount(), 4);
 
     testsupport::saveWidgetPng(*d, QStringLiteral("settings-pagina-ventilometria"));
     d->hide();

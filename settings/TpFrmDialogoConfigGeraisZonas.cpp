@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 using platform::db::TClientDataSet;
@@ -175,25 +176,30 @@ void TpFrmDialogoConfigGerais::CriaPadroesPrescricao(QFormLayout *pagina)
     linha->addWidget(zonas, 3);
     pagina->addRow(caixa);
 
-    // The list shows the patterns table's current row and moves it when the user picks.
+    // The list shows the patterns table's current row; the user's pick (mouse or keys) moves
+    // the table and runs the selection step.
+    auto programa = std::make_shared<bool>(false); // the program is setting the list's item
     connect(modelo, &platform::db::TDataSetTableModel::currentRowChanged, pDBLookupListBoxPadroesPrescricao,
-            [this, modelo](int row) {
+            [this, modelo, programa](int row) {
                 QItemSelectionModel *s = pDBLookupListBoxPadroesPrescricao->selectionModel();
                 const QModelIndex i = modelo->index(row, pDBLookupListBoxPadroesPrescricao->modelColumn());
-                if (s->currentIndex() != i)
+                if (s->currentIndex() != i) {
+                    *programa = true;
                     s->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+                    *programa = false;
+                }
             });
-    connect(pDBLookupListBoxPadroesPrescricao, &QAbstractItemView::clicked, this, [this, modelo](const QModelIndex &i) {
-        if (!i.isValid())
-            return;
-        try {
-            if (modelo->currentRow() != i.row())
-                modelo->setCurrentRow(i.row());
-            pDBLookupListBoxPadroesPrescricaoClick();
-        } catch (...) {
-            platform::ui::HandleEscapedException(pDBLookupListBoxPadroesPrescricao, std::current_exception());
-        }
-    });
+    connect(pDBLookupListBoxPadroesPrescricao->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, modelo, programa](const QModelIndex &i) {
+                if (*programa || !i.isValid() || modelo->currentRow() == i.row())
+                    return;
+                try {
+                    modelo->setCurrentRow(i.row());
+                    pDBLookupListBoxPadroesPrescricaoClick();
+                } catch (...) {
+                    platform::ui::HandleEscapedException(pDBLookupListBoxPadroesPrescricao, std::current_exception());
+                }
+            });
 
     const auto liga = [this](QPushButton *b, void (TpFrmDialogoConfigGerais::*h)()) {
         connect(b, &QPushButton::clicked, this, [this, b, h] {
@@ -496,6 +502,8 @@ void TpFrmDialogoConfigGerais::pDBGridZonasTreinamentoExit()
 
 // Closes the grid's in-place editor of the current cell, when one is open. The dataset's
 // changes may have replaced the editor, so it is looked up afresh.
+// Closes the grid's in-place editor of the current cell, when one is open. (The grid opens a
+// fresh one when its current cell is set again, as after the rows change.)
 static void FechaEditor(platform::db::TDBGrid &grade)
 {
     const QModelIndex i = grade.currentIndex();
@@ -532,8 +540,8 @@ void TpFrmDialogoConfigGerais::pDBGridZonasTreinamentoKeyDown(int &tecla, Qt::Ke
         DialogoAlterado = true; // a character key: the grid's key press would see it
         tecla = 0;
         if (Editando(t)) {
+            FechaEditor(grade); // its text already reached the field
             t.Post();
-            FechaEditor(grade);
         } else if (grade.currentIndex().isValid() && !EditorAbertoZonas()) {
             grade.edit(grade.currentIndex());
         }
@@ -547,8 +555,8 @@ void TpFrmDialogoConfigGerais::pDBGridZonasTreinamentoKeyDown(int &tecla, Qt::Ke
             tecla = 0;
         if (Editando(t)) {
             tecla = 0;
-            t.Cancel();
             FechaEditor(grade);
+            t.Cancel();
         }
         break;
     case Qt::Key_Up:
@@ -570,6 +578,7 @@ void TpFrmDialogoConfigGerais::pDBGridZonasTreinamentoKeyDown(int &tecla, Qt::Ke
                 t.Next();
         }
         break;
+    case Qt::Key_Backspace: DialogoAlterado = true; break;
     case Qt::Key_Tab:
         if (campo == SupRef && (ultima || inserindo))
             tecla = 0;

@@ -214,6 +214,13 @@ TEST_F(ZonasTreinamento, RemovingAZoneRenumbersTheRowsAfterIt)
     d->pBotaoZonasRemover->click(); // the last again: nothing to renumber
     EXPECT_EQ(Coluna(Atual(), "Ordem"), (std::vector<int>{1, 2}));
     EXPECT_EQ(Nomes(Atual()), (std::vector<QString>{"Z1", "Z2"}));
+
+    // "Adicionar linha" leaves a new last row of the pattern open for the user.
+    Atual().First();
+    d->pBotaoZonasAdicionar->click();
+    EXPECT_EQ(Atual().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(Atual().FieldByName("Ordem").AsInteger(), 3);
+    EXPECT_EQ(Atual().FieldByName("IdPadraoPrescricao").AsInteger(), 1);
 }
 
 TEST_F(ZonasTreinamento, MovingAZoneSwapsItWithItsNeighbourButNotPastTheEnds)
@@ -288,7 +295,9 @@ TEST_F(ZonasTreinamento, NewPatternTakesTheLargestIdPlusOneAndRemovingTheLastDis
 
 TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogOpen)
 {
-    Padrao(1, "P", {{"Z1", 50, "FC Max", 60, "LV I"}, {"Z2", 60, "xyz", 70, "LV I"}});
+    Padrao(1, "Corrida", {{"Z1", 50, "FC Max", 60, "LV I"}, {"Aeróbio", 60, "LV I", 90, "LV I"},
+                          {"Limiar", 90, "LV I", 100, "LV II"}, {"Z4", 60, "xyz", 70, "LV I"}});
+    Padrao(2, "Ciclismo");
     Seleciona(1);
     d->pPageControlConfig->setCurrentWidget(d->pTabSheetVentilometria);
     d->show();
@@ -317,7 +326,7 @@ TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogO
     chave(4, Qt::Key_Up);
     EXPECT_EQ(campo("SuperiorReferencia"), "FC Pico");
     EXPECT_EQ(Atual().RecNo(), 1);
-    // Enter posts the row.
+    // Enter posts the row (the grid then opens a fresh editor on its current cell).
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Return);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(campo("SuperiorReferencia"), "FC Pico");
@@ -339,19 +348,28 @@ TEST_F(ZonasTreinamento, ReferenceKeysCycleAndEscapeCancelsTheEditWithTheDialogO
     Atual().Last();
     grade->SetSelectedIndex(0);
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Down);
-    EXPECT_EQ(Atual().RecordCount(), 2);
+    EXPECT_EQ(Atual().RecordCount(), 4);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
 
     // Escape in the editor: the row goes back and the dialog stays open.
     chave(4, Qt::Key_Down);
     ASSERT_EQ(Atual().State(), TDataSetState::dsEdit);
-    ASSERT_EQ(Atual().RecNo(), 2);
+    ASSERT_EQ(Atual().RecNo(), 4);
     QTest::keyClick(grade->indexWidget(grade->currentIndex()), Qt::Key_Escape);
     EXPECT_EQ(Atual().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(campo("SuperiorReferencia"), "LV I");
     EXPECT_TRUE(d->isVisible());
     QTest::keyClick(grade, Qt::Key_Escape); // no editor open: still the grid's
     EXPECT_TRUE(d->isVisible());
+
+    // Picking the other pattern in the list, by the keys, runs the selection step.
+    d->pDBLookupListBoxPadroesPrescricao->setFocus();
+    QTest::keyClick(d->pDBLookupListBoxPadroesPrescricao, Qt::Key_Down);
+    EXPECT_EQ(d->PadraoPrescricaoAtual, 2);
+    EXPECT_EQ(Atual().RecordCount(), 0);
+    QTest::keyClick(d->pDBLookupListBoxPadroesPrescricao, Qt::Key_Up);
+    EXPECT_EQ(d->PadraoPrescricaoAtual, 1);
+    EXPECT_EQ(Atual().RecordCount(), 4);
 
     testsupport::saveWidgetPng(*d, QStringLiteral("settings-pagina-ventilometria"));
     d->hide();

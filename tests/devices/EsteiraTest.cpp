@@ -476,6 +476,12 @@ TEST_F(EsteiraTest, SwitchingFromAQueuedModelLeavesOneCommandTimer)
     Passa(1600);
     EXPECT_EQ(Quadros(Enviados(), 0).size(), 9u); // one frame per 165 ms
     EXPECT_EQ(Belt().speedCode, 9);
+    // Another periodic model keeps the link open and the commanding on.
+    esteira->SelecionaModelo(1);
+    EXPECT_TRUE(esteira->PortaAberta());
+    EXPECT_TRUE(esteira->TimerAcionado());
+    Passa(1600);
+    EXPECT_EQ(Quadros(Enviados(), 1).size(), 18u);
 }
 
 // A Trackmaster request made inside another message wait: its queries are refused at once, and

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -123,6 +124,12 @@ public:
 
     // Window thread. The port, owned by the driver (for the owner's checks and tests).
     const platform::serial::TVaComm *Porta() const { return FPorta; }
+    // Tests only, any thread: forgets the model-10 speed and grade last logged by the ticks
+    // (one pair for the whole program).
+    static void EsqueceValoresRegistradosC4();
+    // Tests only, window thread: drops the port object as a failed purge does.
+    void DescartaPortaParaTeste();
+
     // Any thread. The clock of the timers and waits.
     platform::timer::Clock &Relogio() const { return relogio_; }
 
@@ -164,6 +171,19 @@ private:
                          const std::function<bool()> &continuar = {});
 
     // --- family C (TEsteiraFamiliaC.cpp) ---
+    // A wait for a reply: on the window thread with messages (Espera); elsewhere a polling
+    // wait whose time-out does not run out while received bytes wait for the window thread's
+    // receive handler (for at most a bounded stretch of real time, in case that thread is
+    // itself waiting for this one).
+    platform::timer::WaitResult EsperaResposta(const std::function<bool()> &condicao, int ms);
+    bool EntradaPendente() const;
+    // Model 7: one exchange (write, wait up to 500 ms for any byte).
+    void TrocaC3(std::uint8_t letra, std::uint8_t valor);
+    // Model 10: the port check (0, 1 device not usable, 2 no port object or purge failure),
+    // the link-lost report, one exchange (0, 1, 2 or 4 NAK).
+    int VerificaPortaC4();
+    void PerdeLigacaoC4(int resultado);
+    int TrocaC4(std::uint8_t letra, int valor);
     void TickC3();
     void ParaC3();
     void RecebeC3(const std::uint8_t *dados, int n);
@@ -237,9 +257,20 @@ private:
     // The exchange state (awaiting a reply) and the last reply code.
     bool AguardandoResposta = false;
     std::uint8_t CodigoResposta = 0;
-    // Model 10: the reply buffer.
+    // Model 7: how many chunks came (an exchange ends at the next one).
+    std::uint64_t BlocosRecebidosC3 = 0;
+    // Model 10: the reply buffer; whether this reply's overflow was logged.
     std::array<std::uint8_t, 1000> BufferResposta{};
     int TamanhoResposta = 0;
+    bool ExcessoRegistrado = false;
+    // Model 10: the port object was dropped after its buffers could not be purged; the
+    // exchanges find no port until Inicializa opens it again.
+    bool PortaDescartada = false;
+    // The receive handler is running (window thread); read by the timer thread's waits.
+    std::atomic<int> Recebendo{0};
+    // The window thread is blocked waiting for a tick (a timer stop, the destructor): it takes
+    // no bytes meanwhile, so a reply wait of that tick must not wait for it to.
+    std::atomic<int> JanelaBloqueada{0};
     // Families D and E: the address byte, the pending frame, retries and the command queues.
     std::uint8_t EnderecoD = 2;
     std::vector<std::uint8_t> QuadroPendente;

@@ -167,9 +167,10 @@ protected:
     std::unique_ptr<sim::Simulator> simulador_;
     std::unique_ptr<sim::ClockDriver> driver_;
 
+    std::unique_ptr<sim::ScopedCatalog> catalogo_;
+
 private:
     platform::eventlog::SinkList salvos_;
-    std::unique_ptr<sim::ScopedCatalog> catalogo_;
     std::unique_ptr<QTimer> bomba_;
     sim::Time limite_ = sim::Time::max();
 };
@@ -412,6 +413,19 @@ TEST_F(EsteiraPalveraTest, Model10LostLink)
     EXPECT_EQ(Conta(QStringLiteral("Porta n\u00e3o criada")), 1);
 }
 
+// Moving an open link to model 10 when the port can no longer be opened is a lost link too.
+TEST_F(EsteiraPalveraTest, Model10ReopenFailureIsALostLink)
+{
+    Prepara(7);
+    LigaBomba();
+    ASSERT_TRUE(esteira->Inicializa());
+    catalogo_.reset(); // COM3 is gone
+    EXPECT_EQ(esteira->SelecionaModelo(10), 10);
+    Passa(1);
+    EXPECT_FALSE(esteira->PortaAberta());
+    EXPECT_EQ(Perdas(), (std::vector<Janela::Mensagem>{{platform::ui::WM_ESTEIRA_PERDIDA, 0, 2}}));
+}
+
 // A reset asked for inside a running Lubrifica (its exchange lets messages run) cannot get the
 // semaphore its own thread holds: it fails after 2.5 s instead of waiting for ever.
 TEST_F(EsteiraPalveraTest, Model10ResetInsideLubricationFails)
@@ -478,4 +492,7 @@ TEST_F(EsteiraPalveraTest, DefaultTreadmillOverAPseudoTerminal)
     EXPECT_DOUBLE_EQ(Belt().speedKmh, 5.0);
     EXPECT_DOUBLE_EQ(Belt().gradePct, 10.0);
     EXPECT_LE(relogio.now() - inicio, 2010ms);
+    // Not while the belt moves.
+    EXPECT_EQ(esteira->Lubrifica(), 4);
+    EXPECT_EQ(Belt().lubrications, 1);
 }

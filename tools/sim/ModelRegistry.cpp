@@ -17,6 +17,7 @@
 #include "tools/sim/BluetoothModel.h"
 
 // include slot: treadmill
+#include "tools/sim/QueuedTreadmillModel.h"
 #include "tools/sim/TreadmillModel.h"
 
 // include slot: cycle ergometer
@@ -46,8 +47,14 @@ const ModelEntry table[] = {
 
     // slot: treadmill (Role::Treadmill)
     {"treadmill", Role::Treadmill,
-     "treadmill; --model N (0..6), --ack-delay MS (50, models 5 and 6), --startup MS (2000, model 6)",
+     "treadmill; --model N (0..6, 8, 9), --ack-delay MS (50, models 5, 6, 8, 9), --startup MS (2000, model 6)",
      [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> {
+         if (const long long m = o.Int("model", 0); m == 8 || m == 9) {
+             QueuedTreadmillModel::Options q;
+             q.model = static_cast<int>(m);
+             q.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));
+             return std::make_unique<QueuedTreadmillModel>(q);
+         }
          TreadmillModel::Options t;
          t.model = static_cast<int>(o.Int("model", 0));
          t.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));

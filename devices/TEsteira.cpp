@@ -114,7 +114,7 @@ void TEsteira::CriaTimers(const esteira::TModeloEsteira &linha)
         TimerComando = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *) { TickComando(); },
                                                    linha.PeriodoComando, relogio_);
     if (linha.PeriodoResposta > 0)
-        TimerResposta = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *) { TickResposta(); },
+        TimerResposta = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *t) { TickResposta(t); },
                                                     linha.PeriodoResposta, relogio_);
 }
 
@@ -129,11 +129,11 @@ void TEsteira::TickComando()
     }
 }
 
-void TEsteira::TickResposta()
+void TEsteira::TickResposta(TNaxTimer *timer)
 {
     switch (Familia()) {
-    case esteira::TFamilia::D: TickRespostaD(); break;
-    case esteira::TFamilia::E: TickRespostaE(); break;
+    case esteira::TFamilia::D: TickRespostaD(timer); break;
+    case esteira::TFamilia::E: TickRespostaE(timer); break;
     default: break;
     }
 }
@@ -209,8 +209,16 @@ int TEsteira::SelecionaModelo(int modelo)
         }
         if (linha.Familia == esteira::TFamilia::D)
             EnderecoD = 2;
-        if (linha.Familia == esteira::TFamilia::D || linha.Familia == esteira::TFamilia::E)
+        if (linha.Familia == esteira::TFamilia::D || linha.Familia == esteira::TFamilia::E) {
             AguardandoResposta = false;
+            // No frame of the previous model stays pending or queued.
+            Pendente = false;
+            Tentativas = 0;
+            ParserAtivo = false;
+            RespostaDE.clear();
+            FilaComandos.clear();
+            FilaComandosKR320.clear();
+        }
     }
     if (aberta)
         FPorta->Close();
@@ -231,7 +239,7 @@ int TEsteira::SelecionaModelo(int modelo)
             return;
         switch (linha.Familia) {
         case esteira::TFamilia::D: PartidaD(true); break;
-        case esteira::TFamilia::E: PartidaE(); break;
+        case esteira::TFamilia::E: ResetaE(); break; // the stop frame
         default: LigaTimerComando(true); break;
         }
     };

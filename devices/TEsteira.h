@@ -143,7 +143,7 @@ private:
     // refused wait returns Refused), a plain polling wait on the clock elsewhere.
     platform::timer::WaitResult Espera(const std::function<bool()> &condicao, int ms);
     void TickComando();
-    void TickResposta();
+    void TickResposta(TNaxTimer *timer);
     void RecebeBytes(int quantidade);
     void CriaTimers(const esteira::TModeloEsteira &linha);
     // Switches the command timer on or off; nothing when the model has none.
@@ -196,18 +196,33 @@ private:
     void RecebeC4(const std::uint8_t *dados, int n);
 
     // --- families D and E (TEsteiraFamiliasDE.cpp) ---
+    // Window thread: the requests.
     void VelocidadeD(float kmh);
     void InclinacaoD(float grau);
     void PartidaD(bool ligar);
     void ResetaD();
-    void TickRespostaD();
-    void RecebeD(const std::uint8_t *dados, int n);
     void VelocidadeE(float kmh);
     void InclinacaoE(float grau);
     void PartidaE();
     void ResetaE();
-    void TickRespostaE();
+    // Timer thread: the reply timer's tick (`timer` is the reply timer).
+    void TickRespostaD(TNaxTimer *timer);
+    void TickRespostaE(TNaxTimer *timer);
+    // Window thread: the received bytes.
+    void RecebeD(const std::uint8_t *dados, int n);
     void RecebeE(const std::uint8_t *dados, int n);
+    // With TravaTroca held: one request, queued behind the pending frame or sent; false when
+    // it sent and queued nothing (a model-8 grade at speed 0). `daFila`: run from the queue.
+    bool PedidoD(const Comando &c);
+    bool PedidoE(const KR320_Comando &c, bool daFila);
+    // With TravaTroca held, window thread: the frame becomes the pending one and goes out; the
+    // reply timer runs.
+    void EnviaDE(const std::vector<std::uint8_t> &quadro);
+    // Window thread, TravaTroca not held: the pending frame was answered; the timer stops and
+    // the queue runs until a command goes out.
+    void ConcluiDE();
+    // The tick of both families: resend, or drop at the third tick.
+    void ReenviaOuDescartaDE(TNaxTimer *timer);
 
     std::unique_ptr<platform::timer::Clock> relogioProprio_;
     platform::timer::Clock &relogio_;
@@ -278,4 +293,12 @@ private:
     bool Pendente = false;
     std::deque<Comando> FilaComandos;
     std::deque<KR320_Comando> FilaComandosKR320;
+    // Families D and E: the reply parser (idle, or collecting into RespostaDE).
+    bool ParserAtivo = false;
+    std::vector<std::uint8_t> RespostaDE;
+    // Families D and E: held (outside Trava) from the check of the pending frame to its write,
+    // by the requests and replies of the window thread and by the reply timer's tick, so a
+    // resend never follows the reply that completed its frame. Never held across a timer stop
+    // made outside the tick.
+    std::mutex TravaTroca;
 };

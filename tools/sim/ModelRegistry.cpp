@@ -17,6 +17,7 @@
 #include "tools/sim/BluetoothModel.h"
 
 // include slot: treadmill
+#include "tools/sim/QueuedTreadmillModel.h"
 #include "tools/sim/TreadmillModel.h"
 #include "tools/sim/PalveraModel.h"
 
@@ -47,7 +48,7 @@ const ModelEntry table[] = {
 
     // slot: treadmill (Role::Treadmill)
     {"treadmill", Role::Treadmill,
-     "treadmill; --model N (0..7, 10), --ack-delay MS (50, models 5, 6, 7, 10), --startup MS (2000, model 6), "
+     "treadmill; --model N (0..10), --ack-delay MS (50, models 5 to 10), --startup MS (2000, model 6), "
      "--hours N (1234, model 10), --reservoir low|ok (ok, model 10)",
      [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> {
          const int model = static_cast<int>(o.Int("model", 0));
@@ -61,6 +62,12 @@ const ModelEntry table[] = {
                  throw std::invalid_argument("--reservoir is low or ok, not \"" + reservoir + "\"");
              p.reservoirLow = reservoir == "low";
              return std::make_unique<PalveraModel>(p);
+         }
+         if (model == 8 || model == 9) {
+             QueuedTreadmillModel::Options q;
+             q.model = model;
+             q.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));
+             return std::make_unique<QueuedTreadmillModel>(q);
          }
          TreadmillModel::Options t;
          t.model = static_cast<int>(o.Int("model", 0));

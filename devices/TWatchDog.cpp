@@ -36,18 +36,18 @@ public:
     {
         if (e->type() != TipoVerificacao())
             return QObject::event(e);
-        if (Dono && !Entregando) {
-            Entregando = true;
+        if (Dono) {
+            ++Entregando;
             Dono->VerificacaoEntregue();
-            Entregando = false;
+            --Entregando;
         }
-        if (Orfao)
+        if (Orfao && Entregando == 0)
             deleteLater();
         return true;
     }
 
     TWatchDog *Dono;
-    bool Entregando = false;
+    int Entregando = 0; // deliveries under way (one: the thread posts one check at a time)
     bool Orfao = false;
 };
 
@@ -68,7 +68,7 @@ TWatchDog::~TWatchDog()
     Sinal.notify_all();
     if (Thread.joinable())
         Thread.join();
-    if (Destino->Entregando) {
+    if (Destino->Entregando > 0) {
         Destino->Dono = nullptr;
         Destino->Orfao = true;
     } else {

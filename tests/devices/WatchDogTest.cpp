@@ -275,6 +275,30 @@ TEST_F(WatchDog, ReconnectsALostLinkOrTellsTheUserAfterFourAttempts)
     condutor.Attach(simulador);
 }
 
+TEST_F(WatchDog, AUnitOutOfReachIsReconnectedByTheThreadAndStreamsAgain)
+{
+    // The hand-shake and start, as the main window runs them.
+    unidade->Periodo.store(20);
+    unidade->Identifica();
+    unidade->VerificaEco();
+    unidade->Calibra();
+    ASSERT_EQ(unidade->Erro.load(), 0);
+    unidade->Comando(10);
+    TWatchDog w(janela, &relogio);
+    w.Ativa();
+    ASSERT_TRUE(Processa([&] { return unidade->BatimentosTotais.load() > 3; }));
+
+    // Out of reach for 3 s: the unit stops, the silent link is declared lost, the watchdog's
+    // check reconnects it at the first attempt and the beats come again.
+    EXPECT_EQ(simulador.Command("outofrange 3000"), "ok");
+    ASSERT_TRUE(Processa([&] { return unidade->reconexoes == 1 && unidade->Erro.load() == 0 && !w.Parado; }));
+    const long long batimentos = unidade->BatimentosTotais.load();
+    ASSERT_TRUE(Processa([&] { return unidade->BatimentosTotais.load() > batimentos + 3; }));
+    EXPECT_EQ(unidade->reconexoes, 1);
+    EXPECT_FALSE(w.Suspenso());
+    EXPECT_EQ(janela.botoesSoltos, 0);
+}
+
 // A unit whose reconnection takes 3 s of virtual time (longer than the period) during which window messages run, as the
 // Bluetooth hand-shake does; it moves the clock itself (the test's thread is the only one that
 // does here). It records a check that starts while it is reconnecting.

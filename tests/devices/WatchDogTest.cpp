@@ -263,7 +263,6 @@ TEST_F(WatchDog, ReconnectsALostLinkOrTellsTheUserAfterFourAttempts)
             EXPECT_EQ(u->Erro.load(), TEletro::ErroLigacaoPerdida);
         }
         // A few more periods: nothing more happens.
-        relogio.advance(0ns);
         const auto alvo = relogio.now() + 6s;
         ASSERT_TRUE(Processa([&] { return relogio.now() >= alvo; }));
         EXPECT_EQ(u->reconexoes, c.tentativas);

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -114,4 +115,14 @@ void TpFrmBiblioRespostaPA::pBotaoDeletarClick()
 void TpFrmBiblioRespostaPA::pBotaoSairClick()
 {
     biblioteca::GravaPendente(Frases(), Unidade, LinhaOk);
+}
+
+void TpFrmBiblioRespostaPA::keyPressEvent(QKeyEvent *event)
+{
+    // "&Ok" is also the Escape button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        pBotaoSair->click();
+        return;
+    }
+    ModalDialog::keyPressEvent(event);
 }

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,4 +178,14 @@ void TpFrmBibliotecaDuasLinhas::done(int result)
 {
     biblioteca::GravaPendente(Frases(), Unidade, LinhaFechar);
     ModalDialog::done(result);
+}
+
+void TpFrmBibliotecaDuasLinhas::keyPressEvent(QKeyEvent *event)
+{
+    // "&Ok" is also the Escape button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        pBotaoOk->click();
+        return;
+    }
+    ModalDialog::keyPressEvent(event);
 }

@@ -48,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *Pagina(const QString &nome, const char *cabecalho, TGradeEditavel *&grade, const char *campo,

@@ -88,7 +88,11 @@ TpFrmBibliotecaDuasLinhas::TpFrmBibliotecaDuasLinhas(QWidget *owner)
     SetButtonModalResult(pBotaoOk, platform::ui::mrOk);
     connect(pBotaoInserir, &QPushButton::clicked, this, [this] { pBotaoInserirClick(); });
     connect(pBotaoDeletar, &QPushButton::clicked, this, [this] { pBotaoDeletarClick(); });
-    connect(pPageControl, &QTabWidget::currentChanged, this, [this] { Filtra(); });
+    // The page made active before the showing is filtered when the window shows.
+    connect(pPageControl, &QTabWidget::currentChanged, this, [this] {
+        if (isVisible())
+            Filtra();
+    });
 }
 
 QWidget *TpFrmBibliotecaDuasLinhas::Pagina(const QString &nome, const char *cabecalho, TGradeEditavel *&grade,

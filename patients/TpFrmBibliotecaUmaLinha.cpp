@@ -101,7 +101,11 @@ TpFrmBibliotecaUmaLinha::TpFrmBibliotecaUmaLinha(QWidget *owner)
     connect(pBotaoInserir, &QPushButton::clicked, this, [this] { pBotaoInserirClick(); });
     connect(pBotaoDeletar, &QPushButton::clicked, this, [this] { pBotaoDeletarClick(); });
     connect(pBotaoAlterar, &QPushButton::clicked, this, [this] { pBotaoAlterarClick(); });
-    connect(pPageControl, &QTabWidget::currentChanged, this, [this](int pagina) { PageControlChange(pagina); });
+    // The page made active before the showing is taken when the window shows.
+    connect(pPageControl, &QTabWidget::currentChanged, this, [this](int pagina) {
+        if (isVisible())
+            PageControlChange(pagina);
+    });
 }
 
 QWidget *TpFrmBibliotecaUmaLinha::Pagina(const QString &nome, const char *cabecalho, TGradeEditavel *&grade,

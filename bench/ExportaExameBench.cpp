@@ -6,7 +6,7 @@
 // the peak memory of each beyond what was in use before it ("export_peak_MB", "write_peak_MB",
 // from the process's peak resident size reset before each run). Goal: the export's peak stays
 // within about one file size ("file_MB").
-#include "bench/BaseKinvexBench.h"
+#include "bench/ExameTrintaMinutosBench.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -32,76 +32,7 @@ using namespace platform::db;
 
 namespace {
 
-constexpr int kBlocos = 245; // 30 minutes at 7 1/3 s per block
-constexpr int C = 13;
-
-// Every question answered Yes (the rhythm is exported).
-class SempreSim : public platform::ui::MessageBoxService {
-public:
-    int Show(const platform::ui::MessageBoxRequest &) override { return platform::ui::mrYes; }
-};
-
-struct Base : TBaseKinvexBench {
-    Base()
-    {
-        qputenv("TMPDIR", QFile::encodeName(pasta.path()));
-        Connection c;
-        c.open({arquivo, QStringLiteral("SYSDBA"), {}, {}});
-        inTransaction(c, [](Transaction &t) {
-            Statement(t, QStringLiteral("INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) "
-                                        "VALUES ('Paciente', '1960-01-01', 1)"))
-                .execute();
-        });
-    }
-};
-
-void Grava(TRitmoOnLine &ritmo)
-{
-    const auto v = TValoresProporcionaisAAmostragem::Instancia();
-    const int N = v.GetAmostrasPorBloco(), M = v.GetAmostrasPorMedia();
-    std::array<std::int16_t, C> amostra{};
-    std::array<const std::int16_t *, C> aneis;
-    for (int c = 0; c < C; ++c)
-        aneis[std::size_t(c)] = &amostra[std::size_t(c)];
-    std::vector<std::int16_t> media(std::size_t(M), 100);
-    std::array<const std::int16_t *, C> medias;
-    medias.fill(media.data());
-    std::array<int, C> sens;
-    sens.fill(10);
-    std::array<float, C> medidas;
-    medidas.fill(0.5f);
-    ritmo.Habilita();
-    for (long s = 0; s < long(kBlocos) * N; ++s) {
-        for (int c = 0; c < C; ++c)
-            amostra[std::size_t(c)] = std::int16_t((s * (c + 3)) % 4000 - 2000);
-        if (ritmo.AdicionaAmostra(aneis.data(), 0)) {
-            ritmo.DefineContextoBloco({130, 1, 1, 0, sens.data(), medias.data(), medidas.data(), medidas.data(),
-                                       medidas.data(), medidas.data()});
-            ritmo.GravaBloco();
-        }
-    }
-    ritmo.Desabilita();
-}
-
-// Resident memory now and the peak since the last reset, in bytes (Linux).
-qint64 Memoria(const char *campo)
-{
-    std::ifstream status("/proc/self/status");
-    std::string linha;
-    while (std::getline(status, linha))
-        if (linha.rfind(campo, 0) == 0)
-            return std::atoll(linha.c_str() + std::string(campo).size()) * 1024;
-    return 0;
-}
-
-// Runs `faz` and returns its peak memory beyond the memory in use before it.
-template <typename F> qint64 PicoDe(F &&faz)
-{
-    { std::ofstream("/proc/self/clear_refs") << "5"; } // the peak starts again from now
-    const qint64 antes = Memoria("VmRSS:");
-    faz();
-    return Memoria("VmHWM:") - antes;
-}
+using namespace bench_exame;
 
 void BM_ExportaExame(benchmark::State &state)
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/ExceptionBoundary.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QSignalBlocker>
 
 namespace platform::db {
@@ -194,6 +197,108 @@ bool DBEditBinding::eventFilter(QObject *watched, QEvent *event)
         } catch (...) {
             report();
             return true; // the key is refused
+        }
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+// ---- DBMemoBinding
+
+DBMemoBinding::DBMemoBinding(QPlainTextEdit *memo, TClientDataSet &dataSet, const QString &fieldName, int maxLength)
+    : DBFieldBinding(memo, dataSet, fieldName), memo_(memo), maxLength_(std::max(maxLength, 0))
+{
+    memo_->installEventFilter(this);
+    connect(memo_, &QPlainTextEdit::textChanged, this, &DBMemoBinding::changed);
+    refresh();
+}
+
+int DBMemoBinding::MaxLength() const
+{
+    if (maxLength_ > 0)
+        return maxLength_;
+    const TField *f = Field();
+    return f && f->DataType() == FieldType::String ? f->Size() : 0;
+}
+
+void DBMemoBinding::refresh()
+{
+    const QSignalBlocker block(memo_);
+    const TField *f = Field();
+    memo_->setPlainText(f ? f->AsString() : QString());
+    modified_ = false;
+}
+
+void DBMemoBinding::changed()
+{
+    modified_ = true;
+    const int limite = MaxLength();
+    const QString text = memo_->toPlainText();
+    if (limite <= 0 || text.size() <= limite)
+        return;
+    // A paste past the limit: what fits is kept.
+    const QSignalBlocker block(memo_);
+    memo_->setPlainText(text.left(limite));
+    memo_->moveCursor(QTextCursor::End);
+}
+
+void DBMemoBinding::commit()
+{
+    if (!modified_)
+        return;
+    TField *f = Field();
+    if (!f)
+        return;
+    beginEdit();
+    writing_ = true;
+    try {
+        f->SetAsString(memo_->toPlainText());
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
+    modified_ = false;
+}
+
+bool DBMemoBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != memo_)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        try {
+            commit();
+        } catch (...) {
+            report();
+            memo_->setFocus();
+        }
+        break;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            if (!modified_)
+                break;
+            refresh();
+            return true;
+        }
+        const bool newLine = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool typed = newLine || (!key->text().isEmpty() && key->text().at(0).isPrint());
+        const bool changes = typed || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+                             || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
+        if (!changes)
+            break;
+        const int limite = MaxLength();
+        if (typed && limite > 0 && memo_->toPlainText().size() >= limite && !memo_->textCursor().hasSelection())
+            return true; // past the limit: the character is not taken
+        try {
+            if (!beginEdit())
+                return true;
+        } catch (...) {
+            report();
+            return true;
         }
         break;
     }

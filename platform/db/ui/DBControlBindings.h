@@ -1,5 +1,5 @@
 #pragma once
-// Data-aware controls: a line edit, check box or combo box bound to one field of a client
+// Data-aware controls: a line edit, memo, check box or combo box bound to one field of a client
 // dataset, a look-up list over the rows of a dataset and a picture shown from a blob field, as
 // the class library's data-aware controls behave. The control shows the field of
 // the dataset's active row and follows it; the first change the user makes puts the dataset in
@@ -28,6 +28,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace platform::db {
 
@@ -81,6 +82,28 @@ private:
     QLineEdit *edit_;
     EditMask mask_;
     bool focused_ = false;
+    bool modified_ = false;
+};
+
+class DBMemoBinding : public DBFieldBinding {
+    Q_OBJECT
+public:
+    // A multi-line text bound to a text field. At most `maxLength` characters are taken
+    // (0: the field's size, or no limit for a blob): a typed character past it is dropped and
+    // a pasted text cut there. The text reaches the field when the memo loses the focus or the
+    // dataset posts; Escape puts back the field's value while the change has not reached it.
+    DBMemoBinding(QPlainTextEdit *memo, TClientDataSet &dataSet, const QString &fieldName, int maxLength = 0);
+    int MaxLength() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void refresh() override;
+    void commit() override;
+
+private:
+    void changed();
+    QPlainTextEdit *memo_;
+    int maxLength_;
     bool modified_ = false;
 };
 

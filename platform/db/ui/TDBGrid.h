@@ -86,7 +86,7 @@ private:
     QPointer<QWidget> editor_; // the last in-place editor made
     bool readOnly_ = false;
     bool following_ = false;
-    bool resetting_ = false; // the dataset's rows are being replaced
+    bool resetting_ = false;
 };
 
 } // namespace platform::db

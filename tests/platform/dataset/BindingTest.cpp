@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -187,6 +189,38 @@ TEST(DBEdit, RefusedEditLeavesTheTextAlone)
     EXPECT_EQ(peso.text(), "70,0");
     EXPECT_EQ(e.ds.State(), TDataSetState::dsBrowse);
     EXPECT_TRUE(handler.errors.empty()); // the silent abort is swallowed
+}
+
+TEST(DBMemo, TakesAtMostItsLengthAndWritesOnPost)
+{
+    Exams e;
+    QPlainTextEdit memo, semLimite;
+    auto *ligacao = new DBMemoBinding(&memo, e.ds, "Ergometro", 10);
+    new DBMemoBinding(&semLimite, e.ds, "Assintomatico");
+    EXPECT_EQ(memo.toPlainText(), "Esteira");
+    EXPECT_EQ(ligacao->MaxLength(), 10);
+    EXPECT_EQ(DBFieldBinding::BoundField(&semLimite)->Size(), 12); // the field's size by default
+
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&memo, " 12345"); // the fourth character past the limit is not taken
+    EXPECT_EQ(memo.toPlainText(), "Esteira 12");
+    EXPECT_EQ(e.ds.State(), TDataSetState::dsEdit);
+    e.ds.Post(); // the text is written before the post
+    EXPECT_EQ(e.ds.FieldByName("Ergometro").AsString(), "Esteira 12");
+
+    // A paste is cut at the limit; Escape puts the field's value back.
+    memo.selectAll();
+    QApplication::clipboard()->setText("Cicloergometro");
+    QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.toPlainText(), "Cicloergom");
+    QTest::keyClick(&memo, Qt::Key_Escape);
+    EXPECT_EQ(memo.toPlainText(), "Esteira 12");
+
+    QTest::keyClicks(&semLimite, "abcdefghijklmn");
+    EXPECT_EQ(semLimite.toPlainText().size(), 12);
+    e.ds.Cancel();
+    e.ds.Next(); // the memo follows the row
+    EXPECT_EQ(memo.toPlainText(), "Bicicleta");
 }
 
 TEST(DBCheckBoxAndComboBox, WriteTheirFieldsAndFollowTheRow)

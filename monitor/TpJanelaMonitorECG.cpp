@@ -106,7 +106,8 @@ QLineEdit *Edit(QWidget *pai, QLayout *l, const char *nome)
     auto *e = new QLineEdit(pai);
     e->setObjectName(nome);
     e->setReadOnly(true);
-    e->setMaximumWidth(110);
+    e->setMinimumWidth(90);
+    e->setMaximumWidth(140);
     l->addWidget(e);
     return e;
 }
@@ -778,6 +779,7 @@ void TpJanelaMonitorECG::FormActivate()
         }
         if (pDataModuleKinvexFirebird != nullptr && pDataModuleKinvexFirebird->Servicos.Progresso != nullptr)
             pDataModuleKinvexFirebird->Servicos.Progresso->Fecha();
+        arranqueConcluido_ = true;
     } catch (...) {
         // A start-up stopped half-way leaves a disabled, useless window: say why and end.
         primeiraAtivacao_ = false;

@@ -63,6 +63,8 @@ public:
     // escapes it is shown and ends the program with CodigoFalhaNoArranque.
     void FormActivate();
     bool PrimeiraAtivacaoPendente() const { return primeiraAtivacao_; }
+    // The start-up ran to its end.
+    bool ArranqueConcluido() const { return arranqueConcluido_; }
 
     // Exit codes of the program.
     static constexpr int CodigoFalhaNoArranque = 4; // as kinvex::CodigoFalhaNoArranque
@@ -217,6 +219,7 @@ private:
     platform::ui::WindowMessageHandlers *mensagens_ = nullptr;
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
     bool primeiraAtivacao_ = true;
+    bool arranqueConcluido_ = false;
 };
 
 extern TpJanelaMonitorECG *pJanelaMonitorECG;

@@ -1,5 +1,6 @@
 #include "monitor/ProgramaKinvex.h"
 
+#include "monitor/DialogosDoExame.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
@@ -67,13 +68,18 @@ int ExecutaKinvex(platform::timer::Clock &relogio)
         // long-lived forms in their order.
         janela = std::make_unique<TpJanelaMonitorECG>(relogio);
         pJanelaMonitorECG = janela.get();
+        Cria(pFrmConfirmacao, janela.get());
         Cria(pFrmAjusteDaRampa, janela.get());
         Cria(pFrmDialogoConfigCanal, janela.get());
         pFrmModuleServerConfig = new TpFrmModuleServerConfig();
         Cria(pFrmDialogoConfigGerais, janela.get());
+        Cria(pFrmEsteira, janela.get());
+        Cria(pFrmNota, janela.get());
         Cria(pFrmProtocoloRampa, janela.get());
         Cria(pFrmRecuperacao, janela.get());
         Cria(pFrmConfigurarBaseDeDados, janela.get());
+        Cria(pFrmProgresso, janela.get());
+        dataModule->Servicos.Progresso = pFrmProgresso;
         // The window's own objects, once the settings they read exist (the exam record keeps
         // the settings store it is given).
         janela->FormCreate();
@@ -90,6 +96,8 @@ int ExecutaKinvex(platform::timer::Clock &relogio)
     // 7.
     pFrmSplashKinvex = nullptr;
     splash.reset();
+    if (pDataModuleKinvexFirebird != nullptr)
+        pDataModuleKinvexFirebird->Servicos.Progresso = nullptr; // owned by the window, which may go
     // 8. The loop ended: the user closed the window (0), or the start-up failed (4). No further
     // clean-up of the run: other threads may still hold the program-wide objects.
     (void)janela.release();

@@ -37,6 +37,7 @@ TEST(Splash, ProgressKeepsTheMessageForAnEmptyTextAndWrapsPast255)
 {
     TpFrmSplashKinvex splash;
     splash.AlteraProgresso(40, QStringLiteral("Iniciando o Kinvex..."));
+    testsupport::saveWidgetPng(splash, QStringLiteral("monitor-splash-40"));
     splash.AlteraProgresso(250, QString());
     EXPECT_EQ(splash.pLabelMensagem->text(), QStringLiteral("Iniciando o Kinvex..."));
     splash.IncrementaProgresso(10, QString());
@@ -44,7 +45,6 @@ TEST(Splash, ProgressKeepsTheMessageForAnEmptyTextAndWrapsPast255)
     splash.IncrementaProgresso(6, QStringLiteral("x"));
     EXPECT_EQ(splash.Posicao(), 10);
     EXPECT_EQ(splash.pLabelMensagem->text(), QStringLiteral("x"));
-    testsupport::saveWidgetPng(splash, QStringLiteral("monitor-splash"));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "platform/system/Prioridades.h"
 #include "platform/system/SinaisDeTermino.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
@@ -66,7 +67,7 @@ private:
 template <class T> void Cria(T *&global, QWidget *owner) { global = new T(owner); }
 } // namespace
 
-int ExecutaKinvex(platform::timer::Clock &relogio)
+int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
 {
     // 1.
     // Only the name: a display name would be appended by Qt to every window's title ("Atenção —
@@ -121,7 +122,9 @@ int ExecutaKinvex(platform::timer::Clock &relogio)
         janela->FormCreate();
         if (GatilhoDaEntrada())
             GatilhoDaEntrada()();
-        // 5. (pinning to the first processor comes with the system module)
+        // 5. Every thread on the first processor (later threads inherit it).
+        if (fixaNoProcessador0)
+            platform::system::FixaNoProcessador0();
         // 6.
         janela->show();
         codigo = QApplication::exec();

@@ -12,6 +12,7 @@
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/paths/Paths.h"
+#include "platform/system/Prioridades.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
@@ -740,7 +741,13 @@ void TpJanelaMonitorECG::FormActivate()
         if (SemEletro == 1) {
             EstadoSemEletro();
         } else {
-            // 25. (the traces, priorities and filters come with the unit's parts)
+            // 25. (the traces and filters come with the unit's parts) The priorities: the
+            // application's for every thread, the acquisition thread's applied by that thread.
+            if (cfg != nullptr) {
+                platform::system::AplicaPrioridadeDaAplicacao(cfg->PrioridadeAplicacao);
+                if (pEletro != nullptr)
+                    pEletro->SetPrioridade(cfg->PrioridadeTracado);
+            }
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
                 pFrmSplashKinvex->AlteraProgresso(90, LoadStr(15718));

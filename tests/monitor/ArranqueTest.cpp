@@ -79,7 +79,7 @@ protected:
             j->close();
         });
         espera.start();
-        return kinvex::ExecutaKinvex(relogio);
+        return kinvex::ExecutaKinvex(relogio, false);
     }
     platform::timer::VirtualClock relogio;
     std::vector<int> posicoes;

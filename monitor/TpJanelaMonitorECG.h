@@ -89,10 +89,10 @@ public:
     void InicializaEletro();
     void ConfiguraCanais(int numeroDerivacoes);
     void AplicaNomesCanais();
-    void RegistroConcluido(int longo);
+    virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
     void ProcessaSegundo();
-    void TrataNovoFluxo(float volume, float fluxo, int frequencia);
+    virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
 
     // The parameters of WM_NOVO_FLUXO: volume and minute ventilation as the bits of two floats
     // in wparam, the breathing rate in lparam.

@@ -7,7 +7,9 @@
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
+#include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
+#include "devices/TEsteira.h"
 #include "devices/TTango.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
@@ -24,6 +26,7 @@
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
+#include "settings/IMonitorRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
 #include <QAction>
@@ -132,6 +135,49 @@ void CorDoMedidor(TNAXCGauge *g, int frequencia, bool submaximo)
         g->setProperty("CorDoTexto", submaximo ? platform::canvas::clBlack : platform::canvas::clWhite);
     }
 }
+// What the ramp dialogs use of the window: its members and ergometer objects. The cadence is
+// the member Inclinacao.
+class MonitorRampaDaJanela final : public IMonitorRampa {
+public:
+    explicit MonitorRampaDaJanela(TpJanelaMonitorECG &janela) : j_(janela) {}
+    void CalculaVO2MaxPrevisto() override {} // the exam's part fills VO2MaxPrevisto
+    float VO2MaxPrevisto() const override { return j_.VO2MaxPrevisto; }
+    void SetTempoCronoEstagios(int segundos) override { j_.TempoCronoEstagios = segundos; }
+    bool GetCronometroPausado() const override { return j_.CronometroPausado != 0; }
+    void SetCronometroPausado(bool pausado) override { j_.CronometroPausado = pausado ? 1 : 0; }
+    bool TimerCronometroHabilitado() const override
+    {
+        return j_.TimerCronometro != nullptr && j_.TimerCronometro->Habilitado();
+    }
+    void HabilitaTimerCronometro() override
+    {
+        if (j_.TimerCronometro != nullptr)
+            j_.TimerCronometro->Habilitar();
+    }
+    // The stage clock comes with its own part.
+    bool TimerCronoEstagiosHabilitado() const override { return false; }
+    void HabilitaTimerCronoEstagios() override {}
+    std::optional<TEsteiraRampa> Esteira() const override
+    {
+        if (j_.Esteira == nullptr)
+            return std::nullopt;
+        return TEsteiraRampa{j_.VelocidadeAlvo, j_.Esteira->VelocidadeAtual(), j_.InclinacaoAlvo};
+    }
+    std::optional<TCicloergometroRampa> Cicloergometro() const override
+    {
+        if (j_.Cicloergometro == nullptr)
+            return std::nullopt;
+        const TCicloergometro &c = *j_.Cicloergometro;
+        return TCicloergometroRampa{c.PotenciaMaxima, c.PassoPotencia, float(c.TorqueMaximo), float(c.PassoTorque)};
+    }
+    float VelocidadeOuCarga() const override { return j_.VelocidadeOuCarga; }
+    float Cadencia() const override { return j_.Inclinacao; }
+    int UnidadeDeCarga() const override { return j_.UnidadeDeCarga; }
+
+private:
+    TpJanelaMonitorECG &j_;
+};
+
 // The sampling constants of 600 Hz: made here, or those made before (a process that builds
 // the window twice, as tests do).
 const TValoresProporcionaisAAmostragem &ConstantesDeAmostragem()
@@ -194,10 +240,14 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     GravaIntervalosRR = 0;
     Tango = nullptr;
     Dispatch();
+    monitorRampa_ = std::make_unique<MonitorRampaDaJanela>(*this);
+    RegistraMonitorRampa(monitorRampa_.get());
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
+    if (MonitorRampa() == monitorRampa_.get())
+        RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();

@@ -39,6 +39,7 @@ class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
+class IMonitorRampa;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -218,6 +219,8 @@ private:
     platform::timer::Clock &relogio_;
     platform::ui::WindowMessageHandlers *mensagens_ = nullptr;
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
+    // What the ramp dialogs use of the window, registered while the window lives.
+    std::unique_ptr<IMonitorRampa> monitorRampa_;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

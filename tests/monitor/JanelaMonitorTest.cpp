@@ -8,6 +8,7 @@
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/text/StringTable.h"
+#include "settings/IMonitorRampa.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
@@ -167,4 +168,27 @@ TEST_F(Janela, FlowSampleTravelsInTheTwoParameters)
     TpJanelaMonitorECG::DesempacotaFluxo(TpJanelaMonitorECG::EmpacotaFluxo(0.75f, -12.5f), volume, fluxo);
     EXPECT_EQ(volume, 0.75f);
     EXPECT_EQ(fluxo, -12.5f);
+}
+
+TEST(JanelaRampa, TheWindowServesTheRampDialogsWhileItLives)
+{
+    platform::timer::VirtualClock relogio;
+    {
+        TpJanelaMonitorECG janela(relogio);
+        IMonitorRampa *m = MonitorRampa();
+        ASSERT_NE(m, nullptr);
+        janela.Inclinacao = 60;
+        janela.VelocidadeOuCarga = 75;
+        janela.UnidadeDeCarga = 1;
+        EXPECT_EQ(m->Cadencia(), 60.0f);
+        EXPECT_EQ(m->VelocidadeOuCarga(), 75.0f);
+        EXPECT_EQ(m->UnidadeDeCarga(), 1);
+        EXPECT_FALSE(m->Esteira().has_value());
+        EXPECT_FALSE(m->Cicloergometro().has_value());
+        m->SetCronometroPausado(true);
+        EXPECT_EQ(janela.CronometroPausado, 1);
+        m->SetTempoCronoEstagios(90);
+        EXPECT_EQ(janela.TempoCronoEstagios, 90);
+    }
+    EXPECT_EQ(MonitorRampa(), nullptr);
 }

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -215,7 +216,9 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     PlataformaWindows = 2;
     // 6.
     DiretorioTemporario = platform::paths::TempFolder();
-    // 7. The paint-bucket cursor: installed where the trace colouring uses it.
+    // 7. The paint-bucket cursor of the trace colouring.
+    if (const QPixmap balde(QStringLiteral(":/kinvex/CursorTinta.png")); !balde.isNull())
+        CursorTinta = QCursor(balde, 5, 25);
     // 8.
     FormularioAtivo = 1;
     // 9. The chronometer's and the ramps' timers, switched off; their parts give them work.

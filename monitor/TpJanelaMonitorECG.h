@@ -11,6 +11,7 @@
 
 #include "platform/canvas/Colors.h"
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -166,6 +167,8 @@ public:
     std::uint8_t EsteiraConectada = 0;
     int DuracaoProtocolo = 0;
     std::uint8_t CronometroPausado = 0;
+    // The paint-bucket cursor of the trace colouring (hot spot at the drop).
+    QCursor CursorTinta;
 
     // ---- Controls (object names as the window's parts name them) ----
     QFrame *pPanelBorda = nullptr;

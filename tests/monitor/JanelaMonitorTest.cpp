@@ -162,6 +162,20 @@ TEST_F(Janela, LostTreadmillLinkIsReportedOncePerConnection)
     EXPECT_EQ(janela.EsteiraConectada, 0);
 }
 
+TEST_F(Janela, ConstructionLeavesTheDocumentedStart)
+{
+    EXPECT_EQ(janela.SemEletro, 1);
+    EXPECT_EQ(janela.NumeroCanais, 13);
+    EXPECT_EQ(janela.CanalTendenciaST, 1);
+    EXPECT_EQ(janela.Manobra, 1);
+    EXPECT_EQ(*janela.Manobras, (QStringList{QString::fromUtf8("Deitado"), QString::fromUtf8("Em Pé"),
+                                            QString::fromUtf8("Apnéia Insp."), QString::fromUtf8("Apnéia Exp."),
+                                            QString::fromUtf8("Hiperpnéia")}));
+    EXPECT_TRUE(janela.pPanelBorda->isHidden());
+    EXPECT_EQ(janela.CursorTinta.shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(janela.DiretorioTemporario.isEmpty());
+}
+
 TEST_F(Janela, FlowSampleTravelsInTheTwoParameters)
 {
     float volume = 0, fluxo = 0;

@@ -825,10 +825,19 @@ void TpJanelaMonitorECG::FormActivate()
             pToolbarButtonVentilometria->setEnabled(false);
             pMenuItemVentilometria->setEnabled(false);
         }
+        // 31.
+        if (pDataModuleKinvexFirebird != nullptr) {
+            const auto &protocolos = pDataModuleKinvexFirebird->pClientDataSetProtocolos;
+            if (protocolos.Active() && !protocolos.IsEmpty())
+                pEditNomeProtocolo->setText(protocolos.FieldByName(QStringLiteral("Nome")).AsString());
+        }
         // 32.
         setEnabled(true);
         if (cfg != nullptr)
             cfg->ConfiguracaoModificada = false;
+        // 33.
+        if (pEletro != nullptr && cfg != nullptr)
+            pEletro->SetModoST(cfg->TempoAposY_MedidaST);
         // 34.
         GravaIntervalosRR = (cfg != nullptr && cfg->GravarRR != 0) ? 1 : 0;
         FormResize();

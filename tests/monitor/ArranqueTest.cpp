@@ -103,6 +103,7 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
         EXPECT_EQ(j.pEditFase->text(), QString::fromUtf8("Pré-Esforço"));
         EXPECT_EQ(j.pEditManobraEstagio->text(), QString::fromUtf8("Em Pé"));
         EXPECT_EQ(j.Manobras->size(), 5);
+        EXPECT_FALSE(j.pEditNomeProtocolo->text().isEmpty()); // the current protocol's name
         EXPECT_TRUE(pFrmSplashKinvex->isHidden());
         ASSERT_NE(pRitmoOnLine, nullptr);
         testsupport::saveWidgetPng(j, QStringLiteral("monitor-main-window-without-unit"));

@@ -10,7 +10,9 @@
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
+#include "devices/IJanelaWatchDog.h"
 #include "devices/TTango.h"
+#include "devices/TWatchDog.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/paths/Paths.h"
@@ -40,6 +42,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QTime>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -179,6 +183,33 @@ private:
     TpJanelaMonitorECG &j_;
 };
 
+// What the acquisition watchdog reaches of the window.
+class JanelaDoWatchDog final : public IJanelaWatchDog {
+public:
+    explicit JanelaDoWatchDog(TpJanelaMonitorECG &janela) : j_(janela) {}
+    TEletro *Eletro() const override { return pEletro; }
+    int MinutosDoDia() const override { return TpJanelaMonitorECG::MinutosDoDia(); }
+    bool FichaPacienteAberta() const override { return false; } // the patient dialog comes later
+    bool PararAposInatividade() const override
+    {
+        return pFrmDialogoConfigGerais != nullptr && pFrmDialogoConfigGerais->pCheckBoxPararInativo->isChecked();
+    }
+    void PararAquisicao() override { j_.PararAquisicao(); }
+    void SoltaBotaoMonitor() override
+    {
+        const QSignalBlocker bloqueio(j_.pSpeedButtonMonitor);
+        j_.pSpeedButtonMonitor->setChecked(false);
+    }
+    void CorQualidadeSinal(platform::canvas::TColor cor) override
+    {
+        j_.pPanelQualidadeSinalBarraLateral->SetColor(cor);
+        j_.pPanelQualidadeSinalBarraSuperior->SetColor(cor);
+    }
+
+private:
+    TpJanelaMonitorECG &j_;
+};
+
 // The sampling constants of 600 Hz: made here, or those made before (a process that builds
 // the window twice, as tests do).
 const TValoresProporcionaisAAmostragem &ConstantesDeAmostragem()
@@ -249,6 +280,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
+    WatchDog.reset(); // before what its checks reach
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -321,6 +353,7 @@ void TpJanelaMonitorECG::CriaControles()
         l->addWidget(pLabelFCBarraSuperior);
         pDSProgressFCMAXBarraSup = Medidor(pPanelBarraFCSuperior, l, "pDSProgressFCMAXBarraSup");
         pDSProgressFCSUBMAXBarraSup = Medidor(pPanelBarraFCSuperior, l, "pDSProgressFCSUBMAXBarraSup");
+        pPanelQualidadeSinalBarraSuperior = Eletrodo(pPanelBarraFCSuperior, l, "pPanelQualidadeSinalBarraSuperior", "Qualidade do sinal");
         pPanelSATBarraSuperior = Painel(pPanelBarraFCSuperior, "pPanelSATBarraSuperior");
         auto *sat = new QHBoxLayout(pPanelSATBarraSuperior);
         sat->addWidget(new QLabel("SAT", pPanelSATBarraSuperior));
@@ -433,6 +466,7 @@ void TpJanelaMonitorECG::CriaControles()
         static const char *rotulosV[] = {"V1", "V2", "V3", "V4", "V5", "V6"};
         for (int i = 0; i < 6; ++i)
             PanelV[i] = Eletrodo(pPanelBarraDeDetalhes, linhaV, nomesV[i], rotulosV[i]);
+        pPanelQualidadeSinalBarraLateral = Eletrodo(pPanelBarraDeDetalhes, linha, "pPanelQualidadeSinalBarraLateral", "Qualidade do sinal");
         pPanelSaturacao = Painel(pPanelBarraDeDetalhes, "pPanelSaturacao");
         auto *sat = new QHBoxLayout(pPanelSaturacao);
         sat->addWidget(new QLabel(QString::fromUtf8("SATURAÇÃO"), pPanelSaturacao));
@@ -471,8 +505,10 @@ void TpJanelaMonitorECG::CriaControles()
         pSpeedButtonBase = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonBase", "Base");
         pBotao1mV = Botao(pPanelBarraDeDetalhes, botoes, "pBotao1mV", "1 mV");
         pSpeedButtonCongelar = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonCongelar", "Congelar");
-        pBotaoMonitoracao1 = Botao(pPanelBarraDeDetalhes, botoes, "pBotaoMonitoracao1", QString::fromUtf8("Monitoração"));
-        pBotaoMonitoracao2 = Botao(pPanelBarraDeDetalhes, botoes, "pBotaoMonitoracao2", QString::fromUtf8("Monitoração 2"));
+        pSpeedButtonMonitor = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonMonitor", QString::fromUtf8("Monitoração"));
+        pSpeedButtonMonitorBarraSup = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonMonitorBarraSup", QString::fromUtf8("Monitoração 2"));
+        pSpeedButtonMonitor->setCheckable(true);
+        pSpeedButtonMonitorBarraSup->setCheckable(true);
         g->addStretch(1);
     }
     v->addWidget(pPanelBarraDeDetalhes);
@@ -780,7 +816,9 @@ void TpJanelaMonitorECG::FormActivate()
                 MedidorPressaoAberto = 1;
             }
         }
-        // 21. The acquisition watchdog: made with the unit's parts.
+        // 21. The acquisition watchdog, paused until acquisition starts.
+        janelaWatchDog_ = std::make_unique<JanelaDoWatchDog>(*this);
+        WatchDog = std::make_unique<TWatchDog>(*janelaWatchDog_, &relogio_);
         // 22.
         if (pFrmSplashKinvex != nullptr) {
             pFrmSplashKinvex->pLabelMensagem->show();
@@ -867,7 +905,7 @@ void TpJanelaMonitorECG::EstadoSemEletro()
              pCheckBoxFilMusc, pCheckBoxFiltroRede, pCheckBoxFiltroPassaAlta, pCheckBoxFiltroPassaBaixa,
              pLabelVelocidade25, pLabelVelocidade50, pSpeedButtonBalde, pPanelCorTracado, pBotaoControles,
              pCheckBoxRegistroAutomatico, pCheckBoxImpressaoOnLine, pSpeedButtonBase, pBotao1mV,
-             pSpeedButtonCongelar, pBotaoMonitoracao1, pBotaoMonitoracao2, pPanelEsquerdoCanais,
+             pSpeedButtonCongelar, pSpeedButtonMonitor, pSpeedButtonMonitorBarraSup, pPanelEsquerdoCanais,
              pPanelDireitoCanais, pPanelEsquerdoNoteBook})
         w->setEnabled(false);
     pPanelBorda->hide();
@@ -875,6 +913,13 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
+void TpJanelaMonitorECG::PararAquisicao() {}
+
+int TpJanelaMonitorECG::MinutosDoDia()
+{
+    const QTime agora = QTime::currentTime();
+    return agora.hour() * 60 + agora.minute();
+}
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}

@@ -41,6 +41,8 @@ class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
 class IMonitorRampa;
+class IJanelaWatchDog;
+class TWatchDog;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -85,6 +87,9 @@ public:
 
     // ---- Operations of the later start-up steps and handlers; they start empty ----
     void SetFase(int fase);
+    void PararAquisicao();
+    // Minutes since local midnight, 0..1439.
+    static int MinutosDoDia();
     void SetEstadoExame(int estado);
     void FormResize();
     void CriaErgometro();
@@ -163,7 +168,7 @@ public:
     platform::canvas::TColor CorLabelPAS = 0, CorLabelPAD = 0;
     std::uint8_t AlertaPressao = 0;
     std::uint8_t ProtocoloAlteravel = 1;
-    QObject *WatchDog = nullptr;
+    std::unique_ptr<TWatchDog> WatchDog;
     std::uint8_t EsteiraConectada = 0;
     int DuracaoProtocolo = 0;
     std::uint8_t CronometroPausado = 0;
@@ -176,6 +181,7 @@ public:
                                    *PanelBE = nullptr, *PanelPE = nullptr;
     std::array<platform::canvas::TCanvasPanel *, 6> PanelV{}; // PanelV1 .. PanelV6
     QFrame *pPanelSaturacao = nullptr, *pPanelSATBarraSuperior = nullptr;
+    platform::canvas::TCanvasPanel *pPanelQualidadeSinalBarraLateral = nullptr, *pPanelQualidadeSinalBarraSuperior = nullptr;
     QLabel *pLabelFC = nullptr, *pLabelFCBarraSuperior = nullptr;
     QLabel *pLabelPAS = nullptr, *pLabelPAD = nullptr;
     TNAXCGauge *pDSProgressFCMAX = nullptr, *pDSProgressFCMAXBarraSup = nullptr;
@@ -198,7 +204,7 @@ public:
     QToolButton *pSpeedButtonBalde = nullptr;
     platform::canvas::TCanvasPanel *pPanelCorTracado = nullptr;
     QToolButton *pBotaoControles = nullptr, *pSpeedButtonBase = nullptr, *pBotao1mV = nullptr,
-                *pSpeedButtonCongelar = nullptr, *pBotaoMonitoracao1 = nullptr, *pBotaoMonitoracao2 = nullptr;
+                *pSpeedButtonCongelar = nullptr, *pSpeedButtonMonitor = nullptr, *pSpeedButtonMonitorBarraSup = nullptr;
     QFrame *pPanelEsquerdoCanais = nullptr, *pPanelDireitoCanais = nullptr;
     QFrame *pPanelEsquerdoNoteBook = nullptr;
     QStackedWidget *pNotebookEsquerdo = nullptr;
@@ -224,6 +230,8 @@ private:
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
     // What the ramp dialogs use of the window, registered while the window lives.
     std::unique_ptr<IMonitorRampa> monitorRampa_;
+    // What the watchdog reaches of the window.
+    std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The workstation as a user first meets it, on a virtual X display answered with xdotool:
-# 1. an empty common folder: the two messages, DBC.INI with the six default keys, an end with
+# 1. an empty common folder: the two messages (over the splash), DBC.INI with the six default keys, an end with
 #    an error code;
 # 2. after the run command's database creation: it connects, upgrades and shows its window.
 # Usage: first_start_test.sh <kinvex executable> <source top>
@@ -45,7 +45,14 @@ export DISPLAY=:$(head -n1 "$work/display")
 run1=$!
 pids+=($run1)
 titles=()
-visible() { xdotool search --onlyvisible --name '.' 2>/dev/null; }
+# The start-up window (the splash) shows meanwhile; it is no box and is left alone.
+splash='Kinvex - Iniciando'
+visible() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$splash" ] || echo "$w"
+  done
+}
 for _ in $(seq 240); do
   kill -0 "$run1" 2>/dev/null || break
   id=$(visible | head -n1)

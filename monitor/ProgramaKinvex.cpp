@@ -1,0 +1,147 @@
+#include "monitor/ProgramaKinvex.h"
+
+#include "monitor/DialogosDoExame.h"
+#include "monitor/TpFrmSplashKinvex.h"
+#include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "platform/system/Prioridades.h"
+#include "platform/system/SinaisDeTermino.h"
+#include "platform/ui/ExceptionBoundary.h"
+#include "records/DataModuleKinvexFirebird.h"
+#include "records/TErgometria.h"
+#include "records/TpFrmConfigurarBaseDeDados.h"
+#include "settings/TpFrmAjusteDaRampa.h"
+#include "settings/TpFrmDialogoConfigCanal.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+#include "settings/TpFrmModuleServerConfig.h"
+#include "settings/TpFrmProtocoloRampa.h"
+#include "settings/TpFrmRecuperacao.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+namespace kinvex {
+
+std::function<void()> &GatilhoDaEntrada()
+{
+    static std::function<void()> gatilho;
+    return gatilho;
+}
+
+namespace {
+// An end request by signal: on the close box's path once the window runs, questions included;
+// at once otherwise (the start-up, the first-start messages), and at once again for a second
+// request while the first is still being answered. Ending at once closes the database first:
+// what is stored stays as it is; an open exam's unsaved changes are lost as in a power cut.
+class PedidoDeTermino {
+public:
+    void Recebe(int sinal)
+    {
+        TpJanelaMonitorECG *janela = pJanelaMonitorECG;
+        if (!pendente_ && janela != nullptr && janela->ArranqueConcluido() && janela->isVisible()) {
+            pendente_ = true;
+            QTimer::singleShot(0, janela, [this, janela] {
+                janela->close();
+                // Refused (the user answered a question so): the next request starts again.
+                if (janela->isVisible())
+                    pendente_ = false;
+            });
+            return;
+        }
+        if (pDataModuleKinvexFirebird != nullptr) {
+            try {
+                pDataModuleKinvexFirebird->pDatabaseKinvex.Close();
+            } catch (...) {
+            }
+        }
+        platform::ui::EndProcess(128 + sinal);
+    }
+
+private:
+    bool pendente_ = false;
+};
+
+// Makes a long-lived form into its global; the main window owns it.
+template <class T> void Cria(T *&global, QWidget *owner) { global = new T(owner); }
+} // namespace
+
+int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
+{
+    // 1.
+    // Only the name: a display name would be appended by Qt to every window's title ("Atenção —
+    // Kinvex"), and the boxes' captions are the system's own.
+    QApplication::setApplicationName("Kinvex");
+    PedidoDeTermino pedido;
+    platform::system::SinaisDeTermino sinais([&pedido](int sinal) { pedido.Recebe(sinal); });
+
+    // 2. Without it, no log and no window: say why and end.
+    std::unique_ptr<TpDataModuleKinvexFirebird> dataModule;
+    try {
+        dataModule = std::make_unique<TpDataModuleKinvexFirebird>();
+    } catch (...) {
+        platform::ui::ShowException(nullptr, std::current_exception());
+        return CodigoSemBaseDeDados;
+    }
+    pDataModuleKinvexFirebird = dataModule.get();
+    RegistraExclusaoDeExames(*dataModule);
+    // The exam import asks about a clash of patients through the records' interface.
+    TDialogoDeConflitoDePaciente dialogoDeConflito;
+    RegistraResolucaoDeConflitoDePaciente(&dialogoDeConflito);
+
+    int codigo = CodigoFalhaNoArranque;
+    std::unique_ptr<TpFrmSplashKinvex> splash;
+    std::unique_ptr<TpJanelaMonitorECG> janela;
+    try {
+        // 3.
+        splash = std::make_unique<TpFrmSplashKinvex>();
+        pFrmSplashKinvex = splash.get();
+        splash->setEnabled(false);
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
+        // 4. The main window (its constructor connects to the database), then the other
+        // long-lived forms in their order.
+        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        pJanelaMonitorECG = janela.get();
+        Cria(pFrmConfirmacao, janela.get());
+        Cria(pFrmAjusteDaRampa, janela.get());
+        Cria(pFrmDialogoConfigCanal, janela.get());
+        pFrmModuleServerConfig = new TpFrmModuleServerConfig();
+        Cria(pFrmDialogoConfigGerais, janela.get());
+        Cria(pFrmEsteira, janela.get());
+        Cria(pFrmNota, janela.get());
+        Cria(pFrmProtocoloRampa, janela.get());
+        Cria(pFrmRecuperacao, janela.get());
+        Cria(pFrmConfigurarBaseDeDados, janela.get());
+        Cria(pFrmProgresso, janela.get());
+        dataModule->Servicos.Progresso = pFrmProgresso;
+        // The window's own objects, once the settings they read exist (the exam record keeps
+        // the settings store it is given).
+        janela->FormCreate();
+        if (GatilhoDaEntrada())
+            GatilhoDaEntrada()();
+        // 5. Every thread on the first processor (later threads inherit it).
+        if (fixaNoProcessador0)
+            platform::system::FixaNoProcessador0();
+        // 6.
+        janela->show();
+        codigo = QApplication::exec();
+    } catch (...) {
+        platform::ui::ShowException(nullptr, std::current_exception());
+        codigo = CodigoFalhaNoArranque;
+    }
+    // 7.
+    pFrmSplashKinvex = nullptr;
+    splash.reset();
+    if (pDataModuleKinvexFirebird != nullptr)
+        pDataModuleKinvexFirebird->Servicos.Progresso = nullptr; // owned by the window, which may go
+    // 8. The loop ended: the user closed the window (0), or the start-up failed (4). No further
+    // clean-up of the run: other threads may still hold the program-wide objects.
+    (void)janela.release();
+    (void)dataModule.release();
+    return codigo == CodigoFimPeloUsuario ? CodigoFimPeloUsuario : CodigoFalhaNoArranque;
+}
+
+} // namespace kinvex

@@ -1,0 +1,242 @@
+#pragma once
+// TpJanelaMonitorECG: the workstation's main window. Its constructor and FormCreate make the
+// program-wide objects, its first activation runs the start-up (settings, geometry, sampling
+// constants, rhythm store, ergometer, acquisition unit ...) while the splash shows the progress,
+// and its message table receives what the workers post (WM_ELETRO, WM_SEGUNDO, WM_NOVO_FLUXO,
+// WM_LAUDO_FECHADO, WM_ESTEIRA_PERDIDA).
+//
+// Threads: window thread only, except that workers post to it (platform::ui::PostMessage). The
+// program entry owns the window (global pJanelaMonitorECG); the window owns its controls, its
+// timers and the program-wide objects it makes.
+
+#include "platform/canvas/Colors.h"
+
+#include <QCursor>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QFrame;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QStackedWidget;
+class QTabWidget;
+class TCanalECG;
+class TCanalPanel;
+class TNAXCGauge;
+class TNaxTimer;
+class TEsteira;
+class TCicloergometro;
+class TTango;
+class TRitmoOnLine;
+class TRitmoOnLineDaAquisicao;
+class TEletro;
+class IMonitorRampa;
+class IJanelaWatchDog;
+class TWatchDog;
+namespace platform::canvas {
+class TCanvasPanel;
+}
+namespace platform::timer {
+class Clock;
+}
+namespace platform::ui {
+class WindowMessageHandlers;
+}
+
+class TpJanelaMonitorECG : public QMainWindow {
+    Q_OBJECT
+public:
+    // Window thread. `relogio` drives the window's timers and the drivers it makes (the steady
+    // clock in the program, a virtual clock in tests); it must outlive the window. Connects to
+    // the database (pDataModuleKinvexFirebird, when it exists).
+    explicit TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget *owner = nullptr);
+    ~TpJanelaMonitorECG() override;
+
+    void FormCreate();
+    // The start-up, on the first activation only; later calls do nothing. An exception that
+    // escapes it is shown and ends the program with CodigoFalhaNoArranque.
+    void FormActivate();
+    bool PrimeiraAtivacaoPendente() const { return primeiraAtivacao_; }
+    // The start-up ran to its end.
+    bool ArranqueConcluido() const { return arranqueConcluido_; }
+
+    // Exit codes of the program.
+    static constexpr int CodigoFalhaNoArranque = 4; // as kinvex::CodigoFalhaNoArranque
+    // Tests: called at the start of the first activation (null: none); may throw.
+    static std::function<void()> &GatilhoDeTeste();
+
+    // ---- Window messages ----
+    void TrataMensagemEletro(quintptr evento, qintptr valor);
+    void MostraEstadoEletrodos(std::uint16_t bits);
+    void DesenhaMedias();
+    void MostraFrequenciaCardiaca(int frequencia);
+    void HabilitaSalvar();
+    void EsteiraDesconectada();
+    // R-peak index and average panel 0..13; TCanalInexistente for another panel.
+    void PosicionaMarcadoresMedia(int r, int painel);
+
+    // ---- Operations of the later start-up steps and handlers; they start empty ----
+    void SetFase(int fase);
+    void PararAquisicao();
+    // Minutes since local midnight, 0..1439.
+    static int MinutosDoDia();
+    void SetEstadoExame(int estado);
+    void FormResize();
+    void CriaErgometro();
+    void InicializaEletro();
+    void ConfiguraCanais(int numeroDerivacoes);
+    void AplicaNomesCanais();
+    virtual void RegistroConcluido(int longo);
+    void DesenhaPainelMedidas();
+    void ProcessaSegundo();
+    virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
+
+    // The parameters of WM_NOVO_FLUXO: volume and minute ventilation as the bits of two floats
+    // in wparam, the breathing rate in lparam.
+    static quintptr EmpacotaFluxo(float volume, float fluxo);
+    static void DesempacotaFluxo(quintptr wparam, float &volume, float &fluxo);
+
+    // ---- Members shared by the window's parts ----
+    std::array<TCanalECG *, 13> CanaisECG{};
+    std::array<TCanalPanel *, 14> CanaisMedia{};
+    std::uint8_t MedidorPressaoAberto = 0;
+    std::uint8_t MedidorPressaoPronto = 0;
+    std::uint8_t MedicaoPressaoEmCurso = 0;
+    std::unique_ptr<QStringList> Manobras;
+    std::uint8_t FormularioAtivo = 0;
+    std::uint8_t ConfiguracaoModificadaSalva = 0;
+    QWidget *BotaoRepeticao = nullptr;
+    int ContadorCatraca = 0;
+    TTango *Tango = nullptr;
+    std::uint8_t ExameNaoSalvo = 0;
+    std::uint8_t EletroBluetooth = 0;
+    TNaxTimer *TimerCronometro = nullptr;
+    TNaxTimer *TimerRampaVelocidade = nullptr;
+    TNaxTimer *TimerRampaInclinacao = nullptr;
+    TEsteira *Esteira = nullptr;
+    TCicloergometro *Cicloergometro = nullptr;
+    std::array<std::int32_t, 13> AmostraTela{};
+    int FrequenciaCardiaca = 0;
+    int Manobra = 0;
+    int EstagioAtual = 0;
+    QString DiretorioTemporario;
+    std::uint8_t SemEletro = 1;
+    int Fase = 0;
+    int PressaoSistolica = 0, PressaoDiastolica = 0;
+    std::uint8_t Velocidade50 = 0;
+    int EstadoExame = 0;
+    int PlataformaWindows = 0;
+    std::uint16_t Minutos = 0, Segundos = 0, Horas = 0;
+    int ContadorSegundos = 0;
+    int TempoCronoEstagios = 0;
+    int SegundosFimEstagio = 0, DuracaoEstagio = 0, TempoEstagioAnterior = 0;
+    std::uint8_t AvancoManualPendente = 0;
+    int TempoEstagio = 0;
+    int ContadorMedidasPressao = 0;
+    std::unique_ptr<QByteArray> TendenciaFC, TendenciaST;
+    float AmostraST = 0;
+    float VelocidadeManual = 0, InclinacaoManual = 0;
+    float VelocidadeAlvo = 0, InclinacaoAlvo = 0;
+    float VelocidadeRampa = 0, InclinacaoRampa = 0;
+    float VelocidadeOuCarga = 0, Inclinacao = 0;
+    int UnidadeDeCarga = 0;
+    QString SituacaoErgometro;
+    std::uint8_t CronometroDoEsforco = 0;
+    std::uint8_t LimitacaoVelocidade = 0, VelocidadeRepouso = 0;
+    float VO2MaxPrevisto = 0;
+    int IntervaloPressaoRampa = 0;
+    float DistanciaPercorrida = 0;
+    int DuracaoEsforco = 0;
+    std::uint8_t RegistroAguardandoImpressao = 0;
+    int CanalTendenciaST = 1;
+    int CanalFC = 1;
+    int NumeroCanais = 13;
+    void *ArquivoRR = nullptr;
+    std::uint8_t GravaIntervalosRR = 0;
+    std::uint8_t DescartandoExame = 0;
+    int TokenGdiPlus = 0;
+    platform::canvas::TColor CorLabelPAS = 0, CorLabelPAD = 0;
+    std::uint8_t AlertaPressao = 0;
+    std::uint8_t ProtocoloAlteravel = 1;
+    std::unique_ptr<TWatchDog> WatchDog;
+    std::uint8_t EsteiraConectada = 0;
+    int DuracaoProtocolo = 0;
+    std::uint8_t CronometroPausado = 0;
+    // The paint-bucket cursor of the trace colouring (hot spot at the drop).
+    QCursor CursorTinta;
+
+    // ---- Controls (object names as the window's parts name them) ----
+    QFrame *pPanelBorda = nullptr;
+    platform::canvas::TCanvasPanel *PanelPD = nullptr, *PanelMA = nullptr, *PanelBD = nullptr,
+                                   *PanelBE = nullptr, *PanelPE = nullptr;
+    std::array<platform::canvas::TCanvasPanel *, 6> PanelV{}; // PanelV1 .. PanelV6
+    QFrame *pPanelSaturacao = nullptr, *pPanelSATBarraSuperior = nullptr;
+    platform::canvas::TCanvasPanel *pPanelQualidadeSinalBarraLateral = nullptr, *pPanelQualidadeSinalBarraSuperior = nullptr;
+    QLabel *pLabelFC = nullptr, *pLabelFCBarraSuperior = nullptr;
+    QLabel *pLabelPAS = nullptr, *pLabelPAD = nullptr;
+    TNAXCGauge *pDSProgressFCMAX = nullptr, *pDSProgressFCMAXBarraSup = nullptr;
+    TNAXCGauge *pDSProgressFCSUBMAX = nullptr, *pDSProgressFCSUBMAXBarraSup = nullptr;
+    QFrame *pPanelBarraDeDetalhes = nullptr, *pPanelBarraFCSuperior = nullptr;
+    QLineEdit *pEditPAS = nullptr, *pEditPAD = nullptr, *pEditManobraEstagio = nullptr, *pEditFase = nullptr,
+              *pEditNomeProtocolo = nullptr;
+    QToolBar *pToolbarBarraFerramentas = nullptr;
+    QAction *pToolbarButtonSalvar = nullptr, *pMenuItemSalvar = nullptr;
+    QAction *pToolbarButtonTendencias = nullptr, *pToolbarButtonMedias = nullptr, *pToolbarButtonMedidas = nullptr,
+            *pToolbarButtonVentilometria = nullptr;
+    QAction *pMenuItemTendencias = nullptr, *pMenuItemMedias = nullptr, *pMenuItemMedidas = nullptr,
+            *pMenuItemVentilometria = nullptr;
+    QAction *pMenuItemFiltroMuscular = nullptr, *pMenuItemFiltroRede = nullptr, *pMenuItemVelocidade = nullptr;
+    QMenu *pMenuItemIdioma = nullptr;
+    QCheckBox *pCheckBoxFilMusc = nullptr, *pCheckBoxFiltroRede = nullptr, *pCheckBoxFiltroPassaAlta = nullptr,
+              *pCheckBoxFiltroPassaBaixa = nullptr;
+    QCheckBox *pCheckBoxRegistroAutomatico = nullptr, *pCheckBoxImpressaoOnLine = nullptr;
+    QLabel *pLabelVelocidade25 = nullptr, *pLabelVelocidade50 = nullptr;
+    QToolButton *pSpeedButtonBalde = nullptr;
+    platform::canvas::TCanvasPanel *pPanelCorTracado = nullptr;
+    QToolButton *pBotaoControles = nullptr, *pSpeedButtonBase = nullptr, *pBotao1mV = nullptr,
+                *pSpeedButtonCongelar = nullptr, *pSpeedButtonMonitor = nullptr, *pSpeedButtonMonitorBarraSup = nullptr;
+    QFrame *pPanelEsquerdoCanais = nullptr, *pPanelDireitoCanais = nullptr;
+    QFrame *pPanelEsquerdoNoteBook = nullptr;
+    QStackedWidget *pNotebookEsquerdo = nullptr;
+    QStackedWidget *pNotebookPressao = nullptr;
+    QToolButton *pBtnMonitorVentilometria = nullptr;
+    QLabel *pPanelVE = nullptr, *pPanelVC = nullptr, *pPanelFreqResp = nullptr, *pPanelReservaResp = nullptr;
+    QFrame *pShapeStatusVentilometria = nullptr;
+    QLabel *pAnimateCatraca = nullptr;
+
+    // The unit currently open (null: none). Set by the unit detection.
+    TEletro *Eletro() const;
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void CriaControles();
+    void EstadoSemEletro();
+    void Dispatch();
+
+    platform::timer::Clock &relogio_;
+    platform::ui::WindowMessageHandlers *mensagens_ = nullptr;
+    std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
+    // What the ramp dialogs use of the window, registered while the window lives.
+    std::unique_ptr<IMonitorRampa> monitorRampa_;
+    // What the watchdog reaches of the window.
+    std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    bool primeiraAtivacao_ = true;
+    bool arranqueConcluido_ = false;
+};
+
+extern TpJanelaMonitorECG *pJanelaMonitorECG;
+// The open acquisition unit (null while none was ever opened); owned by the main window.
+extern TEletro *pEletro;
+

@@ -1,9 +1,14 @@
 #include "monitor/ProgramaKinvex.h"
 
+#include "devices/TpFrmBicicleta.h"
+#include "devices/TpFrmControles.h"
+#include "devices/TpFrmLubrificacao.h"
+#include "devices/TpFrmP300.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "patients/TpFrmAlteracaoResponsavel.h"
 #include "platform/system/Prioridades.h"
 #include "platform/system/SinaisDeTermino.h"
 #include "platform/ui/ExceptionBoundary.h"
@@ -107,14 +112,19 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         pJanelaMonitorECG = janela.get();
         Cria(pFrmConfirmacao, janela.get());
         Cria(pFrmAjusteDaRampa, janela.get());
+        Cria(pFrmControles, janela.get());
         Cria(pFrmDialogoConfigCanal, janela.get());
         pFrmModuleServerConfig = new TpFrmModuleServerConfig();
         Cria(pFrmDialogoConfigGerais, janela.get());
         Cria(pFrmEsteira, janela.get());
+        Cria(pFrmBicicleta, janela.get());
         Cria(pFrmNota, janela.get());
         Cria(pFrmProtocoloRampa, janela.get());
         Cria(pFrmRecuperacao, janela.get());
         Cria(pFrmConfigurarBaseDeDados, janela.get());
+        Cria(pFrmP300, janela.get());
+        pFrmLubrificacao = new TpFrmLubrificacao(janela.get(), relogio);
+        Cria(pFrmAlteracaoResponsavel, janela.get());
         Cria(pFrmProgresso, janela.get());
         dataModule->Servicos.Progresso = pFrmProgresso;
         // The window's own objects, once the settings they read exist (the exam record keeps

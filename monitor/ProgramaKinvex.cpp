@@ -8,11 +8,19 @@
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "patients/TpFrmAguardeWorklist.h"
 #include "patients/TpFrmAlteracaoResponsavel.h"
+#include "patients/TpFrmExamesWorklist.h"
 #include "platform/system/Prioridades.h"
 #include "platform/system/SinaisDeTermino.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "reports/TpFrmCentralDeImpressao.h"
+#include "reports/TpFrmImpressao.h"
+#include "reports/TpFrmLaudo.h"
+#include "reports/TpFrmRelatorio.h"
+#include "review/TpFrmAjusteFiduciais.h"
+#include "review/TpFrmImpressaoRitmo.h"
 #include "records/TErgometria.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
 #include "settings/TpFrmAjusteDaRampa.h"
@@ -111,6 +119,7 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         janela = std::make_unique<TpJanelaMonitorECG>(relogio);
         pJanelaMonitorECG = janela.get();
         Cria(pFrmConfirmacao, janela.get());
+        Cria(pFrmAjusteFiduciais, janela.get());
         Cria(pFrmAjusteDaRampa, janela.get());
         Cria(pFrmControles, janela.get());
         Cria(pFrmDialogoConfigCanal, janela.get());
@@ -118,12 +127,19 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         Cria(pFrmDialogoConfigGerais, janela.get());
         Cria(pFrmEsteira, janela.get());
         Cria(pFrmBicicleta, janela.get());
+        Cria(pFrmImpressao, janela.get());
         Cria(pFrmNota, janela.get());
         Cria(pFrmProtocoloRampa, janela.get());
         Cria(pFrmRecuperacao, janela.get());
+        Cria(pFrmImpressaoRitmo, janela.get());
+        Cria(pFrmRelatorio, janela.get());
+        Cria(pFrmCentralDeImpressao, janela.get());
+        Cria(pFrmLaudo, janela.get());
         Cria(pFrmConfigurarBaseDeDados, janela.get());
         Cria(pFrmP300, janela.get());
         pFrmLubrificacao = new TpFrmLubrificacao(janela.get(), relogio);
+        Cria(pFrmExamesWorklist, janela.get());
+        Cria(pFrmAguardeWorklist, janela.get());
         Cria(pFrmAlteracaoResponsavel, janela.get());
         Cria(pFrmProgresso, janela.get());
         dataModule->Servicos.Progresso = pFrmProgresso;

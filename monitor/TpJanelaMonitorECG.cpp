@@ -27,6 +27,8 @@
 #include "records/TErgometria.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
+#include "reports/TpFrmLaudo.h"
+#include "review/TCalculoVO2.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 #include "settings/IMonitorRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -687,6 +689,8 @@ void TpJanelaMonitorECG::FormCreate()
         if (pErgometria == nullptr)
             pErgometria = new TErgometria(*pDataModuleKinvexFirebird, pFrmDialogoConfigGerais);
     }
+    if (pCalculoVO2 == nullptr)
+        pCalculoVO2 = new TCalculoVO2;
     // 2. The turnstile animation stays inactive.
     pAnimateCatraca->clear();
     // 3.
@@ -766,7 +770,20 @@ void TpJanelaMonitorECG::FormActivate()
         }
         // 12.
         FrequenciaCardiaca = 0;
-        // 14-16.
+        // 13.
+        if (pFrmLaudo != nullptr && cfg != nullptr && cfg->ArquivoIni) {
+            const platform::ini::TIniFile &ini = *cfg->ArquivoIni;
+            const int estado = ini.ReadInteger("Laudo", "WindowState", 1);
+            pFrmLaudo->setWindowState(Qt::WindowNoState);
+            pFrmLaudo->setGeometry(ini.ReadInteger("Laudo", "Left", 8), ini.ReadInteger("Laudo", "Top", 200),
+                                   ini.ReadInteger("Laudo", "Width", 1010), ini.ReadInteger("Laudo", "Height", 250));
+            if (estado == 1)
+                pFrmLaudo->setWindowState(Qt::WindowMaximized);
+        }
+        // 14.
+        if (pFrmLaudo != nullptr)
+            pFrmLaudo->JanelaPrincipal = this;
+        // 15-16.
         if (cfg != nullptr) {
             pToolbarBarraFerramentas->setVisible(cfg->pCheckBoxMostraBarraFerramentas->isChecked());
             pPanelBarraDeDetalhes->setVisible(cfg->pCheckBoxMostraBarraDetalhes->isChecked());

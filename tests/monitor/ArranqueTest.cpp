@@ -3,14 +3,29 @@
 
 #include "components/TKinvex.h"
 #include "devices/TWatchDog.h"
+#include "devices/TpFrmBicicleta.h"
+#include "devices/TpFrmControles.h"
+#include "devices/TpFrmLubrificacao.h"
+#include "devices/TpFrmP300.h"
+#include "monitor/DialogosDoExame.h"
 #include "monitor/ProgramaKinvex.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAguardeWorklist.h"
+#include "patients/TpFrmAlteracaoResponsavel.h"
+#include "patients/TpFrmExamesWorklist.h"
 #include "platform/timer/VirtualClock.h"
 #include "records/TErgometria.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
+#include "reports/TpFrmCentralDeImpressao.h"
+#include "reports/TpFrmImpressao.h"
+#include "reports/TpFrmLaudo.h"
+#include "reports/TpFrmRelatorio.h"
+#include "review/TCalculoVO2.h"
+#include "review/TpFrmAjusteFiduciais.h"
+#include "review/TpFrmImpressaoRitmo.h"
 #include "settings/TpFrmAjusteDaRampa.h"
 #include "settings/TpFrmDialogoConfigCanal.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -52,6 +67,16 @@ protected:
         pFrmProtocoloRampa = nullptr;
         pFrmRecuperacao = nullptr;
         pFrmConfigurarBaseDeDados = nullptr;
+        pFrmAjusteFiduciais = nullptr;
+        pFrmImpressao = nullptr;
+        pFrmImpressaoRitmo = nullptr;
+        pFrmRelatorio = nullptr;
+        pFrmCentralDeImpressao = nullptr;
+        pFrmLaudo = nullptr;
+        pFrmExamesWorklist = nullptr;
+        pFrmAguardeWorklist = nullptr;
+        delete pCalculoVO2;
+        pCalculoVO2 = nullptr;
         delete pRitmoOnLine;
         pRitmoOnLine = nullptr;
         delete pErgometria;
@@ -117,6 +142,57 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
     EXPECT_TRUE(verificado);
     EXPECT_EQ(codigo, kinvex::CodigoFimPeloUsuario);
     EXPECT_EQ(posicoes, (std::vector<int>{20, 30, 40, 0, 100}));
+}
+
+// Every long-lived form in its global, owned by the main window in the order they are made
+// (the module server's settings have no owner); the report window placed from its defaults
+// and told whom to notify.
+TEST_F(Arranque, TheEntryMakesEveryLongLivedFormIntoItsGlobalInOrder)
+{
+    bool verificado = false;
+    const int codigo = Executa([&](TpJanelaMonitorECG &j) {
+        verificado = true;
+        const std::vector<std::pair<const char *, QObject *>> formas = {
+            {"Confirmacao", pFrmConfirmacao},
+            {"AjusteFiduciais", pFrmAjusteFiduciais},
+            {"AjusteDaRampa", pFrmAjusteDaRampa},
+            {"Controles", pFrmControles},
+            {"DialogoConfigCanal", pFrmDialogoConfigCanal},
+            {"DialogoConfigGerais", pFrmDialogoConfigGerais},
+            {"Esteira", pFrmEsteira},
+            {"Bicicleta", pFrmBicicleta},
+            {"Impressao", pFrmImpressao},
+            {"Nota", pFrmNota},
+            {"ProtocoloRampa", pFrmProtocoloRampa},
+            {"Recuperacao", pFrmRecuperacao},
+            {"ImpressaoRitmo", pFrmImpressaoRitmo},
+            {"Relatorio", pFrmRelatorio},
+            {"CentralDeImpressao", pFrmCentralDeImpressao},
+            {"Laudo", pFrmLaudo},
+            {"ConfigurarBaseDeDados", pFrmConfigurarBaseDeDados},
+            {"P300", pFrmP300},
+            {"Lubrificacao", pFrmLubrificacao},
+            {"ExamesWorklist", pFrmExamesWorklist},
+            {"AguardeWorklist", pFrmAguardeWorklist},
+            {"AlteracaoResponsavel", pFrmAlteracaoResponsavel},
+            {"Progresso", pFrmProgresso},
+        };
+        const QObjectList filhos = j.children();
+        qsizetype anterior = -1;
+        for (const auto &[nome, forma] : formas) {
+            ASSERT_NE(forma, nullptr) << nome;
+            const qsizetype posicao = filhos.indexOf(forma);
+            EXPECT_GT(posicao, anterior) << nome;
+            anterior = posicao;
+        }
+        EXPECT_NE(pFrmModuleServerConfig, nullptr);
+        EXPECT_NE(pCalculoVO2, nullptr);
+        EXPECT_EQ(pFrmLaudo->JanelaPrincipal, &j);
+        EXPECT_TRUE(pFrmLaudo->windowState() & Qt::WindowMaximized);
+        EXPECT_TRUE(pFrmLaudo->isHidden());
+    });
+    EXPECT_TRUE(verificado);
+    EXPECT_EQ(codigo, kinvex::CodigoFimPeloUsuario);
 }
 
 TEST_F(Arranque, AnExceptionFromTheEntryEndsWithCode4)

@@ -14,6 +14,7 @@
 #include "devices/TEletroBluetooth.h"
 #include "devices/TEletroTavrix.h"
 #include "devices/TEletroUSB.h"
+#include "devices/TWatchDog.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/serial/PortCatalog.h"
@@ -119,14 +120,6 @@ void TpJanelaMonitorECG::CriaControlesEletro()
         l->hide();
         return l;
     };
-    auto painel = [](QWidget *pai, const char *nome) {
-        auto *p = new QFrame(pai);
-        p->setObjectName(nome);
-        p->setFrameShape(QFrame::StyledPanel);
-        p->setMinimumSize(16, 16);
-        p->hide();
-        return p;
-    };
     auto bateria = [](QWidget *pai, const char *nome) {
         auto *g = new TNAXCGauge(pai);
         g->setObjectName(nome);
@@ -141,22 +134,15 @@ void TpJanelaMonitorECG::CriaControlesEletro()
     QWidget *topo = pPanelBarraFCSuperior;
     pLabelSATBarraSuperior = rotulo(topo, "pLabelSATBarraSuperior", QStringLiteral("SAT"));
     pLabelBluetoothBarraSuperior = rotulo(topo, "pLabelBluetoothBarraSuperior", QStringLiteral("Bluetooth"));
-    pPanelQualidadeSinalBarraSuperior = painel(topo, "pPanelQualidadeSinalBarraSuperior");
     pLabelBateriaBarraSuperior = rotulo(topo, "pLabelBateriaBarraSuperior", QStringLiteral("Bateria"));
     pDSProgressBatteryLevelSup = bateria(topo, "pDSProgressBatteryLevelSup");
-    adiciona(topo, {pLabelSATBarraSuperior, pLabelBluetoothBarraSuperior, pPanelQualidadeSinalBarraSuperior,
-                    pLabelBateriaBarraSuperior, pDSProgressBatteryLevelSup});
+    adiciona(topo, {pLabelSATBarraSuperior, pLabelBluetoothBarraSuperior, pLabelBateriaBarraSuperior, pDSProgressBatteryLevelSup});
     QWidget *lado = pPanelBarraDeDetalhes;
     pLabelBluetoothBarraLateral = rotulo(lado, "pLabelBluetoothBarraLateral", QStringLiteral("Bluetooth"));
-    pPanelQualidadeSinalBarraLateral = painel(lado, "pPanelQualidadeSinalBarraLateral");
     pLabelBattery = rotulo(lado, "pLabelBattery", QStringLiteral("Bateria"));
     pDSProgressBatteryLevel = bateria(lado, "pDSProgressBatteryLevel");
     pLabelSimulador = rotulo(lado, "pLabelSimulador", LoadStr(15620));
-    pSpeedButtonMonitor = new QToolButton(lado);
-    pSpeedButtonMonitor->setObjectName("pSpeedButtonMonitor");
-    pSpeedButtonMonitor->setCheckable(true);
-    adiciona(lado, {pLabelBluetoothBarraLateral, pPanelQualidadeSinalBarraLateral, pLabelBattery,
-                    pDSProgressBatteryLevel, pLabelSimulador, pSpeedButtonMonitor});
+    adiciona(lado, {pLabelBluetoothBarraLateral, pLabelBattery, pDSProgressBatteryLevel, pLabelSimulador});
 
     pTimerSimuladorAtivo = new QTimer(this);
     pTimerSimuladorAtivo->setInterval(1000);
@@ -223,7 +209,7 @@ bool TpJanelaMonitorECG::TentaDeNovo(TEletro **eletro, EstadoTentativas &e, QStr
         return false;
     if (EletroBluetooth != 0) {
         // Only a unit on a serial port walks the list; the dongle gets a single try.
-        const bool watchDogParado = WatchDog != nullptr && WatchDog->property("Parado").toBool();
+        const bool watchDogParado = WatchDog != nullptr && WatchDog->Parado;
         if (u.TipoEletro.load() != 3 || watchDogParado || e.portas.isEmpty() || e.indice >= e.portas.size())
             return false;
         porta = e.portas.at(e.indice);
@@ -521,9 +507,9 @@ void TpJanelaMonitorECG::pTimerMarcapassoTimer()
         return;
     if (auto *r2 = dynamic_cast<TEletroUSBR2 *>(pEletro)) {
         const bool pulso = r2->ContadorMarcapasso.load() != 0;
-        for (QFrame *p : {pPanelQualidadeSinalBarraLateral, pPanelQualidadeSinalBarraSuperior}) {
+        for (platform::canvas::TCanvasPanel *p : {pPanelQualidadeSinalBarraLateral, pPanelQualidadeSinalBarraSuperior}) {
             p->setVisible(pulso);
-            p->setStyleSheet(QStringLiteral("background-color: #00FFFF;"));
+            p->SetColor(platform::canvas::clAqua);
         }
     }
 }

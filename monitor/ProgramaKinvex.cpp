@@ -1,4 +1,5 @@
 #include "monitor/ProgramaKinvex.h"
+#include "monitor/DeteccaoEletro.h"
 
 #include "devices/TpFrmBicicleta.h"
 #include "devices/TpFrmControles.h"
@@ -154,6 +155,9 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         // 6.
         janela->show();
         codigo = QApplication::exec();
+        // The firmware updater the user asked for starts once the program has really closed.
+        if (codigo == CodigoFimPeloUsuario)
+            ExecutaAtualizadorDeFirmwarePedido();
     } catch (...) {
         platform::ui::ShowException(nullptr, std::current_exception());
         codigo = CodigoFalhaNoArranque;

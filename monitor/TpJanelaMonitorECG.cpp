@@ -235,6 +235,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 {
     // 1. The design.
     CriaControles();
+    CriaControlesEletro();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -940,7 +941,6 @@ int TpJanelaMonitorECG::MinutosDoDia()
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}
-void TpJanelaMonitorECG::InicializaEletro() {}
 void TpJanelaMonitorECG::ConfiguraCanais(int) {}
 void TpJanelaMonitorECG::AplicaNomesCanais() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}

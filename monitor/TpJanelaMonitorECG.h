@@ -30,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -217,11 +218,43 @@ public:
     // The unit currently open (null: none). Set by the unit detection.
     TEletro *Eletro() const;
 
+    // ---- Acquisition unit detection (window thread; the units found are owned through pEletro) ----
+    // Finds and opens the unit: the saved or fixed type, else a search; its outcome is SemEletro,
+    // pEletro and the unit's Erro.
+    // (InicializaEletro is declared with the start-up operations above.)
+    // Opens a unit of type `tipo` (1..4) into *eletro; `porta` ("COM1:") in, the port used out.
+    // Returns the unit's status (0: found and hand-shake passed).
+    int AbrirEletroSalvo(TEletro **eletro, int tipo, QString &porta);
+    // Searches every unit kind; `tipo` out: the type of the last candidate. Returns its status.
+    int ProcurarEletro(TEletro **eletro, int &tipo, QString &porta);
+    // Appends the names of the machine's serial ports ("COM7:"), in the catalog's order.
+    void ListaPortasSeriais(QStringList &lista);
+    // The firmware check of a Bluetooth unit: -1 old version format, 0 up to date, 1 outdated
+    // (the question was asked).
+    int VerificaFirmwareEletro();
+    void pTimerSimuladorAtivoTimer();
+    void pTimerMarcapassoTimer();
+    QTimer *pTimerSimuladorAtivo = nullptr, *pTimerMarcapasso = nullptr;
+    // The unit's panels of the top bar and the side bar.
+    QLabel *pLabelSATBarraSuperior = nullptr, *pLabelBluetoothBarraSuperior = nullptr,
+           *pLabelBluetoothBarraLateral = nullptr, *pLabelBateriaBarraSuperior = nullptr, *pLabelBattery = nullptr,
+           *pLabelSimulador = nullptr;
+    TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
+
 protected:
     bool event(QEvent *e) override;
 
 private:
     void CriaControles();
+    // The unit's panels, labels and timers (made by the constructor after CriaControles).
+    void CriaControlesEletro();
+    // The hand-shake of a candidate with status 0; true when it passed.
+    bool HandShake(TEletro &eletro);
+    // Frees *eletro (command 20 first) and sets it to null.
+    static void LiberaEletro(TEletro **eletro);
+    // What follows a failed attempt: true to try again (with `porta` and the state moved on).
+    struct EstadoTentativas;
+    bool TentaDeNovo(TEletro **eletro, EstadoTentativas &estado, QString &porta);
     void EstadoSemEletro();
     void Dispatch();
 

@@ -1,0 +1,66 @@
+#include "devices/TEletroUSB.h"
+#include "devices/TEletroTavrix.h"
+
+namespace {
+void Inicia(TEletro &u, TUnidadeProvisoria &p, int tipo)
+{
+    ++p.Construidos;
+    u.TipoEletro.store(tipo);
+    u.Erro.store(p.ErroNaConstrucao);
+}
+} // namespace
+
+TEletroUSB::TEletroUSB(int frequenciaRede, platform::timer::Clock *relogio)
+    : TEletroUSB(Provisoria(), 1, frequenciaRede, relogio)
+{
+}
+
+TEletroUSB::TEletroUSB(TUnidadeProvisoria &provisoria, int tipo, int frequenciaRede, platform::timer::Clock *relogio)
+    : TEletro(frequenciaRede, relogio), provisoria_(provisoria)
+{
+    Inicia(*this, provisoria_, tipo);
+}
+
+TEletroUSB::~TEletroUSB() { Termina(); }
+
+void TEletroUSB::Identifica()
+{
+    if (Erro.load() == ErroNenhum)
+        Erro.store(provisoria_.ErroNoHandShake);
+}
+
+TUnidadeProvisoria &TEletroUSB::Provisoria()
+{
+    static TUnidadeProvisoria p;
+    return p;
+}
+
+TEletroUSBR2::TEletroUSBR2(int frequenciaRede, platform::timer::Clock *relogio)
+    : TEletroUSB(Provisoria(), 2, frequenciaRede, relogio)
+{
+}
+
+TUnidadeProvisoria &TEletroUSBR2::Provisoria()
+{
+    static TUnidadeProvisoria p;
+    return p;
+}
+
+TEletroTavrix::TEletroTavrix(int frequenciaRede, platform::timer::Clock *relogio) : TEletro(frequenciaRede, relogio)
+{
+    Inicia(*this, Provisoria(), 4);
+}
+
+TEletroTavrix::~TEletroTavrix() { Termina(); }
+
+void TEletroTavrix::Identifica()
+{
+    if (Erro.load() == ErroNenhum)
+        Erro.store(Provisoria().ErroNoHandShake);
+}
+
+TUnidadeProvisoria &TEletroTavrix::Provisoria()
+{
+    static TUnidadeProvisoria p;
+    return p;
+}

@@ -1,5 +1,6 @@
 #include "monitor/TpJanelaMonitorECG.h"
 
+#include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
 #include "components/TNAXCalibradorMonitor.h"
@@ -154,6 +155,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 {
     // 1. The design.
     CriaControles();
+    CriaControlesAquisicao();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -740,7 +742,8 @@ void TpJanelaMonitorECG::FormActivate()
         if (SemEletro == 1) {
             EstadoSemEletro();
         } else {
-            // 25. (the traces, priorities and filters come with the unit's parts)
+            // 25. (the priorities come with the unit's parts)
+            CriaTracados();
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
                 pFrmSplashKinvex->AlteraProgresso(90, LoadStr(15718));

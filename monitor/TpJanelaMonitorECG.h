@@ -29,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -204,6 +205,41 @@ public:
     QFrame *pShapeStatusVentilometria = nullptr;
     QLabel *pAnimateCatraca = nullptr;
 
+    // ---- Acquisition start and stop, the live traces and the filters (AquisicaoDaJanela.cpp) ----
+    void IniciarAquisicao();
+    void PararAquisicao();
+    // One pending display point onto the traces (and, every 51st call of a Bluetooth unit, the
+    // battery gauges); false when the unit had none.
+    bool AtualizaTracados();
+    // The drain timer's tick: every point the unit has queued, in order, then one repaint of
+    // each trace panel drawn. Returns how many points were drawn.
+    int DrenaAmostrasTela();
+    void SuspendeAquisicao();
+    void pSpeedButtonMonitorClick();
+    void pSpeedButtonMonitorBarraSupClick();
+    void AplicaFiltroMuscular();
+    void AplicaFiltroRede();
+    void pCheckBoxFilMuscClick();
+    void pCheckBoxFiltroRedeClick();
+    void pCheckBoxFilMuscBarraSupClick();
+    void pCheckBoxFilRedeBarraSupClick();
+    void pMenuItemFiltroMuscularClick();
+    void pMenuItemFiltroRedeClick();
+    QToolButton *pSpeedButtonMonitor = nullptr, *pSpeedButtonMonitorBarraSup = nullptr;
+    QCheckBox *pCheckBoxFilMuscBarraSup = nullptr, *pCheckBoxFilRedeBarraSup = nullptr;
+    TNAXCGauge *pDSProgressBatteryLevel = nullptr, *pDSProgressBatteryLevelSup = nullptr;
+    QLabel *pLabelBluetoothBarraSuperior = nullptr, *pLabelBluetoothBarraLateral = nullptr;
+    QFrame *pPanelQualidadeSinalBarraLateral = nullptr, *pPanelQualidadeSinalBarraSuperior = nullptr;
+    QTimer *TimerTracados = nullptr; // the 16 ms drain of the display queue
+    int ContadorBateria = 0;         // the battery refresh counter
+    bool MeiaTaxaRitmo = false;      // the rhythm trace's half-rate toggle
+
+    // ---- The traces, the average panels and the pane layout (CanaisDaJanela.cpp) ----
+    // Start-up: the 13 traces and 14 average panels (with a unit open).
+    void CriaTracados();
+    platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,
+                                   *pPanelInferiorRitmo = nullptr;
+
     // The unit currently open (null: none). Set by the unit detection.
     TEletro *Eletro() const;
 
@@ -212,12 +248,15 @@ protected:
 
 private:
     void CriaControles();
+    void CriaControlesAquisicao();
     void EstadoSemEletro();
     void Dispatch();
 
     platform::timer::Clock &relogio_;
     platform::ui::WindowMessageHandlers *mensagens_ = nullptr;
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
+    std::array<std::unique_ptr<TCanalECG>, 13> tracados_;   // CanaisECG's owners
+    std::array<std::unique_ptr<TCanalPanel>, 14> medias_;   // CanaisMedia's owners
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

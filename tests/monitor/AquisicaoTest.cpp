@@ -1,0 +1,300 @@
+// The main window's live screen with a test unit: starting and stopping acquisition, the
+// display points reaching the traces in order and exactly once through the drain, which traces
+// move in each channel mode and speed, the monitoring buttons' confirmation, the battery gauges
+// and the filters kept equal in their four places.
+
+#include "components/TCanalECG.h"
+#include "components/TKinvex.h"
+#include "components/TNAXCGauge.h"
+#include "monitor/TpJanelaMonitorECG.h"
+#include "platform/timer/VirtualClock.h"
+#include "platform/ui/ModalResult.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/devices/BluetoothTeste.h"
+#include "tests/devices/EletroTeste.h"
+#include "tests/fixtures/EcgSintetico.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testedevices::TEletroTeste;
+
+template <typename Pred>
+bool Espera(Pred pred, std::chrono::milliseconds limite = 20s)
+{
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > fim)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::array<std::int16_t, 9> Conjunto(int v)
+{
+    std::array<std::int16_t, 9> c;
+    c.fill(std::int16_t(v));
+    return c;
+}
+
+class Aquisicao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TValoresProporcionaisAAmostragemTestHook::Descarta();
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        IRitmoOnLine::Registra(nullptr);
+        pFrmDialogoConfigGerais = &config;
+        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        // Not shown (the first activation would run the start-up): the trace areas get their
+        // sizes by hand.
+        janela->pPanelTracadoEsquerdo->resize(500, 600);
+        janela->pPanelTracadoDireito->resize(500, 600);
+        janela->pPanelInferiorRitmo->resize(1000, 150);
+    }
+    void TearDown() override
+    {
+        janela.reset();
+        delete pEletro;
+        pEletro = nullptr;
+        pFrmDialogoConfigGerais = nullptr;
+        TValoresProporcionaisAAmostragemTestHook::Descarta();
+    }
+    // The unit as the detection leaves it, and the traces of the start-up.
+    template <typename T>
+    T *Abre(T *eletro)
+    {
+        pEletro = eletro;
+        janela->SemEletro = 0;
+        janela->CriaTracados();
+        eletro->FiltroRede.store(false);
+        eletro->FiltroMuscular.store(false);
+        return eletro;
+    }
+    // A unit made without a display scale: one display point per sample.
+    template <typename T, typename... A>
+    static T *UmPontoPorAmostra(A &&...a)
+    {
+        TKinvex *k = std::exchange(pKinvex, nullptr);
+        T *e = new T(std::forward<A>(a)...);
+        pKinvex = k;
+        return e;
+    }
+    // Display points queued on the test thread (the unit's thread not running): the unit's
+    // first second shows nothing.
+    void Enfileira(TEletroTeste &e, int pontos, int valor = 0)
+    {
+        const int amostras = std::exchange(primeiroSegundo, 0) + pontos;
+        for (int n = 0; n < amostras; ++n)
+            e.Injeta(Conjunto(valor));
+        e.Entrega();
+    }
+    int primeiroSegundo = 600;
+    std::array<int, 13> Colunas() const
+    {
+        std::array<int, 13> c{};
+        for (int t = 0; t < 13; ++t)
+            c[std::size_t(t)] = janela->CanaisECG[std::size_t(t)]->Coluna;
+        return c;
+    }
+
+    platform::timer::VirtualClock relogio;
+    TpFrmDialogoConfigGerais config;
+    std::unique_ptr<TpJanelaMonitorECG> janela;
+};
+
+TEST_F(Aquisicao, ARampThroughTheTransportReachesTheTracesOnceAndInOrderEvenWithTheWindowBusy)
+{
+    auto *e = Abre(UmPontoPorAmostra<TEletroTeste>(true));
+    e->Periodo.store(1);
+    janela->IniciarAquisicao();
+    ASSERT_FALSE(e->Suspenso());
+    EXPECT_TRUE(janela->pSpeedButtonMonitor->isChecked());
+    EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    EXPECT_EQ(janela->pSpeedButtonMonitor->toolTip(), QStringLiteral("Parar ECG"));
+    EXPECT_TRUE(janela->pCheckBoxFilRedeBarraSup->isEnabled());
+
+    // 3 s of ramp after the blank first second and the filters' delay, with the window thread
+    // not draining at all: the queue keeps every point.
+    const int total = 600 + 260 + 1800;
+    for (int n = 0; n < total; ++n)
+        e->Transporte->Coloca(Conjunto(n % 4000));
+    ASSERT_TRUE(Espera([&] { return e->Transporte->Restantes() == 0; }));
+    std::vector<int> pontos;
+    ASSERT_TRUE(Espera([&] {
+        while (janela->AtualizaTracados())
+            pontos.push_back(janela->AmostraTela[6]);
+        return pontos.size() >= 1800;
+    }));
+    for (std::size_t k = 1; k < pontos.size(); ++k)
+        ASSERT_EQ((pontos[k] - pontos[k - 1] + 4000) % 4000, 1) << k;
+    EXPECT_GT(janela->CanaisECG[6]->Coluna, 0);
+
+    // Stop: paused, controls reset; a second stop while paused sends nothing.
+    janela->PararAquisicao();
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitor->isChecked());
+    EXPECT_EQ(janela->pSpeedButtonMonitorBarraSup->toolTip(), QStringLiteral("Iniciar ECG"));
+    EXPECT_FALSE(janela->pCheckBoxFilMusc->isEnabled());
+    EXPECT_EQ(janela->CanaisECG[6]->Coluna, 0);
+    const auto comandos = e->ComandosDaUnidade;
+    EXPECT_EQ(comandos.back(), 120);
+    janela->PararAquisicao();
+    EXPECT_EQ(e->ComandosDaUnidade, comandos);
+
+    // Deleting the unit with points queued and the drain running neither waits on the window
+    // nor leaves the drain a dangling unit.
+    janela->IniciarAquisicao();
+    for (int n = 0; n < 1200; ++n)
+        e->Transporte->Coloca(Conjunto(n));
+    ASSERT_TRUE(Espera([&] { return e->Transporte->Restantes() == 0; }));
+    pEletro = nullptr;
+    delete e;
+    EXPECT_EQ(janela->DrenaAmostrasTela(), 0);
+}
+
+TEST_F(Aquisicao, OnlyTheModesTracesMoveAndTheRhythmKeeps25mmPerSecond)
+{
+    struct Caso {
+        int canais;
+        bool v50;
+        std::vector<int> movem;
+    };
+    const Caso casos[] = {{13, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                          {12, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                          {3, false, {0, 1, 6, 12}},
+                          {3, true, {0, 1, 6, 12}}};
+    auto *e = Abre(UmPontoPorAmostra<TEletroTeste>(false));
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.canais << (caso.v50 ? " at 50" : " at 25"));
+        janela->NumeroCanais = caso.canais;
+        janela->Velocidade50 = caso.v50 ? 1 : 0;
+        for (TCanalECG *c : janela->CanaisECG)
+            c->Reinicia();
+        Enfileira(*e, 400);
+        EXPECT_EQ(janela->DrenaAmostrasTela(), 400);
+        const auto colunas = Colunas();
+        for (int t = 0; t < 13; ++t) {
+            const bool move = std::find(caso.movem.begin(), caso.movem.end(), t) != caso.movem.end();
+            EXPECT_EQ(colunas[std::size_t(t)] > 0, move) << "trace " << t;
+        }
+        // The rhythm trace takes every second point at 50 mm/s.
+        const int referencia = colunas[0];
+        if (caso.v50)
+            EXPECT_NEAR(colunas[12], referencia / 2, 1);
+        else
+            EXPECT_EQ(colunas[12], referencia);
+    }
+}
+
+TEST_F(Aquisicao, ReleasingAMonitoringButtonAsksAndNoKeepsAcquisitionRunning)
+{
+    auto *e = Abre(new TEletroTeste(true));
+    janela->IniciarAquisicao();
+    for (QToolButton *b : {janela->pSpeedButtonMonitor, janela->pSpeedButtonMonitorBarraSup}) {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(15695), platform::ui::mrNo);
+        b->click();
+        EXPECT_FALSE(e->Suspenso());
+        EXPECT_TRUE(janela->pSpeedButtonMonitor->isChecked());
+        EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    }
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(15695), platform::ui::mrYes);
+        janela->pSpeedButtonMonitorBarraSup->click();
+    }
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitor->isChecked());
+
+    // A unit in error is never started: the top bar's button goes up again; the details bar's
+    // clears the error and retries.
+    e->Erro.store(5);
+    janela->pSpeedButtonMonitorBarraSup->click();
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    janela->pSpeedButtonMonitor->click();
+    EXPECT_FALSE(e->Suspenso());
+    EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    janela->PararAquisicao();
+}
+
+TEST_F(Aquisicao, BatteryGaugesEvery51stPointWithColourAndHint)
+{
+    testebluetooth::RelogioConduzido conduzido;
+    auto *bt = Abre(new testebluetooth::TEletroBluetoothTeste(conduzido.relogio));
+    janela->EletroBluetooth = 1;
+    const std::pair<int, platform::canvas::TColor> casos[] = {
+        {10, platform::canvas::clRed}, {11, platform::canvas::clYellow}, {50, platform::canvas::clYellow},
+        {51, platform::canvas::clLime}};
+    bt->HorasBateria.store(2);
+    bt->MinutosBateria.store(15);
+    for (const auto &[nivel, cor] : casos) {
+        bt->NivelBateria.store(nivel);
+        for (int n = 0; n < 50; ++n)
+            janela->AtualizaTracados();
+        EXPECT_NE(janela->pDSProgressBatteryLevel->Progress(), nivel) << "not before the 51st call";
+        janela->AtualizaTracados();
+        for (TNAXCGauge *g : {janela->pDSProgressBatteryLevel, janela->pDSProgressBatteryLevelSup}) {
+            EXPECT_EQ(g->Progress(), nivel);
+            EXPECT_EQ(g->ForeColor(), cor) << nivel;
+            EXPECT_EQ(g->toolTip(), QString::fromUtf8("2 horas e 15 minutos para acabar a bateria, aproximadamente"));
+        }
+        janela->pDSProgressBatteryLevel->SetProgress(-1);
+    }
+    delete std::exchange(pEletro, nullptr); // before its clock
+}
+
+TEST_F(Aquisicao, EachFilterControlSetsTheOtherThreeTheUnitAndTheSettings)
+{
+    auto *e = Abre(new TEletroTeste(false));
+    struct Controles {
+        const char *nome;
+        QCheckBox *lateral, *superior;
+        QAction *menu;
+        QCheckBox *configuracao;
+        std::atomic<bool> *unidade;
+        bool *ajuste;
+    };
+    const Controles filtros[] = {
+        {"muscular", janela->pCheckBoxFilMusc, janela->pCheckBoxFilMuscBarraSup, janela->pMenuItemFiltroMuscular,
+         config.pCheckBoxFiltroMuscular, &e->FiltroMuscular, &config.FiltroMuscular},
+        {"rede", janela->pCheckBoxFiltroRede, janela->pCheckBoxFilRedeBarraSup, janela->pMenuItemFiltroRede,
+         config.pCheckBoxFiltroRede, &e->FiltroRede, &config.FiltroRede}};
+    for (const Controles &f : filtros) {
+        for (int origem = 0; origem < 3; ++origem) {
+            SCOPED_TRACE(testing::Message() << f.nome << " control " << origem);
+            const bool antes = f.lateral->isChecked();
+            config.ConfiguracaoModificada = false;
+            if (origem == 0)
+                f.lateral->click();
+            else if (origem == 1)
+                f.superior->click();
+            else
+                f.menu->trigger();
+            const bool v = !antes;
+            EXPECT_EQ(f.lateral->isChecked(), v);
+            EXPECT_EQ(f.superior->isChecked(), v);
+            EXPECT_EQ(f.menu->isChecked(), v);
+            EXPECT_EQ(f.configuracao->isChecked(), v);
+            EXPECT_EQ(f.unidade->load(), v);
+            EXPECT_EQ(*f.ajuste, v);
+            EXPECT_TRUE(config.ConfiguracaoModificada);
+        }
+    }
+}
+
+} // namespace

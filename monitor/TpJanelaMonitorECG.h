@@ -237,6 +237,18 @@ public:
     // ---- The traces, the average panels and the pane layout (CanaisDaJanela.cpp) ----
     // Start-up: the 13 traces and 14 average panels (with a unit open).
     void CriaTracados();
+    // Lays the live panes out for the central frame's size and the channel mode; a pass that
+    // finds the frame's height and the mode unchanged leaves the baselines.
+    void AjustaPaineis();
+    // The rows of one layout pass: the rhythm strip's height and the baselines of the 13 traces
+    // (-1: the trace is not shown in this mode). Integer division throughout.
+    struct GeometriaPaineis {
+        int alturaRitmo = 0;
+        std::array<int, 13> linhas{};
+    };
+    static GeometriaPaineis CalculaPaineis(int alturaQuadro, int alturaEsquerda, int modo);
+    // The layout memory of the previous pass.
+    int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
     platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,
                                    *pPanelInferiorRitmo = nullptr;
 

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,62 @@ TEST_F(Aquisicao, EachFilterControlSetsTheOtherThreeTheUnitAndTheSettings)
             EXPECT_TRUE(config.ConfiguracaoModificada);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Paineis, RhythmHeightAndBaselinesForEachModeWithIntegerDivision)
+{
+    struct Caso {
+        int quadro, esquerda, modo, ritmo;
+        std::array<int, 13> linhas;
+    };
+    const Caso casos[] = {
+        {100, 84, 12, 16, {7, 21, 35, 49, 63, 77, 7, 21, 35, 49, 63, 77, 10}},
+        {240, 200, 13, 40, {16, 48, 80, 112, 144, 176, 16, 48, 80, 112, 144, 176, 26}},
+        {100, 75, 3, 25, {12, 36, -1, -1, -1, -1, 60, -1, -1, -1, -1, -1, 16}},
+        {240, 180, 3, 60, {30, 90, -1, -1, -1, -1, 150, -1, -1, -1, -1, -1, 40}},
+    };
+    for (const Caso &c : casos) {
+        const auto g = TpJanelaMonitorECG::CalculaPaineis(c.quadro, c.esquerda, c.modo);
+        EXPECT_EQ(g.alturaRitmo, c.ritmo) << c.quadro << " in mode " << c.modo;
+        EXPECT_EQ(g.linhas, c.linhas) << c.quadro << " in mode " << c.modo;
+    }
+}
+
+TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
+{
+    config.NumeroCanalRitmo3Derivacoes = 6;
+    config.NumeroCanalFCMedia3Derivacoes = 0;
+    auto *e = Abre(new TEletroTeste(false));
+    janela->pPanelEsquerdoNoteBook->show();
+    janela->pNotebookEsquerdo->setCurrentIndex(1);
+    janela->ConfiguraCanais(3);
+    EXPECT_EQ(janela->NumeroCanais, 3);
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 3);
+    EXPECT_TRUE(janela->pPanelDireitoCanais->isHidden());
+    EXPECT_EQ(janela->CanaisECG[6]->PegaPainel(), janela->pPanelTracadoEsquerdo);
+    EXPECT_EQ(janela->CanaisECG[12]->Derivacao, 6);
+    EXPECT_EQ(e->CanalFC.load(), 0);
+    EXPECT_EQ(e->NumeroCanais.load(), 3);
+    EXPECT_FALSE(janela->pToolbarButtonMedidas->isEnabled());
+    const int linha6 = janela->CanaisECG[6]->LinhaDeBase;
+    EXPECT_EQ(linha6, 5 * (janela->pPanelTracadoEsquerdo->height() / 6));
+
+    // A change of width only leaves the baselines; a change of mode redoes them.
+    janela->CanaisECG[0]->AlteraLinhaDeBase(-5);
+    janela->centralWidget()->resize(janela->centralWidget()->width() + 40, janela->centralWidget()->height());
+    janela->AjustaPaineis();
+    EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, -5);
+
+    janela->ConfiguraCanais(13);
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 1);
+    EXPECT_EQ(janela->CanaisECG[6]->PegaPainel(), janela->pPanelTracadoDireito);
+    EXPECT_EQ(janela->CanaisECG[12]->Derivacao, 12);
+    EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, janela->pPanelTracadoEsquerdo->height() / 12);
+    EXPECT_TRUE(janela->pToolbarButtonMedidas->isEnabled());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "components/TCanalECG.h"
 #include "devices/TEletro.h"
 #include "platform/canvas/TCanvasPanel.h"
+#include "records/DataModuleKinvexFirebird.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
 #include <QAction>
@@ -158,4 +159,44 @@ void TpJanelaMonitorECG::ConfiguraCanais(int modo)
         if (!pEletro->Suspenso())
             DesenhaMedias();
     }
+}
+
+TpJanelaMonitorECG::NomesDaTela TpJanelaMonitorECG::NomesSemExame(int modo, int canalRitmo,
+                                                                  const std::array<QString, 13> &nomes13,
+                                                                  const std::array<QString, 3> &nomes3)
+{
+    NomesDaTela n;
+    const int ritmo = canalRitmo >= 0 && canalRitmo <= 12 ? canalRitmo : 1;
+    if (modo == 3) {
+        for (int k = 0; k < 3; ++k)
+            n.nomes[std::size_t(k)] = nomes3[std::size_t(k)];
+        n.ritmo = ritmo == 6 ? nomes3[2] : nomes13[std::size_t(ritmo)];
+    } else {
+        n.nomes = nomes13;
+        n.ritmo = modo == 12 ? nomes13[std::size_t(ritmo)] : nomes13[12];
+    }
+    return n;
+}
+
+void TpJanelaMonitorECG::AplicaNomesCanais()
+{
+    // The names of an open exam come with the exam's records; until then the screen shows the
+    // settings' names.
+    if (pFrmDialogoConfigGerais == nullptr || EstadoExame != 0)
+        return;
+    const NomesDaTela n = NomesSemExame(NumeroCanais, CanalTendenciaST, pFrmDialogoConfigGerais->NomeCanal13Derivacoes,
+                                        pFrmDialogoConfigGerais->NomeCanal3Derivacoes);
+    if (pDataModuleKinvexFirebird != nullptr)
+        pDataModuleKinvexFirebird->NomesCanais = n.nomes;
+    NomeCanalRitmo = n.ritmo;
+    if (pEletro == nullptr || SemEletro != 0 || CanaisECG[0] == nullptr)
+        return;
+    const auto latim = [](const QString &s) { return s.toLatin1().toStdString(); };
+    CanaisECG[0]->AlteraRotulo(latim(n.nomes[0]));
+    CanaisECG[1]->AlteraRotulo(latim(n.nomes[1]));
+    CanaisECG[6]->AlteraRotulo(latim(n.nomes[NumeroCanais == 3 ? 2 : 6]));
+    if (NumeroCanais != 3)
+        for (int t : {2, 3, 4, 5, 7, 8, 9, 10, 11})
+            CanaisECG[std::size_t(t)]->AlteraRotulo(latim(n.nomes[std::size_t(t)]));
+    CanaisECG[12]->AlteraRotulo(latim(n.ritmo));
 }

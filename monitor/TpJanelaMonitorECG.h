@@ -247,6 +247,15 @@ public:
         std::array<int, 13> linhas{};
     };
     static GeometriaPaineis CalculaPaineis(int alturaQuadro, int alturaEsquerda, int modo);
+    // The 13 screen names and the rhythm-lead name of a mode without an exam open, from the
+    // settings' 13 and 3 names.
+    struct NomesDaTela {
+        std::array<QString, 13> nomes;
+        QString ritmo;
+    };
+    static NomesDaTela NomesSemExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
+                                     const std::array<QString, 3> &nomes3);
+    QString NomeCanalRitmo; // the rhythm-lead name the screen shows
     // The layout memory of the previous pass.
     int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
     platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,

@@ -355,3 +355,27 @@ TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NomesDaTela, WithoutAnExamEachModeTakesTheSettingsNames)
+{
+    std::array<QString, 13> n13;
+    for (int k = 0; k < 13; ++k)
+        n13[std::size_t(k)] = QStringLiteral("L%1").arg(k);
+    const std::array<QString, 3> n3{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    struct Caso {
+        int modo, ritmo;
+        const char *nome0, *nome3, *nomeRitmo;
+    };
+    const Caso casos[] = {{13, 1, "L0", "L3", "L12"}, {12, 4, "L0", "L3", "L4"},
+                          {3, 6, "A", "", "C"},       {3, 1, "A", "", "L1"}};
+    for (const Caso &c : casos) {
+        const auto n = TpJanelaMonitorECG::NomesSemExame(c.modo, c.ritmo, n13, n3);
+        EXPECT_EQ(n.nomes[0], QString::fromLatin1(c.nome0)) << c.modo;
+        EXPECT_EQ(n.nomes[3], QString::fromLatin1(c.nome3)) << c.modo;
+        EXPECT_EQ(n.ritmo, QString::fromLatin1(c.nomeRitmo)) << c.modo << " rhythm lead " << c.ritmo;
+    }
+}
+
+} // namespace

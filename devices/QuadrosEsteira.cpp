@@ -67,4 +67,42 @@ std::array<std::uint8_t, 4> DigitosCortados(float valor)
 
 TQuadro QuadroB6(std::uint8_t comando, float valor) { return ComDigitos(comando, DigitosCortados(valor)); }
 
+int CodigoVelocidadeC3(float kmh)
+{
+    if (kmh == 0)
+        return 0;
+    const double v = std::min(double(kmh), 21.0);
+    return std::clamp(int(std::trunc((v - 1.5) * 10 + 1 + 0.5)), 0, 255);
+}
+
+int CodigoInclinacaoC3(float grau)
+{
+    const double g = std::clamp(double(grau), 0.0, 26.0);
+    const int n = int(std::trunc(g));
+    const double fracao = g - n;
+    if (g <= 25)
+        return fracao <= 0.49 ? n : 26 + n;
+    return fracao > 0.49 ? 51 : 52;
+}
+
+double InclinacaoDoCodigoC3(int codigo)
+{
+    if (codigo < 0 || codigo > 52)
+        return -1;
+    if (codigo <= 25)
+        return codigo;
+    if (codigo == 52)
+        return 26;
+    return codigo - 26 + 0.5;
+}
+
+TQuadro QuadroC3(std::uint8_t letra, std::uint8_t valor) { return {InicioC, letra, valor}; }
+
+int ValorC4(float valor) { return std::clamp(int(std::trunc(double(valor) * 10 + 0.5)), 0, 0xFFFF); }
+
+TQuadro QuadroC4(std::uint8_t letra, int valor)
+{
+    return {InicioC, letra, std::uint8_t(valor >> 8 & 0xFF), std::uint8_t(valor & 0xFF)};
+}
+
 } // namespace esteira

@@ -1,5 +1,5 @@
 #pragma once
-// The frames of the treadmill families A and B, byte by byte: what the driver writes and what
+// The frames of the treadmill families A, B and C, byte by byte: what the driver writes and what
 // the simulator decodes. Any thread; pure functions, results owned by the caller. No widgets.
 
 #include <array>
@@ -45,5 +45,31 @@ TQuadro QuadroB6(std::uint8_t comando, float valor);
 std::array<std::uint8_t, 4> QuatroDigitos(int valor);
 // The value of four ASCII digits; -1 when one is not a digit.
 int ValorDigitos(const std::uint8_t *digitos);
+
+// Family C: STX, a letter, the value (model 7: one byte; model 10: two, big-endian).
+inline constexpr std::uint8_t InicioC = 0x02;
+inline constexpr std::uint8_t VelocidadeC = 'Q';
+inline constexpr std::uint8_t InclinacaoC = 'R';
+inline constexpr std::uint8_t ResetC = 'T';        // stop and reset; model 10: status request
+inline constexpr std::uint8_t LubrificaC = 'L';    // model 10: start a lubrication cycle
+inline constexpr std::uint8_t ReservatorioC = 'l'; // model 10: the silicone reservoir refilled
+inline constexpr std::uint8_t AckC = 0x06;
+inline constexpr std::uint8_t NakC = 0x15;
+inline constexpr std::uint8_t SiliconeBaixoC = 0x10; // status bit of a 'T' reply
+inline constexpr int TamanhoRespostaC4 = 5;          // a model-10 reply is complete here
+
+// Model 7 speed code: 0 for 0 km/h, else truncation of ((min(v, 21) - 1.5) x 10 + 1.5), so
+// 1.5 km/h is 1 and each unit 0.1 km/h.
+int CodigoVelocidadeC3(float kmh);
+// Model 7 grade code (grade limited to 0..26, n its whole part, f the fraction): up to 25 %,
+// n when f <= 0.49, else 26 + n; above 25 %, 51 when f > 0.49, else 52.
+int CodigoInclinacaoC3(float grau);
+// The grade a model-7 code stands for (the treadmill's side): 0..25 whole, 26..51 the half
+// above code - 26, 52 is 26 %; -1 outside.
+double InclinacaoDoCodigoC3(int codigo);
+TQuadro QuadroC3(std::uint8_t letra, std::uint8_t valor);
+// Model 10 value: truncation of (v x 10 + 0.5), kept within 16 bits.
+int ValorC4(float valor);
+TQuadro QuadroC4(std::uint8_t letra, int valor);
 
 } // namespace esteira

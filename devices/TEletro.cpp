@@ -5,6 +5,7 @@
 #include "devices/TArquivoRR.h"
 #include "devices/TBeep.h"
 #include "devices/TCommEletro.h"
+#include "platform/system/Prioridades.h"
 #include "platform/text/Cp1252.h"
 #include "platform/timer/Clock.h"
 #include "platform/timer/ClockWait.h"
@@ -233,6 +234,10 @@ void TEletro::Execute()
 {
     std::unique_lock<std::mutex> trava(Controle);
     while (!Terminar.load()) {
+        if (const int prioridade = Prioridade.load(); prioridade != PrioridadeAplicada) {
+            PrioridadeAplicada = prioridade;
+            platform::system::AplicaPrioridadeDoTracado(prioridade);
+        }
         if (PausaPedida) {
             Pausado = true;
             SinalControle.notify_all();

@@ -125,6 +125,9 @@ public:
     void DesligaBeep() { BeepLigado.store(false); }
     std::string GetNumeroSerie() const;
     std::string GetVersaoFirmware() const;
+    // Any thread. The acquisition thread's priority setting (PrioridadeTracado; 0 leaves the
+    // thread as it is), applied by the thread to itself when it starts and when it changes.
+    void SetPrioridade(int prioridadeTracado) { Prioridade.store(prioridadeTracado); }
     void SetModoST(int v) { ModoST.store(v); }
     int GetModoST() const { return ModoST.load(); }
     void SetPontoIsoeletrico(int v) { PontoIsoeletrico.store(v); }
@@ -330,6 +333,8 @@ private:
     } Captura;
 
     // Thread control.
+    std::atomic<int> Prioridade{0};
+    int PrioridadeAplicada = 0; // acquisition thread only
     std::thread Thread;
     mutable std::mutex Controle;
     std::condition_variable SinalControle;

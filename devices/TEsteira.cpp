@@ -43,6 +43,7 @@ TEsteira::TEsteira(QObject *AOwner, platform::timer::Clock *clock)
 
 TEsteira::~TEsteira()
 {
+    ++JanelaBloqueada;
     {
         std::lock_guard lock(Trava);
         FTimerAcionado = false;
@@ -94,8 +95,15 @@ esteira::TFamilia TEsteira::Familia() const
 
 void TEsteira::LigaTimerComando(bool ligado)
 {
-    if (TimerComando)
-        TimerComando->AjustarFbHabilitado(ligado);
+    if (!TimerComando)
+        return;
+    // A stop waits for a running tick.
+    const bool bloqueia = !ligado && NaThreadDaJanela();
+    if (bloqueia)
+        ++JanelaBloqueada;
+    TimerComando->AjustarFbHabilitado(ligado);
+    if (bloqueia)
+        --JanelaBloqueada;
 }
 
 bool TEsteira::TimerComandoLigado() const { return TimerComando && TimerComando->Habilitado(); }
@@ -106,7 +114,7 @@ void TEsteira::CriaTimers(const esteira::TModeloEsteira &linha)
         TimerComando = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *) { TickComando(); },
                                                    linha.PeriodoComando, relogio_);
     if (linha.PeriodoResposta > 0)
-        TimerResposta = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *) { TickResposta(); },
+        TimerResposta = std::make_unique<TNaxTimer>(nullptr, [this](TNaxTimer *t) { TickResposta(t); },
                                                     linha.PeriodoResposta, relogio_);
 }
 
@@ -121,11 +129,11 @@ void TEsteira::TickComando()
     }
 }
 
-void TEsteira::TickResposta()
+void TEsteira::TickResposta(TNaxTimer *timer)
 {
     switch (Familia()) {
-    case esteira::TFamilia::D: TickRespostaD(); break;
-    case esteira::TFamilia::E: TickRespostaE(); break;
+    case esteira::TFamilia::D: TickRespostaD(timer); break;
+    case esteira::TFamilia::E: TickRespostaE(timer); break;
     default: break;
     }
 }
@@ -134,6 +142,13 @@ void TEsteira::RecebeBytes(int quantidade)
 {
     if (!FPorta || quantidade <= 0)
         return;
+    // Counted from before the read, so a reply wait on the timer thread sees the bytes as
+    // pending until the family's parser has taken them.
+    ++Recebendo;
+    struct Fim {
+        std::atomic<int> &n;
+        ~Fim() { --n; }
+    } fim{Recebendo};
     std::vector<std::uint8_t> dados(static_cast<std::size_t>(quantidade));
     const int n = FPorta->ReadBuf(dados.data(), quantidade);
     if (n <= 0)
@@ -175,8 +190,10 @@ int TEsteira::SelecionaModelo(int modelo)
     // The old timers end before the model changes, so no tick runs one model's work on the
     // other's state.
     const bool estavaAcionado = TimerComandoLigado();
+    ++JanelaBloqueada;
     TimerComando.reset();
     TimerResposta.reset();
+    --JanelaBloqueada;
 
     const bool aberta = PortaAberta();
     {
@@ -192,8 +209,16 @@ int TEsteira::SelecionaModelo(int modelo)
         }
         if (linha.Familia == esteira::TFamilia::D)
             EnderecoD = 2;
-        if (linha.Familia == esteira::TFamilia::D || linha.Familia == esteira::TFamilia::E)
+        if (linha.Familia == esteira::TFamilia::D || linha.Familia == esteira::TFamilia::E) {
             AguardandoResposta = false;
+            // No frame of the previous model stays pending or queued.
+            Pendente = false;
+            Tentativas = 0;
+            ParserAtivo = false;
+            RespostaDE.clear();
+            FilaComandos.clear();
+            FilaComandosKR320.clear();
+        }
     }
     if (aberta)
         FPorta->Close();
@@ -214,7 +239,7 @@ int TEsteira::SelecionaModelo(int modelo)
             return;
         switch (linha.Familia) {
         case esteira::TFamilia::D: PartidaD(true); break;
-        case esteira::TFamilia::E: PartidaE(); break;
+        case esteira::TFamilia::E: ResetaE(); break; // the stop frame
         default: LigaTimerComando(true); break;
         }
     };
@@ -254,6 +279,10 @@ bool TEsteira::Inicializa()
         FPorta->Open();
     } catch (const EVaCommError &) {
         return false;
+    }
+    {
+        std::lock_guard lock(Trava);
+        PortaDescartada = false;
     }
     if (FPorta->Active()) {
         const bool ok = Reseta();

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -123,6 +124,12 @@ public:
 
     // Window thread. The port, owned by the driver (for the owner's checks and tests).
     const platform::serial::TVaComm *Porta() const { return FPorta; }
+    // Tests only, any thread: forgets the model-10 speed and grade last logged by the ticks
+    // (one pair for the whole program).
+    static void EsqueceValoresRegistradosC4();
+    // Tests only, window thread: drops the port object as a failed purge does.
+    void DescartaPortaParaTeste();
+
     // Any thread. The clock of the timers and waits.
     platform::timer::Clock &Relogio() const { return relogio_; }
 
@@ -136,7 +143,7 @@ private:
     // refused wait returns Refused), a plain polling wait on the clock elsewhere.
     platform::timer::WaitResult Espera(const std::function<bool()> &condicao, int ms);
     void TickComando();
-    void TickResposta();
+    void TickResposta(TNaxTimer *timer);
     void RecebeBytes(int quantidade);
     void CriaTimers(const esteira::TModeloEsteira &linha);
     // Switches the command timer on or off; nothing when the model has none.
@@ -164,6 +171,19 @@ private:
                          const std::function<bool()> &continuar = {});
 
     // --- family C (TEsteiraFamiliaC.cpp) ---
+    // A wait for a reply: on the window thread with messages (Espera); elsewhere a polling
+    // wait whose time-out does not run out while received bytes wait for the window thread's
+    // receive handler (for at most a bounded stretch of real time, in case that thread is
+    // itself waiting for this one).
+    platform::timer::WaitResult EsperaResposta(const std::function<bool()> &condicao, int ms);
+    bool EntradaPendente() const;
+    // Model 7: one exchange (write, wait up to 500 ms for any byte).
+    void TrocaC3(std::uint8_t letra, std::uint8_t valor);
+    // Model 10: the port check (0, 1 device not usable, 2 no port object or purge failure),
+    // the link-lost report, one exchange (0, 1, 2 or 4 NAK).
+    int VerificaPortaC4();
+    void PerdeLigacaoC4(int resultado);
+    int TrocaC4(std::uint8_t letra, int valor);
     void TickC3();
     void ParaC3();
     void RecebeC3(const std::uint8_t *dados, int n);
@@ -176,18 +196,33 @@ private:
     void RecebeC4(const std::uint8_t *dados, int n);
 
     // --- families D and E (TEsteiraFamiliasDE.cpp) ---
+    // Window thread: the requests.
     void VelocidadeD(float kmh);
     void InclinacaoD(float grau);
     void PartidaD(bool ligar);
     void ResetaD();
-    void TickRespostaD();
-    void RecebeD(const std::uint8_t *dados, int n);
     void VelocidadeE(float kmh);
     void InclinacaoE(float grau);
     void PartidaE();
     void ResetaE();
-    void TickRespostaE();
+    // Timer thread: the reply timer's tick (`timer` is the reply timer).
+    void TickRespostaD(TNaxTimer *timer);
+    void TickRespostaE(TNaxTimer *timer);
+    // Window thread: the received bytes.
+    void RecebeD(const std::uint8_t *dados, int n);
     void RecebeE(const std::uint8_t *dados, int n);
+    // With TravaTroca held: one request, queued behind the pending frame or sent; false when
+    // it sent and queued nothing (a model-8 grade at speed 0). `daFila`: run from the queue.
+    bool PedidoD(const Comando &c);
+    bool PedidoE(const KR320_Comando &c, bool daFila);
+    // With TravaTroca held, window thread: the frame becomes the pending one and goes out; the
+    // reply timer runs.
+    void EnviaDE(const std::vector<std::uint8_t> &quadro);
+    // Window thread, TravaTroca not held: the pending frame was answered; the timer stops and
+    // the queue runs until a command goes out.
+    void ConcluiDE();
+    // The tick of both families: resend, or drop at the third tick.
+    void ReenviaOuDescartaDE(TNaxTimer *timer);
 
     std::unique_ptr<platform::timer::Clock> relogioProprio_;
     platform::timer::Clock &relogio_;
@@ -237,9 +272,20 @@ private:
     // The exchange state (awaiting a reply) and the last reply code.
     bool AguardandoResposta = false;
     std::uint8_t CodigoResposta = 0;
-    // Model 10: the reply buffer.
+    // Model 7: how many chunks came (an exchange ends at the next one).
+    std::uint64_t BlocosRecebidosC3 = 0;
+    // Model 10: the reply buffer; whether this reply's overflow was logged.
     std::array<std::uint8_t, 1000> BufferResposta{};
     int TamanhoResposta = 0;
+    bool ExcessoRegistrado = false;
+    // Model 10: the port object was dropped after its buffers could not be purged; the
+    // exchanges find no port until Inicializa opens it again.
+    bool PortaDescartada = false;
+    // The receive handler is running (window thread); read by the timer thread's waits.
+    std::atomic<int> Recebendo{0};
+    // The window thread is blocked waiting for a tick (a timer stop, the destructor): it takes
+    // no bytes meanwhile, so a reply wait of that tick must not wait for it to.
+    std::atomic<int> JanelaBloqueada{0};
     // Families D and E: the address byte, the pending frame, retries and the command queues.
     std::uint8_t EnderecoD = 2;
     std::vector<std::uint8_t> QuadroPendente;
@@ -247,4 +293,12 @@ private:
     bool Pendente = false;
     std::deque<Comando> FilaComandos;
     std::deque<KR320_Comando> FilaComandosKR320;
+    // Families D and E: the reply parser (idle, or collecting into RespostaDE).
+    bool ParserAtivo = false;
+    std::vector<std::uint8_t> RespostaDE;
+    // Families D and E: held (outside Trava) from the check of the pending frame to its write,
+    // by the requests and replies of the window thread and by the reply timer's tick, so a
+    // resend never follows the reply that completed its frame. Never held across a timer stop
+    // made outside the tick.
+    std::mutex TravaTroca;
 };

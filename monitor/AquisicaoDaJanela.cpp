@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <span>
@@ -40,16 +39,6 @@ constexpr int TipoEletroUSB = 1;
 constexpr int TipoEletroUSBR2 = 2;
 constexpr cv::TColor Verde = 32768;
 constexpr int IntervaloDrenagemMs = 16;
-
-QToolButton *BotaoMonitor(QWidget *pai, const char *nome)
-{
-    auto *b = new QToolButton(pai);
-    b->setObjectName(nome);
-    b->setText(QString::fromUtf8("Monitorização"));
-    b->setCheckable(true);
-    b->setToolTip(LoadStr(15700));
-    return b;
-}
 
 TNAXCGauge *Bateria(QWidget *pai, const char *nome)
 {
@@ -92,20 +81,14 @@ void TpJanelaMonitorECG::CriaControlesAquisicao()
         v->insertWidget(v->count() - 1, pPanelInferiorRitmo);
 
     auto *lateral = pPanelBarraDeDetalhes->layout();
-    pSpeedButtonMonitor = BotaoMonitor(pPanelBarraDeDetalhes, "pSpeedButtonMonitor");
     pDSProgressBatteryLevel = Bateria(pPanelBarraDeDetalhes, "pDSProgressBatteryLevel");
     pLabelBluetoothBarraLateral = new QLabel(pPanelBarraDeDetalhes);
     pLabelBluetoothBarraLateral->setObjectName("pLabelBluetoothBarraLateral");
     pLabelBluetoothBarraLateral->hide();
-    pPanelQualidadeSinalBarraLateral = new QFrame(pPanelBarraDeDetalhes);
-    pPanelQualidadeSinalBarraLateral->setObjectName("pPanelQualidadeSinalBarraLateral");
-    pPanelQualidadeSinalBarraLateral->setFixedSize(14, 14);
-    for (QWidget *w : std::initializer_list<QWidget *>{pSpeedButtonMonitor, pDSProgressBatteryLevel,
-                                                       pLabelBluetoothBarraLateral, pPanelQualidadeSinalBarraLateral})
-        lateral->addWidget(w);
+    lateral->addWidget(pDSProgressBatteryLevel);
+    lateral->addWidget(pLabelBluetoothBarraLateral);
 
     auto *superior = pPanelBarraFCSuperior->layout();
-    pSpeedButtonMonitorBarraSup = BotaoMonitor(pPanelBarraFCSuperior, "pSpeedButtonMonitorBarraSup");
     pDSProgressBatteryLevelSup = Bateria(pPanelBarraFCSuperior, "pDSProgressBatteryLevelSup");
     pCheckBoxFilMuscBarraSup = new QCheckBox("Filtro muscular", pPanelBarraFCSuperior);
     pCheckBoxFilMuscBarraSup->setObjectName("pCheckBoxFilMuscBarraSup");
@@ -114,13 +97,12 @@ void TpJanelaMonitorECG::CriaControlesAquisicao()
     pLabelBluetoothBarraSuperior = new QLabel(pPanelBarraFCSuperior);
     pLabelBluetoothBarraSuperior->setObjectName("pLabelBluetoothBarraSuperior");
     pLabelBluetoothBarraSuperior->hide();
-    pPanelQualidadeSinalBarraSuperior = new QFrame(pPanelBarraFCSuperior);
-    pPanelQualidadeSinalBarraSuperior->setObjectName("pPanelQualidadeSinalBarraSuperior");
-    pPanelQualidadeSinalBarraSuperior->setFixedSize(14, 14);
-    for (QWidget *w : std::initializer_list<QWidget *>{pSpeedButtonMonitorBarraSup, pDSProgressBatteryLevelSup,
-                                                       pCheckBoxFilMuscBarraSup, pCheckBoxFilRedeBarraSup,
-                                                       pLabelBluetoothBarraSuperior, pPanelQualidadeSinalBarraSuperior})
+    for (QWidget *w : std::initializer_list<QWidget *>{pDSProgressBatteryLevelSup, pCheckBoxFilMuscBarraSup,
+                                                       pCheckBoxFilRedeBarraSup, pLabelBluetoothBarraSuperior})
         superior->addWidget(w);
+    for (QToolButton *b : {pSpeedButtonMonitor, pSpeedButtonMonitorBarraSup}) {
+        b->setToolTip(LoadStr(15700));
+    }
 
     pSpeedButtonBase->setCheckable(true);
     pMenuItemFiltroMuscular->setCheckable(true);
@@ -245,7 +227,7 @@ void TpJanelaMonitorECG::IniciarAquisicao()
     pSpeedButtonBase->setChecked(eletro->ModoBase.load());
     // 10. (the watchdog comes with its own part)
     // 11. Minutes since midnight, which the inactivity stop compares with the clock.
-    eletro->MinutoAtividade.store(QTime::currentTime().msecsSinceStartOfDay() / 60000);
+    eletro->MinutoAtividade.store(MinutosDoDia());
 }
 
 void TpJanelaMonitorECG::PararAquisicao()
@@ -282,9 +264,10 @@ void TpJanelaMonitorECG::PararAquisicao()
     pPanelSATBarraSuperior->hide();
     // 7.
     const bool r2 = eletro->TipoEletro.load() == TipoEletroUSBR2;
-    for (QFrame *q : {pPanelQualidadeSinalBarraLateral, pPanelQualidadeSinalBarraSuperior}) {
+    for (cv::TCanvasPanel *q : {pPanelQualidadeSinalBarraLateral, pPanelQualidadeSinalBarraSuperior}) {
         q->setVisible(!r2);
-        q->setStyleSheet(r2 ? QString() : QStringLiteral("background: #008000"));
+        if (!r2)
+            q->SetColor(Verde);
     }
     // 8.
     for (cv::TCanvasPanel *p : {PanelMA, PanelBD, PanelBE, PanelPE, PanelPD})

@@ -4,6 +4,8 @@
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
+#include "platform/system/Prioridades.h"
+#include "platform/system/SinaisDeTermino.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TErgometria.h"
@@ -16,6 +18,7 @@
 #include "settings/TpFrmRecuperacao.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -28,16 +31,50 @@ std::function<void()> &GatilhoDaEntrada()
 }
 
 namespace {
+// An end request by signal: on the close box's path once the window runs, questions included;
+// at once otherwise (the start-up, the first-start messages), and at once again for a second
+// request while the first is still being answered. Ending at once closes the database first:
+// what is stored stays as it is; an open exam's unsaved changes are lost as in a power cut.
+class PedidoDeTermino {
+public:
+    void Recebe(int sinal)
+    {
+        TpJanelaMonitorECG *janela = pJanelaMonitorECG;
+        if (!pendente_ && janela != nullptr && janela->ArranqueConcluido() && janela->isVisible()) {
+            pendente_ = true;
+            QTimer::singleShot(0, janela, [this, janela] {
+                janela->close();
+                // Refused (the user answered a question so): the next request starts again.
+                if (janela->isVisible())
+                    pendente_ = false;
+            });
+            return;
+        }
+        if (pDataModuleKinvexFirebird != nullptr) {
+            try {
+                pDataModuleKinvexFirebird->pDatabaseKinvex.Close();
+            } catch (...) {
+            }
+        }
+        platform::ui::EndProcess(128 + sinal);
+    }
+
+private:
+    bool pendente_ = false;
+};
+
 // Makes a long-lived form into its global; the main window owns it.
 template <class T> void Cria(T *&global, QWidget *owner) { global = new T(owner); }
 } // namespace
 
-int ExecutaKinvex(platform::timer::Clock &relogio)
+int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
 {
     // 1.
     // Only the name: a display name would be appended by Qt to every window's title ("Atenção —
     // Kinvex"), and the boxes' captions are the system's own.
     QApplication::setApplicationName("Kinvex");
+    PedidoDeTermino pedido;
+    platform::system::SinaisDeTermino sinais([&pedido](int sinal) { pedido.Recebe(sinal); });
 
     // 2. Without it, no log and no window: say why and end.
     std::unique_ptr<TpDataModuleKinvexFirebird> dataModule;
@@ -85,7 +122,9 @@ int ExecutaKinvex(platform::timer::Clock &relogio)
         janela->FormCreate();
         if (GatilhoDaEntrada())
             GatilhoDaEntrada()();
-        // 5. (pinning to the first processor comes with the system module)
+        // 5. Every thread on the first processor (later threads inherit it).
+        if (fixaNoProcessador0)
+            platform::system::FixaNoProcessador0();
         // 6.
         janela->show();
         codigo = QApplication::exec();

@@ -16,7 +16,9 @@ inline constexpr int CodigoSemBaseDeDados = 1;     // the data module could not 
 inline constexpr int CodigoFalhaNoArranque = 4;    // an exception escaped the entry or the start-up
 
 // Runs the workstation on `relogio` (the steady clock in the program) and returns its exit code.
-int ExecutaKinvex(platform::timer::Clock &relogio);
+// The program pins the process to the first processor before the loop; a test process leaves
+// itself as it is (fixaNoProcessador0 false).
+int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0 = true);
 
 // Tests: called after the main window is made, before the loop (null: none); may throw.
 std::function<void()> &GatilhoDaEntrada();

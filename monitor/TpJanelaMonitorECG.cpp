@@ -8,11 +8,16 @@
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
+#include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
+#include "devices/TEsteira.h"
+#include "devices/IJanelaWatchDog.h"
 #include "devices/TTango.h"
+#include "devices/TWatchDog.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/paths/Paths.h"
+#include "platform/system/Prioridades.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
@@ -24,6 +29,7 @@
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
+#include "settings/IMonitorRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
 #include <QAction>
@@ -36,6 +42,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QTime>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -132,6 +141,76 @@ void CorDoMedidor(TNAXCGauge *g, int frequencia, bool submaximo)
         g->setProperty("CorDoTexto", submaximo ? platform::canvas::clBlack : platform::canvas::clWhite);
     }
 }
+// What the ramp dialogs use of the window: its members and ergometer objects. The cadence is
+// the member Inclinacao.
+class MonitorRampaDaJanela final : public IMonitorRampa {
+public:
+    explicit MonitorRampaDaJanela(TpJanelaMonitorECG &janela) : j_(janela) {}
+    void CalculaVO2MaxPrevisto() override {} // the exam's part fills VO2MaxPrevisto
+    float VO2MaxPrevisto() const override { return j_.VO2MaxPrevisto; }
+    void SetTempoCronoEstagios(int segundos) override { j_.TempoCronoEstagios = segundos; }
+    bool GetCronometroPausado() const override { return j_.CronometroPausado != 0; }
+    void SetCronometroPausado(bool pausado) override { j_.CronometroPausado = pausado ? 1 : 0; }
+    bool TimerCronometroHabilitado() const override
+    {
+        return j_.TimerCronometro != nullptr && j_.TimerCronometro->Habilitado();
+    }
+    void HabilitaTimerCronometro() override
+    {
+        if (j_.TimerCronometro != nullptr)
+            j_.TimerCronometro->Habilitar();
+    }
+    // The stage clock comes with its own part.
+    bool TimerCronoEstagiosHabilitado() const override { return false; }
+    void HabilitaTimerCronoEstagios() override {}
+    std::optional<TEsteiraRampa> Esteira() const override
+    {
+        if (j_.Esteira == nullptr)
+            return std::nullopt;
+        return TEsteiraRampa{j_.VelocidadeAlvo, j_.Esteira->VelocidadeAtual(), j_.InclinacaoAlvo};
+    }
+    std::optional<TCicloergometroRampa> Cicloergometro() const override
+    {
+        if (j_.Cicloergometro == nullptr)
+            return std::nullopt;
+        const TCicloergometro &c = *j_.Cicloergometro;
+        return TCicloergometroRampa{c.PotenciaMaxima, c.PassoPotencia, float(c.TorqueMaximo), float(c.PassoTorque)};
+    }
+    float VelocidadeOuCarga() const override { return j_.VelocidadeOuCarga; }
+    float Cadencia() const override { return j_.Inclinacao; }
+    int UnidadeDeCarga() const override { return j_.UnidadeDeCarga; }
+
+private:
+    TpJanelaMonitorECG &j_;
+};
+
+// What the acquisition watchdog reaches of the window.
+class JanelaDoWatchDog final : public IJanelaWatchDog {
+public:
+    explicit JanelaDoWatchDog(TpJanelaMonitorECG &janela) : j_(janela) {}
+    TEletro *Eletro() const override { return pEletro; }
+    int MinutosDoDia() const override { return TpJanelaMonitorECG::MinutosDoDia(); }
+    bool FichaPacienteAberta() const override { return false; } // the patient dialog comes later
+    bool PararAposInatividade() const override
+    {
+        return pFrmDialogoConfigGerais != nullptr && pFrmDialogoConfigGerais->pCheckBoxPararInativo->isChecked();
+    }
+    void PararAquisicao() override { j_.PararAquisicao(); }
+    void SoltaBotaoMonitor() override
+    {
+        const QSignalBlocker bloqueio(j_.pSpeedButtonMonitor);
+        j_.pSpeedButtonMonitor->setChecked(false);
+    }
+    void CorQualidadeSinal(platform::canvas::TColor cor) override
+    {
+        j_.pPanelQualidadeSinalBarraLateral->SetColor(cor);
+        j_.pPanelQualidadeSinalBarraSuperior->SetColor(cor);
+    }
+
+private:
+    TpJanelaMonitorECG &j_;
+};
+
 // The sampling constants of 600 Hz: made here, or those made before (a process that builds
 // the window twice, as tests do).
 const TValoresProporcionaisAAmostragem &ConstantesDeAmostragem()
@@ -170,7 +249,9 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     PlataformaWindows = 2;
     // 6.
     DiretorioTemporario = platform::paths::TempFolder();
-    // 7. The paint-bucket cursor: installed where the trace colouring uses it.
+    // 7. The paint-bucket cursor of the trace colouring.
+    if (const QPixmap balde(QStringLiteral(":/kinvex/CursorTinta.png")); !balde.isNull())
+        CursorTinta = QCursor(balde, 5, 25);
     // 8.
     FormularioAtivo = 1;
     // 9. The chronometer's and the ramps' timers, switched off; their parts give them work.
@@ -195,10 +276,15 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     GravaIntervalosRR = 0;
     Tango = nullptr;
     Dispatch();
+    monitorRampa_ = std::make_unique<MonitorRampaDaJanela>(*this);
+    RegistraMonitorRampa(monitorRampa_.get());
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
+    WatchDog.reset(); // before what its checks reach
+    if (MonitorRampa() == monitorRampa_.get())
+        RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();
@@ -269,6 +355,7 @@ void TpJanelaMonitorECG::CriaControles()
         l->addWidget(pLabelFCBarraSuperior);
         pDSProgressFCMAXBarraSup = Medidor(pPanelBarraFCSuperior, l, "pDSProgressFCMAXBarraSup");
         pDSProgressFCSUBMAXBarraSup = Medidor(pPanelBarraFCSuperior, l, "pDSProgressFCSUBMAXBarraSup");
+        pPanelQualidadeSinalBarraSuperior = Eletrodo(pPanelBarraFCSuperior, l, "pPanelQualidadeSinalBarraSuperior", "Qualidade do sinal");
         pPanelSATBarraSuperior = Painel(pPanelBarraFCSuperior, "pPanelSATBarraSuperior");
         auto *sat = new QHBoxLayout(pPanelSATBarraSuperior);
         sat->addWidget(new QLabel("SAT", pPanelSATBarraSuperior));
@@ -381,6 +468,7 @@ void TpJanelaMonitorECG::CriaControles()
         static const char *rotulosV[] = {"V1", "V2", "V3", "V4", "V5", "V6"};
         for (int i = 0; i < 6; ++i)
             PanelV[i] = Eletrodo(pPanelBarraDeDetalhes, linhaV, nomesV[i], rotulosV[i]);
+        pPanelQualidadeSinalBarraLateral = Eletrodo(pPanelBarraDeDetalhes, linha, "pPanelQualidadeSinalBarraLateral", "Qualidade do sinal");
         pPanelSaturacao = Painel(pPanelBarraDeDetalhes, "pPanelSaturacao");
         auto *sat = new QHBoxLayout(pPanelSaturacao);
         sat->addWidget(new QLabel(QString::fromUtf8("SATURAÇÃO"), pPanelSaturacao));
@@ -419,8 +507,10 @@ void TpJanelaMonitorECG::CriaControles()
         pSpeedButtonBase = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonBase", "Base");
         pBotao1mV = Botao(pPanelBarraDeDetalhes, botoes, "pBotao1mV", "1 mV");
         pSpeedButtonCongelar = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonCongelar", "Congelar");
-        pBotaoMonitoracao1 = Botao(pPanelBarraDeDetalhes, botoes, "pBotaoMonitoracao1", QString::fromUtf8("Monitoração"));
-        pBotaoMonitoracao2 = Botao(pPanelBarraDeDetalhes, botoes, "pBotaoMonitoracao2", QString::fromUtf8("Monitoração 2"));
+        pSpeedButtonMonitor = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonMonitor", QString::fromUtf8("Monitoração"));
+        pSpeedButtonMonitorBarraSup = Botao(pPanelBarraDeDetalhes, botoes, "pSpeedButtonMonitorBarraSup", QString::fromUtf8("Monitoração 2"));
+        pSpeedButtonMonitor->setCheckable(true);
+        pSpeedButtonMonitorBarraSup->setCheckable(true);
         g->addStretch(1);
     }
     v->addWidget(pPanelBarraDeDetalhes);
@@ -728,7 +818,9 @@ void TpJanelaMonitorECG::FormActivate()
                 MedidorPressaoAberto = 1;
             }
         }
-        // 21. The acquisition watchdog: made with the unit's parts.
+        // 21. The acquisition watchdog, paused until acquisition starts.
+        janelaWatchDog_ = std::make_unique<JanelaDoWatchDog>(*this);
+        WatchDog = std::make_unique<TWatchDog>(*janelaWatchDog_, &relogio_);
         // 22.
         if (pFrmSplashKinvex != nullptr) {
             pFrmSplashKinvex->pLabelMensagem->show();
@@ -742,7 +834,13 @@ void TpJanelaMonitorECG::FormActivate()
         if (SemEletro == 1) {
             EstadoSemEletro();
         } else {
-            // 25. (the priorities come with the unit's parts)
+            // 25. The traces and filters; the priorities: the
+            // application's for every thread, the acquisition thread's applied by that thread.
+            if (cfg != nullptr) {
+                platform::system::AplicaPrioridadeDaAplicacao(cfg->PrioridadeAplicacao);
+                if (pEletro != nullptr)
+                    pEletro->SetPrioridade(cfg->PrioridadeTracado);
+            }
             CriaTracados();
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
@@ -768,10 +866,19 @@ void TpJanelaMonitorECG::FormActivate()
             pToolbarButtonVentilometria->setEnabled(false);
             pMenuItemVentilometria->setEnabled(false);
         }
+        // 31.
+        if (pDataModuleKinvexFirebird != nullptr) {
+            const auto &protocolos = pDataModuleKinvexFirebird->pClientDataSetProtocolos;
+            if (protocolos.Active() && !protocolos.IsEmpty())
+                pEditNomeProtocolo->setText(protocolos.FieldByName(QStringLiteral("Nome")).AsString());
+        }
         // 32.
         setEnabled(true);
         if (cfg != nullptr)
             cfg->ConfiguracaoModificada = false;
+        // 33.
+        if (pEletro != nullptr && cfg != nullptr)
+            pEletro->SetModoST(cfg->TempoAposY_MedidaST);
         // 34.
         GravaIntervalosRR = (cfg != nullptr && cfg->GravarRR != 0) ? 1 : 0;
         FormResize();
@@ -801,7 +908,7 @@ void TpJanelaMonitorECG::EstadoSemEletro()
              pCheckBoxFilMusc, pCheckBoxFiltroRede, pCheckBoxFiltroPassaAlta, pCheckBoxFiltroPassaBaixa,
              pLabelVelocidade25, pLabelVelocidade50, pSpeedButtonBalde, pPanelCorTracado, pBotaoControles,
              pCheckBoxRegistroAutomatico, pCheckBoxImpressaoOnLine, pSpeedButtonBase, pBotao1mV,
-             pSpeedButtonCongelar, pBotaoMonitoracao1, pBotaoMonitoracao2, pPanelEsquerdoCanais,
+             pSpeedButtonCongelar, pSpeedButtonMonitor, pSpeedButtonMonitorBarraSup, pPanelEsquerdoCanais,
              pPanelDireitoCanais, pPanelEsquerdoNoteBook})
         w->setEnabled(false);
     pPanelBorda->hide();
@@ -809,6 +916,12 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
+
+int TpJanelaMonitorECG::MinutosDoDia()
+{
+    const QTime agora = QTime::currentTime();
+    return agora.hour() * 60 + agora.minute();
+}
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}

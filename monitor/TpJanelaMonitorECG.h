@@ -11,6 +11,7 @@
 
 #include "platform/canvas/Colors.h"
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
+class IMonitorRampa;
+class IJanelaWatchDog;
+class TWatchDog;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -84,16 +88,19 @@ public:
 
     // ---- Operations of the later start-up steps and handlers; they start empty ----
     void SetFase(int fase);
+    void PararAquisicao();
+    // Minutes since local midnight, 0..1439.
+    static int MinutosDoDia();
     void SetEstadoExame(int estado);
     void FormResize();
     void CriaErgometro();
     void InicializaEletro();
     void ConfiguraCanais(int numeroDerivacoes);
     void AplicaNomesCanais();
-    void RegistroConcluido(int longo);
+    virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
     void ProcessaSegundo();
-    void TrataNovoFluxo(float volume, float fluxo, int frequencia);
+    virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
 
     // The parameters of WM_NOVO_FLUXO: volume and minute ventilation as the bits of two floats
     // in wparam, the breathing rate in lparam.
@@ -162,10 +169,12 @@ public:
     platform::canvas::TColor CorLabelPAS = 0, CorLabelPAD = 0;
     std::uint8_t AlertaPressao = 0;
     std::uint8_t ProtocoloAlteravel = 1;
-    QObject *WatchDog = nullptr;
+    std::unique_ptr<TWatchDog> WatchDog;
     std::uint8_t EsteiraConectada = 0;
     int DuracaoProtocolo = 0;
     std::uint8_t CronometroPausado = 0;
+    // The paint-bucket cursor of the trace colouring (hot spot at the drop).
+    QCursor CursorTinta;
 
     // ---- Controls (object names as the window's parts name them) ----
     QFrame *pPanelBorda = nullptr;
@@ -173,6 +182,7 @@ public:
                                    *PanelBE = nullptr, *PanelPE = nullptr;
     std::array<platform::canvas::TCanvasPanel *, 6> PanelV{}; // PanelV1 .. PanelV6
     QFrame *pPanelSaturacao = nullptr, *pPanelSATBarraSuperior = nullptr;
+    platform::canvas::TCanvasPanel *pPanelQualidadeSinalBarraLateral = nullptr, *pPanelQualidadeSinalBarraSuperior = nullptr;
     QLabel *pLabelFC = nullptr, *pLabelFCBarraSuperior = nullptr;
     QLabel *pLabelPAS = nullptr, *pLabelPAD = nullptr;
     TNAXCGauge *pDSProgressFCMAX = nullptr, *pDSProgressFCMAXBarraSup = nullptr;
@@ -195,7 +205,7 @@ public:
     QToolButton *pSpeedButtonBalde = nullptr;
     platform::canvas::TCanvasPanel *pPanelCorTracado = nullptr;
     QToolButton *pBotaoControles = nullptr, *pSpeedButtonBase = nullptr, *pBotao1mV = nullptr,
-                *pSpeedButtonCongelar = nullptr, *pBotaoMonitoracao1 = nullptr, *pBotaoMonitoracao2 = nullptr;
+                *pSpeedButtonCongelar = nullptr, *pSpeedButtonMonitor = nullptr, *pSpeedButtonMonitorBarraSup = nullptr;
     QFrame *pPanelEsquerdoCanais = nullptr, *pPanelDireitoCanais = nullptr;
     QFrame *pPanelEsquerdoNoteBook = nullptr;
     QStackedWidget *pNotebookEsquerdo = nullptr;
@@ -207,7 +217,6 @@ public:
 
     // ---- Acquisition start and stop, the live traces and the filters (AquisicaoDaJanela.cpp) ----
     void IniciarAquisicao();
-    void PararAquisicao();
     // One pending display point onto the traces (and, every 51st call of a Bluetooth unit, the
     // battery gauges); false when the unit had none.
     bool AtualizaTracados();
@@ -225,11 +234,9 @@ public:
     void pCheckBoxFilRedeBarraSupClick();
     void pMenuItemFiltroMuscularClick();
     void pMenuItemFiltroRedeClick();
-    QToolButton *pSpeedButtonMonitor = nullptr, *pSpeedButtonMonitorBarraSup = nullptr;
     QCheckBox *pCheckBoxFilMuscBarraSup = nullptr, *pCheckBoxFilRedeBarraSup = nullptr;
     TNAXCGauge *pDSProgressBatteryLevel = nullptr, *pDSProgressBatteryLevelSup = nullptr;
     QLabel *pLabelBluetoothBarraSuperior = nullptr, *pLabelBluetoothBarraLateral = nullptr;
-    QFrame *pPanelQualidadeSinalBarraLateral = nullptr, *pPanelQualidadeSinalBarraSuperior = nullptr;
     QTimer *TimerTracados = nullptr; // the 16 ms drain of the display queue
     int ContadorBateria = 0;         // the battery refresh counter
     bool MeiaTaxaRitmo = false;      // the rhythm trace's half-rate toggle
@@ -278,6 +285,10 @@ private:
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
     std::array<std::unique_ptr<TCanalECG>, 13> tracados_;   // CanaisECG's owners
     std::array<std::unique_ptr<TCanalPanel>, 14> medias_;   // CanaisMedia's owners
+    // What the ramp dialogs use of the window, registered while the window lives.
+    std::unique_ptr<IMonitorRampa> monitorRampa_;
+    // What the watchdog reaches of the window.
+    std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

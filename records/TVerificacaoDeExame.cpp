@@ -155,7 +155,7 @@ bool TVerificacaoDeExame::VerificaArquivo(QString &mensagem)
     for (int n = 0; n < NumeroDeTabelas; ++n) {
         for (int k = 0; k < RegistrosPorTabela[std::size_t(n)]; ++k) {
             QString doBloco;
-            if (!VerificaBloco(doBloco)) {
+            if (!VerificaBloco(doBloco, n)) {
                 ++falhas;
                 blocos += LoadStr(45130) + QString::number(n) + LoadStr(45129) + QString::number(n + 1) +
                           LoadStr(45128) + doBloco;
@@ -168,7 +168,7 @@ bool TVerificacaoDeExame::VerificaArquivo(QString &mensagem)
     return falhas == 0;
 }
 
-bool TVerificacaoDeExame::VerificaBloco(QString &mensagem)
+bool TVerificacaoDeExame::VerificaBloco(QString &mensagem, int esperada)
 {
     leitor_.PulaEspacos();
     const QString cabeca = leitor_.leAteSeparador();
@@ -178,6 +178,13 @@ bool TVerificacaoDeExame::VerificaBloco(QString &mensagem)
         return false;
     }
     const int tabela = IndiceDaTabela(cabeca.mid(6));
+    // The blocks come in the header's order; a block of another table would put its rows there
+    // (a second patient under the records' count, say).
+    if (tabela != esperada) {
+        mensagem += LoadStr(90001) + QString::number(tabela) + LoadStr(90002);
+        leitor_.PulaBloco();
+        return false;
+    }
     const QString nome = NomeDaTabela(tabela);
     const int F = int(campos_[std::size_t(tabela)].size());
     const QString textoContagem = leitor_.leAteSeparador();

@@ -37,7 +37,8 @@ public:
     // number but is none.
     bool VerificaArquivo(QString &mensagem);
     // One row block; its defects are appended to `mensagem` and the rest of the block skipped.
-    bool VerificaBloco(QString &mensagem);
+    // `esperada`: the table whose rows are being read, in the header's order.
+    bool VerificaBloco(QString &mensagem, int esperada);
     // One field record of table `tabela`; its defect replaces `mensagem`.
     bool VerificaCampo(QString &mensagem, int tabela);
 

@@ -34,7 +34,9 @@ class TpDataModuleKinvexFirebird;
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
+class QListView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -280,6 +282,44 @@ public:
     QPushButton *Button1, *Button2, *Button3, *Button4;
     QPushButton *pButtonFC, *pButtonPas, *pButtonST, *pButtonDP, *pButtonVE, *pButtonVECarga;
 
+    // ---- Prescription patterns and training zones ("Ventilometria",
+    // TpFrmDialogoConfigGeraisZonas.cpp) and the DICOM server tests ("Dicom",
+    // TpFrmDialogoConfigGeraisDicom.cpp) ----
+    // The pattern-selection step: writes the working zones of PadraoPrescricaoAtual back to
+    // pmemtbZonas (when they pass ValidaZonasTreinamento; otherwise the list goes back to that
+    // pattern and nothing else happens) and loads the selected pattern's zones.
+    void pDBLookupListBoxPadroesPrescricaoClick();
+    // Checks the working zones row by row; on the first fault shows its message, leaves the
+    // offending row current, selects the page and focuses the grid, and answers false.
+    bool ValidaZonasTreinamento();
+    void pBotaoPadroesPrescricaoAdicionarClick();
+    void pBotaoPadroesPrescricaoRemoverClick();
+    void pBotaoPadroesPrescricaoRenomearClick();
+    void pBotaoZonasAdicionarClick();
+    void pBotaoZonasRemoverClick();
+    void pBotaoMoverCimaClick();
+    void pBotaoMoverBaixoClick();
+    void pmemtbZonasAtualAfterInsert();
+    void pDBGridZonasTreinamentoEnter();
+    void pDBGridZonasTreinamentoExit();
+    // Grid keys: `tecla` set to 0 (or a null character) is consumed.
+    void pDBGridZonasTreinamentoKeyPress(QChar &tecla);
+    void pDBGridZonasTreinamentoKeyDown(int &tecla, Qt::KeyboardModifiers estado);
+    // A port text that is not a number raises platform::EConvertError out of these two.
+    void pButtonTestarWorklistClick();
+    void pButtonTestarEnvioClick();
+    // The pattern list's key value: the IdPadraoPrescricao of the selected pattern (0: none);
+    // setting it selects (locates) that pattern.
+    int ChavePadraoPrescricao() const;
+    void DefineChavePadraoPrescricao(int id);
+
+    QListView *pDBLookupListBoxPadroesPrescricao;
+    QPushButton *pBotaoPadroesPrescricaoAdicionar, *pBotaoPadroesPrescricaoRemover, *pBotaoPadroesPrescricaoRenomear;
+    platform::db::TDBGrid *pDBGridZonasTreinamento;
+    QPushButton *pBotaoZonasAdicionar, *pBotaoZonasRemover, *pBotaoMoverCima, *pBotaoMoverBaixo;
+    QLabel *pLabelOnWorklist, *pLabelOffWorklist, *pLabelOnEnvio, *pLabelOffEnvio;
+    QPushButton *pButtonTestarWorklist, *pButtonTestarEnvio;
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -328,6 +368,13 @@ private:
     // The load's control steps, in its order, and what the save takes from controls.
     void MostraNosControles();
     void ColheDosControles();
+
+    // The patterns and zones page and the DICOM tests.
+    void CriaPadroesPrescricao(QFormLayout *pagina);
+    void CriaTestesDicom(QFormLayout *worklist, QFormLayout *envio);
+    void HabilitaZonas(bool habilitar);
+    bool EditorAbertoZonas() const;
+    bool escapeNaGradeZonas_ = false; // the zones grid has the focus: Escape is its editor's
 
     // The last ergometer type applied and the last ergometer model seen (-1: none yet).
     int ultimoTipoErgometro_ = -1;

@@ -449,11 +449,11 @@ void TpFrmDialogoConfigGerais::CriaDicom()
     le->addRow(pCheckBoxApagaArquivos);
     le->addRow(QStringLiteral("Imagem DICOM:"), pComboBoxTipoDeImagemDicom);
     layout->addWidget(envio);
+    CriaTestesDicom(lw, le);
 }
 
 void TpFrmDialogoConfigGerais::CriaVentilometria()
 {
-    // The prescription patterns and zones grid come with the page's behaviour.
     QWidget *p = pTabSheetVentilometria = Pagina(pPageControlConfig, "pTabSheetVentilometria", "Ventilometria");
     auto *layout = new QFormLayout(p);
     pCheckBoxVentilometria = Caixa(p, "pCheckBoxVentilometria", "Utilizar Ventilometria");
@@ -474,4 +474,5 @@ void TpFrmDialogoConfigGerais::CriaVentilometria()
     layout->addRow(QStringLiteral("Intervalo de Captura"), pEditIntervaloDeCaptura);
     layout->addRow(pCheckBoxMonitorVentilometriaRecuperacao);
     layout->addRow(pRadioGroupSegundoGrafico);
+    CriaPadroesPrescricao(layout);
 }

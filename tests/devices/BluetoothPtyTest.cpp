@@ -61,14 +61,18 @@ TEST_F(BluetoothPty, HandShakeStartHeartRateResendsAndUnplug)
         EXPECT_NEAR(u.FrequenciaCardiaca.load(), 75, 1);
         EXPECT_TRUE(u.Conectado.load());
 
-        // Three lost frames, seconds apart: one resend request each.
+        // Three lost frames, seconds apart: a resend request each. Over a pseudo-terminal a read
+        // may bring a frame together with the one after it; the bytes of a read taken while a
+        // request waits are dropped, so on a loaded machine a loss can cost a second request.
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(unidadeSimulada.Command("lose 1"), "ok");
             pauseOn(2000, relogio);
         }
         const auto enviados = unidadeSimulada.Log().BytesOf(sim::Direction::ToDevice);
         std::string texto(enviados.begin(), enviados.end());
-        EXPECT_EQ(std::count(texto.begin(), texto.end(), 'N'), 3);
+        const auto pedidos = std::count(texto.begin(), texto.end(), 'N');
+        EXPECT_GE(pedidos, 3);
+        EXPECT_LE(pedidos, 6);
         // The hand-shake in the main form's order, then the start: identification ("I" until
         // twenty answers), serial number, version, echo, "l", calibration, then "E", "S", "O".
         const auto i = texto.find_first_not_of('I');

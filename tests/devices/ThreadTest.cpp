@@ -10,12 +10,16 @@
 #include "records/TBlocoRitmo.h"
 #include "records/TRitmoOnLine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -373,3 +377,38 @@ TEST_F(EletroTest, TheRhythmStoreRecordsTheBlocksTheThreadCompletes)
 }
 
 } // namespace
+
+namespace {
+// The threads of the process whose policy and nice are these.
+int TarefasCom(int politica, int nice)
+{
+    int n = 0;
+    QDir tarefas(QStringLiteral("/proc/self/task"));
+    for (const QString &nome : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto tid = static_cast<pid_t>(nome.toInt());
+        errno = 0;
+        const int p = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (errno == 0 && ::sched_getscheduler(tid) == politica && (politica == SCHED_IDLE || p == nice))
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(EletroTest, AcquisitionThreadTakesItsPriorityWhenItStartsAndWhenItChanges)
+{
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (nice > 9)
+        GTEST_SKIP() << "the process already runs at nice " << nice;
+    const int antes = TarefasCom(SCHED_OTHER, nice + 10);
+    TEletroTeste e(true);
+    e.SetPrioridade(2); // process nice + 10
+    e.Comando(10);
+    EXPECT_TRUE(Espera([&] { return TarefasCom(SCHED_OTHER, nice + 10) == antes + 1; }));
+    e.SetPrioridade(1); // SCHED_IDLE
+    const int ociosas = TarefasCom(SCHED_IDLE, 0);
+    e.Transporte->Coloca(Rampa(1));
+    EXPECT_TRUE(Espera([&] { return TarefasCom(SCHED_IDLE, 0) == ociosas + 1; }));
+    EXPECT_EQ(TarefasCom(SCHED_OTHER, nice + 10), antes);
+    e.Comando(20);
+}

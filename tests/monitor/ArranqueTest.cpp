@@ -2,6 +2,7 @@
 // order as the splash shows it, the window it leaves, a second activation, and the exit codes.
 
 #include "components/TKinvex.h"
+#include "devices/TWatchDog.h"
 #include "monitor/ProgramaKinvex.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -79,7 +80,7 @@ protected:
             j->close();
         });
         espera.start();
-        return kinvex::ExecutaKinvex(relogio);
+        return kinvex::ExecutaKinvex(relogio, false);
     }
     platform::timer::VirtualClock relogio;
     std::vector<int> posicoes;
@@ -103,8 +104,10 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
         EXPECT_EQ(j.pEditFase->text(), QString::fromUtf8("Pré-Esforço"));
         EXPECT_EQ(j.pEditManobraEstagio->text(), QString::fromUtf8("Em Pé"));
         EXPECT_EQ(j.Manobras->size(), 5);
+        EXPECT_FALSE(j.pEditNomeProtocolo->text().isEmpty()); // the current protocol's name
         EXPECT_TRUE(pFrmSplashKinvex->isHidden());
         ASSERT_NE(pRitmoOnLine, nullptr);
+        EXPECT_NE(j.WatchDog, nullptr); // made paused; acquisition activates it
         testsupport::saveWidgetPng(j, QStringLiteral("monitor-main-window-without-unit"));
         // A later activation does nothing.
         const auto antes = posicoes;

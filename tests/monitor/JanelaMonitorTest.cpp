@@ -8,6 +8,7 @@
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/text/StringTable.h"
+#include "settings/IMonitorRampa.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
@@ -37,6 +38,7 @@ TEST(Splash, ProgressKeepsTheMessageForAnEmptyTextAndWrapsPast255)
 {
     TpFrmSplashKinvex splash;
     splash.AlteraProgresso(40, QStringLiteral("Iniciando o Kinvex..."));
+    testsupport::saveWidgetPng(splash, QStringLiteral("monitor-splash-40"));
     splash.AlteraProgresso(250, QString());
     EXPECT_EQ(splash.pLabelMensagem->text(), QStringLiteral("Iniciando o Kinvex..."));
     splash.IncrementaProgresso(10, QString());
@@ -44,7 +46,6 @@ TEST(Splash, ProgressKeepsTheMessageForAnEmptyTextAndWrapsPast255)
     splash.IncrementaProgresso(6, QStringLiteral("x"));
     EXPECT_EQ(splash.Posicao(), 10);
     EXPECT_EQ(splash.pLabelMensagem->text(), QStringLiteral("x"));
-    testsupport::saveWidgetPng(splash, QStringLiteral("monitor-splash"));
 }
 
 namespace {
@@ -161,10 +162,47 @@ TEST_F(Janela, LostTreadmillLinkIsReportedOncePerConnection)
     EXPECT_EQ(janela.EsteiraConectada, 0);
 }
 
+TEST_F(Janela, ConstructionLeavesTheDocumentedStart)
+{
+    EXPECT_EQ(janela.SemEletro, 1);
+    EXPECT_EQ(janela.NumeroCanais, 13);
+    EXPECT_EQ(janela.CanalTendenciaST, 1);
+    EXPECT_EQ(janela.Manobra, 1);
+    EXPECT_EQ(*janela.Manobras, (QStringList{QString::fromUtf8("Deitado"), QString::fromUtf8("Em Pé"),
+                                            QString::fromUtf8("Apnéia Insp."), QString::fromUtf8("Apnéia Exp."),
+                                            QString::fromUtf8("Hiperpnéia")}));
+    EXPECT_TRUE(janela.pPanelBorda->isHidden());
+    EXPECT_EQ(janela.CursorTinta.shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(janela.DiretorioTemporario.isEmpty());
+}
+
 TEST_F(Janela, FlowSampleTravelsInTheTwoParameters)
 {
     float volume = 0, fluxo = 0;
     TpJanelaMonitorECG::DesempacotaFluxo(TpJanelaMonitorECG::EmpacotaFluxo(0.75f, -12.5f), volume, fluxo);
     EXPECT_EQ(volume, 0.75f);
     EXPECT_EQ(fluxo, -12.5f);
+}
+
+TEST(JanelaRampa, TheWindowServesTheRampDialogsWhileItLives)
+{
+    platform::timer::VirtualClock relogio;
+    {
+        TpJanelaMonitorECG janela(relogio);
+        IMonitorRampa *m = MonitorRampa();
+        ASSERT_NE(m, nullptr);
+        janela.Inclinacao = 60;
+        janela.VelocidadeOuCarga = 75;
+        janela.UnidadeDeCarga = 1;
+        EXPECT_EQ(m->Cadencia(), 60.0f);
+        EXPECT_EQ(m->VelocidadeOuCarga(), 75.0f);
+        EXPECT_EQ(m->UnidadeDeCarga(), 1);
+        EXPECT_FALSE(m->Esteira().has_value());
+        EXPECT_FALSE(m->Cicloergometro().has_value());
+        m->SetCronometroPausado(true);
+        EXPECT_EQ(janela.CronometroPausado, 1);
+        m->SetTempoCronoEstagios(90);
+        EXPECT_EQ(janela.TempoCronoEstagios, 90);
+    }
+    EXPECT_EQ(MonitorRampa(), nullptr);
 }

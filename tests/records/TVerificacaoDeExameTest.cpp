@@ -170,6 +170,13 @@ TEST(VerificacaoDeExame, DefectsOfTheHeaderAndOfTheBlocksInTheSystemsWords)
                            "tabela 'Idade' não corresponde a nenhum campo da tabela na base de dados."
                            "\nErro encontrado na tabela 'Tabela4' (a 5a do arquivo).\n\nTabela Registros: O campo 'Numero' "
                            "não apresenta tamanho no formato esperado. O valor 'x' foi encontrado no lugar de um número.")},
+        {"a patient block where the records' block is due", Arquivo(QStringLiteral("2.4"), [](int n) {
+             return n == 4 ? Utf16(u"\n\n\nTabela0;3;\n\nNumero;1;1;Nome;0;;Dados;0;;") : QByteArray();
+         }),
+         false, 0,
+         QString::fromUtf8("1 tabelas com defeito:\n"
+                           "\nErro encontrado na tabela 'Tabela4' (a 5a do arquivo).\n\nBloco da tabela 'Tabela0' "
+                           "fora da ordem do cabeçalho. O bloco será rejeitado.")},
         {"a block without 'Tabela', a missing separator after a value, no line feeds after the head",
          Arquivo(QStringLiteral("2.4"), [](int n) {
              if (n == 0)

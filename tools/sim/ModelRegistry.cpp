@@ -17,7 +17,9 @@
 #include "tools/sim/BluetoothModel.h"
 
 // include slot: treadmill
+#include "tools/sim/QueuedTreadmillModel.h"
 #include "tools/sim/TreadmillModel.h"
+#include "tools/sim/PalveraModel.h"
 
 // include slot: cycle ergometer
 #include "tools/sim/CycleModel.h"
@@ -46,8 +48,27 @@ const ModelEntry table[] = {
 
     // slot: treadmill (Role::Treadmill)
     {"treadmill", Role::Treadmill,
-     "treadmill; --model N (0..6), --ack-delay MS (50, models 5 and 6), --startup MS (2000, model 6)",
+     "treadmill; --model N (0..10), --ack-delay MS (50, models 5 to 10), --startup MS (2000, model 6), "
+     "--hours N (1234, model 10), --reservoir low|ok (ok, model 10)",
      [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> {
+         const int model = static_cast<int>(o.Int("model", 0));
+         if (model == 7 || model == 10) {
+             PalveraModel::Options p;
+             p.model = model;
+             p.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));
+             p.usageHours = static_cast<int>(o.Int("hours", 1234));
+             const std::string reservoir = o.Text("reservoir", "ok");
+             if (reservoir != "low" && reservoir != "ok")
+                 throw std::invalid_argument("--reservoir is low or ok, not \"" + reservoir + "\"");
+             p.reservoirLow = reservoir == "low";
+             return std::make_unique<PalveraModel>(p);
+         }
+         if (model == 8 || model == 9) {
+             QueuedTreadmillModel::Options q;
+             q.model = model;
+             q.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));
+             return std::make_unique<QueuedTreadmillModel>(q);
+         }
          TreadmillModel::Options t;
          t.model = static_cast<int>(o.Int("model", 0));
          t.ackDelay = std::chrono::milliseconds(o.Int("ack-delay", 50));

@@ -22,7 +22,7 @@ TreadmillModel::TreadmillModel(Options options) : options_(options)
 {
     if (options_.model < 0 || options_.model > 6)
         throw std::invalid_argument("treadmill model " + std::to_string(options_.model) +
-                                    " is not simulated (models 0 to 6 are)");
+                                    " is not simulated (models 0 to 10 are)");
     if (options_.ackDelay < Time::zero() || options_.startupTime < Time::zero())
         throw std::invalid_argument("treadmill times must not be negative");
 }

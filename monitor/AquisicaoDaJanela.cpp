@@ -13,6 +13,7 @@
 #include "components/TNAXCGauge.h"
 #include "devices/TEletro.h"
 #include "devices/TEletroBluetooth.h"
+#include "devices/TWatchDog.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageBox.h"
@@ -225,7 +226,9 @@ void TpJanelaMonitorECG::IniciarAquisicao()
     // 8. (the record buttons come with the strip records)
     // 9.
     pSpeedButtonBase->setChecked(eletro->ModoBase.load());
-    // 10. (the watchdog comes with its own part)
+    // 10.
+    if (WatchDog != nullptr && WatchDog->Suspenso() && EletroBluetooth == 1)
+        WatchDog->Ativa();
     // 11. Minutes since midnight, which the inactivity stop compares with the clock.
     eletro->MinutoAtividade.store(MinutosDoDia());
 }
@@ -292,7 +295,8 @@ void TpJanelaMonitorECG::PararAquisicao()
 
 void TpJanelaMonitorECG::SuspendeAquisicao()
 {
-    // The watchdog's suspension joins here with its own part.
+    if (WatchDog != nullptr && !WatchDog->Suspenso())
+        WatchDog->Suspende();
     PararAquisicao();
 }
 

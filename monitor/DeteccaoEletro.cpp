@@ -123,6 +123,10 @@ void TpJanelaMonitorECG::CriaControlesEletro()
     auto bateria = [](QWidget *pai, const char *nome) {
         auto *g = new TNAXCGauge(pai);
         g->setObjectName(nome);
+        g->SetKind(gkHorizontalBar);
+        g->SetMaxValue(100);
+        g->setFixedHeight(16);
+        g->SetForeColor(platform::canvas::clLime);
         g->hide();
         return g;
     };

@@ -1,5 +1,6 @@
 #include "monitor/TpJanelaMonitorECG.h"
 
+#include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
 #include "components/TNAXCalibradorMonitor.h"
@@ -236,6 +237,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     // 1. The design.
     CriaControles();
     CriaControlesEletro();
+    CriaControlesAquisicao();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -850,13 +852,14 @@ void TpJanelaMonitorECG::FormActivate()
         if (SemEletro == 1) {
             EstadoSemEletro();
         } else {
-            // 25. (the traces and filters come with the unit's parts) The priorities: the
+            // 25. The traces and filters; the priorities: the
             // application's for every thread, the acquisition thread's applied by that thread.
             if (cfg != nullptr) {
                 platform::system::AplicaPrioridadeDaAplicacao(cfg->PrioridadeAplicacao);
                 if (pEletro != nullptr)
                     pEletro->SetPrioridade(cfg->PrioridadeTracado);
             }
+            CriaTracados();
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
                 pFrmSplashKinvex->AlteraProgresso(90, LoadStr(15718));
@@ -931,7 +934,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
-void TpJanelaMonitorECG::PararAquisicao() {}
 
 int TpJanelaMonitorECG::MinutosDoDia()
 {
@@ -941,8 +943,6 @@ int TpJanelaMonitorECG::MinutosDoDia()
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}
-void TpJanelaMonitorECG::ConfiguraCanais(int) {}
-void TpJanelaMonitorECG::AplicaNomesCanais() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}

@@ -215,6 +215,57 @@ public:
     QFrame *pShapeStatusVentilometria = nullptr;
     QLabel *pAnimateCatraca = nullptr;
 
+    // ---- Acquisition start and stop, the live traces and the filters (AquisicaoDaJanela.cpp) ----
+    void IniciarAquisicao();
+    // One pending display point onto the traces (and, every 51st call of a Bluetooth unit, the
+    // battery gauges); false when the unit had none.
+    bool AtualizaTracados();
+    // The drain timer's tick: every point the unit has queued, in order, then one repaint of
+    // each trace panel drawn. Returns how many points were drawn.
+    int DrenaAmostrasTela();
+    void SuspendeAquisicao();
+    void pSpeedButtonMonitorClick();
+    void pSpeedButtonMonitorBarraSupClick();
+    void AplicaFiltroMuscular();
+    void AplicaFiltroRede();
+    void pCheckBoxFilMuscClick();
+    void pCheckBoxFiltroRedeClick();
+    void pCheckBoxFilMuscBarraSupClick();
+    void pCheckBoxFilRedeBarraSupClick();
+    void pMenuItemFiltroMuscularClick();
+    void pMenuItemFiltroRedeClick();
+    QCheckBox *pCheckBoxFilMuscBarraSup = nullptr, *pCheckBoxFilRedeBarraSup = nullptr;
+    QTimer *TimerTracados = nullptr; // the 16 ms drain of the display queue
+    int ContadorBateria = 0;         // the battery refresh counter
+    bool MeiaTaxaRitmo = false;      // the rhythm trace's half-rate toggle
+
+    // ---- The traces, the average panels and the pane layout (CanaisDaJanela.cpp) ----
+    // Start-up: the 13 traces and 14 average panels (with a unit open).
+    void CriaTracados();
+    // Lays the live panes out for the central frame's size and the channel mode; a pass that
+    // finds the frame's height and the mode unchanged leaves the baselines.
+    void AjustaPaineis();
+    // The rows of one layout pass: the rhythm strip's height and the baselines of the 13 traces
+    // (-1: the trace is not shown in this mode). Integer division throughout.
+    struct GeometriaPaineis {
+        int alturaRitmo = 0;
+        std::array<int, 13> linhas{};
+    };
+    static GeometriaPaineis CalculaPaineis(int alturaQuadro, int alturaEsquerda, int modo);
+    // The 13 screen names and the rhythm-lead name of a mode without an exam open, from the
+    // settings' 13 and 3 names.
+    struct NomesDaTela {
+        std::array<QString, 13> nomes;
+        QString ritmo;
+    };
+    static NomesDaTela NomesSemExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
+                                     const std::array<QString, 3> &nomes3);
+    QString NomeCanalRitmo; // the rhythm-lead name the screen shows
+    // The layout memory of the previous pass.
+    int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
+    platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,
+                                   *pPanelInferiorRitmo = nullptr;
+
     // The unit currently open (null: none). Set by the unit detection.
     TEletro *Eletro() const;
 
@@ -255,12 +306,15 @@ private:
     // What follows a failed attempt: true to try again (with `porta` and the state moved on).
     struct EstadoTentativas;
     bool TentaDeNovo(TEletro **eletro, EstadoTentativas &estado, QString &porta);
+    void CriaControlesAquisicao();
     void EstadoSemEletro();
     void Dispatch();
 
     platform::timer::Clock &relogio_;
     platform::ui::WindowMessageHandlers *mensagens_ = nullptr;
     std::unique_ptr<TRitmoOnLineDaAquisicao> ritmoDaAquisicao_;
+    std::array<std::unique_ptr<TCanalECG>, 13> tracados_;   // CanaisECG's owners
+    std::array<std::unique_ptr<TCanalPanel>, 14> medias_;   // CanaisMedia's owners
     // What the ramp dialogs use of the window, registered while the window lives.
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.

@@ -33,7 +33,10 @@
 #include "settings/TpFrmProtocoloRampa.h"
 #include "settings/TpFrmRecuperacao.h"
 #include "tests/records/DataModuleFixture.h"
+#include "platform/ui/ModalResult.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tools/sim/ClockDriver.h"
+#include "tools/sim/ScopedCatalog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +55,9 @@ protected:
     void SetUp() override
     {
         NovaBase::SetUp();
+        // The unit search waits on the virtual clock; time runs through the whole test.
+        condutor = std::make_unique<sim::ClockDriver>(relogio);
+        condutor->Start(10);
         TpFrmSplashKinvex::ObservadorProgresso() = [this](int p) { posicoes.push_back(p); };
     }
     void TearDown() override
@@ -87,6 +93,7 @@ protected:
         pFrmModuleServerConfig = nullptr;
         delete pDataModuleKinvexFirebird;
         pDataModuleKinvexFirebird = nullptr;
+        condutor.reset();
         NovaBase::TearDown();
     }
     // Runs the workstation; `quandoPronto` runs once the start-up is over, then the window is
@@ -108,11 +115,16 @@ protected:
         return kinvex::ExecutaKinvex(relogio, false);
     }
     platform::timer::VirtualClock relogio;
+    std::unique_ptr<sim::ClockDriver> condutor;
+    // No serial port on this machine: the search finds no unit.
+    sim::ScopedCatalog semPortas{};
     std::vector<int> posicoes;
 };
 
 TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
 {
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(platform::text::StrId{15622}, platform::ui::mrOk); // "Eletro ausente ..."
     bool verificado = false;
     const int codigo = Executa([&](TpJanelaMonitorECG &j) {
         verificado = true;
@@ -141,7 +153,8 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
     });
     EXPECT_TRUE(verificado);
     EXPECT_EQ(codigo, kinvex::CodigoFimPeloUsuario);
-    EXPECT_EQ(posicoes, (std::vector<int>{20, 30, 40, 0, 100}));
+    // The unit search shows its own steps on the splash between 40 and the end.
+    EXPECT_EQ(posicoes, (std::vector<int>{20, 30, 40, 0, 0, 10, 20, 30, 40, 50, 95, 100}));
 }
 
 // Every long-lived form in its global, owned by the main window in the order they are made
@@ -149,6 +162,8 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
 // and told whom to notify.
 TEST_F(Arranque, TheEntryMakesEveryLongLivedFormIntoItsGlobalInOrder)
 {
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(platform::text::StrId{15622}, platform::ui::mrOk); // "Eletro ausente ..."
     bool verificado = false;
     const int codigo = Executa([&](TpJanelaMonitorECG &j) {
         verificado = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ending the workstation from the desktop or the terminal, on a virtual X display: SIGTERM and
 # SIGINT end it within 5 s at the first-start message and at the main window without an exam
-# (there with a user close's code, 0); the database then opens cleanly.
+# (there, once the missing unit's message is answered, with a user close's code, 0); the
+# database then opens cleanly.
 # Usage: signals_test.sh <kinvex executable> <source top>
 set -uo pipefail
 kinvex=${1:?usage: signals_test.sh <kinvex> <source top>}
@@ -34,10 +35,17 @@ export DISPLAY=:$(head -n1 "$work/display")
 
 # Starts the program, waits for a window whose title matches, sends the signal and waits up to
 # 5 s for the end; prints the exit code ("running" when it did not end).
-ends_on() { # title, signal
+ends_on() { # title, signal[, title of a box answered with Enter first]
   "$kinvex" >>"$work/run.log" 2>&1 &
   local pid=$!
   pids+=($pid)
+  if [ -n "${3:-}" ]; then
+    local box
+    box=$(timeout 60 xdotool search --sync --onlyvisible --name "$3" 2>/dev/null | head -n1)
+    if [ -z "$box" ]; then echo "nobox"; return; fi
+    timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null
+    timeout 5 xdotool key --window "$box" Return 2>/dev/null
+  fi
   if ! timeout 60 xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1; then
     echo "nowindow"; return
   fi
@@ -60,7 +68,8 @@ timeout 60 xdotool search --sync --onlyvisible --name '^Atenção$' >/dev/null 2
 "$top/tools/create-database.sh" >"$work/create.log" 2>&1 || { fail "create-database.sh failed"; cat "$work/create.log"; }
 db=$PUBLIC/Vestrano/Kinvex/DB/Kinvex13.FDB
 for sig in TERM INT; do
-  code=$(ends_on '^Kinvex$' "$sig")
+  # No acquisition unit here: the start-up ends once its message is answered.
+  code=$(ends_on '^Kinvex$' "$sig" '^Erro$')
   [ "$code" = 0 ] || fail "main window without an exam, SIG$sig: $code"
 done
 echo 'select count(*) from rdb$relations;' | isql-fb -q -user SYSDBA "$db" >"$work/isql.log" 2>&1 ||

@@ -1,0 +1,381 @@
+// The main window's live screen with a test unit: starting and stopping acquisition, the
+// display points reaching the traces in order and exactly once through the drain, which traces
+// move in each channel mode and speed, the monitoring buttons' confirmation, the battery gauges
+// and the filters kept equal in their four places.
+
+#include "components/TCanalECG.h"
+#include "components/TKinvex.h"
+#include "components/TNAXCGauge.h"
+#include "monitor/TpJanelaMonitorECG.h"
+#include "platform/timer/VirtualClock.h"
+#include "platform/ui/ModalResult.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/devices/BluetoothTeste.h"
+#include "tests/devices/EletroTeste.h"
+#include "tests/fixtures/EcgSintetico.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testedevices::TEletroTeste;
+
+template <typename Pred>
+bool Espera(Pred pred, std::chrono::milliseconds limite = 20s)
+{
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > fim)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::array<std::int16_t, 9> Conjunto(int v)
+{
+    std::array<std::int16_t, 9> c;
+    c.fill(std::int16_t(v));
+    return c;
+}
+
+class Aquisicao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TValoresProporcionaisAAmostragemTestHook::Descarta();
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        IRitmoOnLine::Registra(nullptr);
+        pFrmDialogoConfigGerais = &config;
+        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        // Not shown (the first activation would run the start-up): the trace areas get their
+        // sizes by hand.
+        janela->pPanelTracadoEsquerdo->resize(500, 600);
+        janela->pPanelTracadoDireito->resize(500, 600);
+        janela->pPanelInferiorRitmo->resize(1000, 150);
+    }
+    void TearDown() override
+    {
+        janela.reset();
+        delete pEletro;
+        pEletro = nullptr;
+        pFrmDialogoConfigGerais = nullptr;
+        TValoresProporcionaisAAmostragemTestHook::Descarta();
+    }
+    // The unit as the detection leaves it, and the traces of the start-up.
+    template <typename T>
+    T *Abre(T *eletro)
+    {
+        pEletro = eletro;
+        janela->SemEletro = 0;
+        janela->CriaTracados();
+        eletro->FiltroRede.store(false);
+        eletro->FiltroMuscular.store(false);
+        return eletro;
+    }
+    // A unit made without a display scale: one display point per sample.
+    template <typename T, typename... A>
+    static T *UmPontoPorAmostra(A &&...a)
+    {
+        TKinvex *k = std::exchange(pKinvex, nullptr);
+        T *e = new T(std::forward<A>(a)...);
+        pKinvex = k;
+        return e;
+    }
+    // Display points queued on the test thread (the unit's thread not running): the unit's
+    // first second shows nothing.
+    void Enfileira(TEletroTeste &e, int pontos, int valor = 0)
+    {
+        const int amostras = std::exchange(primeiroSegundo, 0) + pontos;
+        for (int n = 0; n < amostras; ++n)
+            e.Injeta(Conjunto(valor));
+        e.Entrega();
+    }
+    int primeiroSegundo = 600;
+    std::array<int, 13> Colunas() const
+    {
+        std::array<int, 13> c{};
+        for (int t = 0; t < 13; ++t)
+            c[std::size_t(t)] = janela->CanaisECG[std::size_t(t)]->Coluna;
+        return c;
+    }
+
+    platform::timer::VirtualClock relogio;
+    TpFrmDialogoConfigGerais config;
+    std::unique_ptr<TpJanelaMonitorECG> janela;
+};
+
+TEST_F(Aquisicao, ARampThroughTheTransportReachesTheTracesOnceAndInOrderEvenWithTheWindowBusy)
+{
+    auto *e = Abre(UmPontoPorAmostra<TEletroTeste>(true));
+    e->Periodo.store(1);
+    janela->IniciarAquisicao();
+    ASSERT_FALSE(e->Suspenso());
+    EXPECT_TRUE(janela->pSpeedButtonMonitor->isChecked());
+    EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    EXPECT_EQ(janela->pSpeedButtonMonitor->toolTip(), QStringLiteral("Parar ECG"));
+    EXPECT_TRUE(janela->pCheckBoxFilRedeBarraSup->isEnabled());
+
+    // 3 s of ramp after the blank first second and the filters' delay, with the window thread
+    // not draining at all: the queue keeps every point.
+    const int total = 600 + 260 + 1800;
+    for (int n = 0; n < total; ++n)
+        e->Transporte->Coloca(Conjunto(n % 4000));
+    ASSERT_TRUE(Espera([&] { return e->Transporte->Restantes() == 0; }));
+    std::vector<int> pontos;
+    ASSERT_TRUE(Espera([&] {
+        while (janela->AtualizaTracados())
+            pontos.push_back(janela->AmostraTela[6]);
+        return pontos.size() >= 1800;
+    }));
+    for (std::size_t k = 1; k < pontos.size(); ++k)
+        ASSERT_EQ((pontos[k] - pontos[k - 1] + 4000) % 4000, 1) << k;
+    EXPECT_GT(janela->CanaisECG[6]->Coluna, 0);
+
+    // Stop: paused, controls reset; a second stop while paused sends nothing.
+    janela->PararAquisicao();
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitor->isChecked());
+    EXPECT_EQ(janela->pSpeedButtonMonitorBarraSup->toolTip(), QStringLiteral("Iniciar ECG"));
+    EXPECT_FALSE(janela->pCheckBoxFilMusc->isEnabled());
+    EXPECT_EQ(janela->CanaisECG[6]->Coluna, 0);
+    const auto comandos = e->ComandosDaUnidade;
+    EXPECT_EQ(comandos.back(), 120);
+    janela->PararAquisicao();
+    EXPECT_EQ(e->ComandosDaUnidade, comandos);
+
+    // Deleting the unit with points queued and the drain running neither waits on the window
+    // nor leaves the drain a dangling unit.
+    janela->IniciarAquisicao();
+    for (int n = 0; n < 1200; ++n)
+        e->Transporte->Coloca(Conjunto(n));
+    ASSERT_TRUE(Espera([&] { return e->Transporte->Restantes() == 0; }));
+    pEletro = nullptr;
+    delete e;
+    EXPECT_EQ(janela->DrenaAmostrasTela(), 0);
+}
+
+TEST_F(Aquisicao, OnlyTheModesTracesMoveAndTheRhythmKeeps25mmPerSecond)
+{
+    struct Caso {
+        int canais;
+        bool v50;
+        std::vector<int> movem;
+    };
+    const Caso casos[] = {{13, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                          {12, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                          {3, false, {0, 1, 6, 12}},
+                          {3, true, {0, 1, 6, 12}}};
+    auto *e = Abre(UmPontoPorAmostra<TEletroTeste>(false));
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.canais << (caso.v50 ? " at 50" : " at 25"));
+        janela->NumeroCanais = caso.canais;
+        janela->Velocidade50 = caso.v50 ? 1 : 0;
+        for (TCanalECG *c : janela->CanaisECG)
+            c->Reinicia();
+        Enfileira(*e, 400);
+        EXPECT_EQ(janela->DrenaAmostrasTela(), 400);
+        const auto colunas = Colunas();
+        for (int t = 0; t < 13; ++t) {
+            const bool move = std::find(caso.movem.begin(), caso.movem.end(), t) != caso.movem.end();
+            EXPECT_EQ(colunas[std::size_t(t)] > 0, move) << "trace " << t;
+        }
+        // The rhythm trace takes every second point at 50 mm/s.
+        const int referencia = colunas[0];
+        if (caso.v50)
+            EXPECT_NEAR(colunas[12], referencia / 2, 1);
+        else
+            EXPECT_EQ(colunas[12], referencia);
+    }
+}
+
+TEST_F(Aquisicao, ReleasingAMonitoringButtonAsksAndNoKeepsAcquisitionRunning)
+{
+    auto *e = Abre(new TEletroTeste(true));
+    janela->IniciarAquisicao();
+    for (QToolButton *b : {janela->pSpeedButtonMonitor, janela->pSpeedButtonMonitorBarraSup}) {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(15695), platform::ui::mrNo);
+        b->click();
+        EXPECT_FALSE(e->Suspenso());
+        EXPECT_TRUE(janela->pSpeedButtonMonitor->isChecked());
+        EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    }
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(15695), platform::ui::mrYes);
+        janela->pSpeedButtonMonitorBarraSup->click();
+    }
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitor->isChecked());
+
+    // A unit in error is never started: the top bar's button goes up again; the details bar's
+    // clears the error and retries.
+    e->Erro.store(5);
+    janela->pSpeedButtonMonitorBarraSup->click();
+    EXPECT_TRUE(e->Suspenso());
+    EXPECT_FALSE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    janela->pSpeedButtonMonitor->click();
+    EXPECT_FALSE(e->Suspenso());
+    EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    janela->PararAquisicao();
+}
+
+TEST_F(Aquisicao, BatteryGaugesEvery51stPointWithColourAndHint)
+{
+    testebluetooth::RelogioConduzido conduzido;
+    auto *bt = Abre(new testebluetooth::TEletroBluetoothTeste(conduzido.relogio));
+    janela->EletroBluetooth = 1;
+    const std::pair<int, platform::canvas::TColor> casos[] = {
+        {10, platform::canvas::clRed}, {11, platform::canvas::clYellow}, {50, platform::canvas::clYellow},
+        {51, platform::canvas::clLime}};
+    bt->HorasBateria.store(2);
+    bt->MinutosBateria.store(15);
+    for (const auto &[nivel, cor] : casos) {
+        bt->NivelBateria.store(nivel);
+        for (int n = 0; n < 50; ++n)
+            janela->AtualizaTracados();
+        EXPECT_NE(janela->pDSProgressBatteryLevel->Progress(), nivel) << "not before the 51st call";
+        janela->AtualizaTracados();
+        for (TNAXCGauge *g : {janela->pDSProgressBatteryLevel, janela->pDSProgressBatteryLevelSup}) {
+            EXPECT_EQ(g->Progress(), nivel);
+            EXPECT_EQ(g->ForeColor(), cor) << nivel;
+            EXPECT_EQ(g->toolTip(), QString::fromUtf8("2 horas e 15 minutos para acabar a bateria, aproximadamente"));
+        }
+        janela->pDSProgressBatteryLevel->SetProgress(-1);
+    }
+    delete std::exchange(pEletro, nullptr); // before its clock
+}
+
+TEST_F(Aquisicao, EachFilterControlSetsTheOtherThreeTheUnitAndTheSettings)
+{
+    auto *e = Abre(new TEletroTeste(false));
+    struct Controles {
+        const char *nome;
+        QCheckBox *lateral, *superior;
+        QAction *menu;
+        QCheckBox *configuracao;
+        std::atomic<bool> *unidade;
+        bool *ajuste;
+    };
+    const Controles filtros[] = {
+        {"muscular", janela->pCheckBoxFilMusc, janela->pCheckBoxFilMuscBarraSup, janela->pMenuItemFiltroMuscular,
+         config.pCheckBoxFiltroMuscular, &e->FiltroMuscular, &config.FiltroMuscular},
+        {"rede", janela->pCheckBoxFiltroRede, janela->pCheckBoxFilRedeBarraSup, janela->pMenuItemFiltroRede,
+         config.pCheckBoxFiltroRede, &e->FiltroRede, &config.FiltroRede}};
+    for (const Controles &f : filtros) {
+        for (int origem = 0; origem < 3; ++origem) {
+            SCOPED_TRACE(testing::Message() << f.nome << " control " << origem);
+            const bool antes = f.lateral->isChecked();
+            config.ConfiguracaoModificada = false;
+            if (origem == 0)
+                f.lateral->click();
+            else if (origem == 1)
+                f.superior->click();
+            else
+                f.menu->trigger();
+            const bool v = !antes;
+            EXPECT_EQ(f.lateral->isChecked(), v);
+            EXPECT_EQ(f.superior->isChecked(), v);
+            EXPECT_EQ(f.menu->isChecked(), v);
+            EXPECT_EQ(f.configuracao->isChecked(), v);
+            EXPECT_EQ(f.unidade->load(), v);
+            EXPECT_EQ(*f.ajuste, v);
+            EXPECT_TRUE(config.ConfiguracaoModificada);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Paineis, RhythmHeightAndBaselinesForEachModeWithIntegerDivision)
+{
+    struct Caso {
+        int quadro, esquerda, modo, ritmo;
+        std::array<int, 13> linhas;
+    };
+    const Caso casos[] = {
+        {100, 84, 12, 16, {7, 21, 35, 49, 63, 77, 7, 21, 35, 49, 63, 77, 10}},
+        {240, 200, 13, 40, {16, 48, 80, 112, 144, 176, 16, 48, 80, 112, 144, 176, 26}},
+        {100, 75, 3, 25, {12, 36, -1, -1, -1, -1, 60, -1, -1, -1, -1, -1, 16}},
+        {240, 180, 3, 60, {30, 90, -1, -1, -1, -1, 150, -1, -1, -1, -1, -1, 40}},
+    };
+    for (const Caso &c : casos) {
+        const auto g = TpJanelaMonitorECG::CalculaPaineis(c.quadro, c.esquerda, c.modo);
+        EXPECT_EQ(g.alturaRitmo, c.ritmo) << c.quadro << " in mode " << c.modo;
+        EXPECT_EQ(g.linhas, c.linhas) << c.quadro << " in mode " << c.modo;
+    }
+}
+
+TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
+{
+    config.NumeroCanalRitmo3Derivacoes = 6;
+    config.NumeroCanalFCMedia3Derivacoes = 0;
+    auto *e = Abre(new TEletroTeste(false));
+    janela->pPanelEsquerdoNoteBook->show();
+    janela->pNotebookEsquerdo->setCurrentIndex(1);
+    janela->ConfiguraCanais(3);
+    EXPECT_EQ(janela->NumeroCanais, 3);
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 3);
+    EXPECT_TRUE(janela->pPanelDireitoCanais->isHidden());
+    EXPECT_EQ(janela->CanaisECG[6]->PegaPainel(), janela->pPanelTracadoEsquerdo);
+    EXPECT_EQ(janela->CanaisECG[12]->Derivacao, 6);
+    EXPECT_EQ(e->CanalFC.load(), 0);
+    EXPECT_EQ(e->NumeroCanais.load(), 3);
+    EXPECT_FALSE(janela->pToolbarButtonMedidas->isEnabled());
+    const int linha6 = janela->CanaisECG[6]->LinhaDeBase;
+    EXPECT_EQ(linha6, 5 * (janela->pPanelTracadoEsquerdo->height() / 6));
+
+    // A change of width only leaves the baselines; a change of mode redoes them.
+    janela->CanaisECG[0]->AlteraLinhaDeBase(-5);
+    janela->centralWidget()->resize(janela->centralWidget()->width() + 40, janela->centralWidget()->height());
+    janela->AjustaPaineis();
+    EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, -5);
+
+    janela->ConfiguraCanais(13);
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 1);
+    EXPECT_EQ(janela->CanaisECG[6]->PegaPainel(), janela->pPanelTracadoDireito);
+    EXPECT_EQ(janela->CanaisECG[12]->Derivacao, 12);
+    EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, janela->pPanelTracadoEsquerdo->height() / 12);
+    EXPECT_TRUE(janela->pToolbarButtonMedidas->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(NomesDaTela, WithoutAnExamEachModeTakesTheSettingsNames)
+{
+    std::array<QString, 13> n13;
+    for (int k = 0; k < 13; ++k)
+        n13[std::size_t(k)] = QStringLiteral("L%1").arg(k);
+    const std::array<QString, 3> n3{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    struct Caso {
+        int modo, ritmo;
+        const char *nome0, *nome3, *nomeRitmo;
+    };
+    const Caso casos[] = {{13, 1, "L0", "L3", "L12"}, {12, 4, "L0", "L3", "L4"},
+                          {3, 6, "A", "", "C"},       {3, 1, "A", "", "L1"}};
+    for (const Caso &c : casos) {
+        const auto n = TpJanelaMonitorECG::NomesSemExame(c.modo, c.ritmo, n13, n3);
+        EXPECT_EQ(n.nomes[0], QString::fromLatin1(c.nome0)) << c.modo;
+        EXPECT_EQ(n.nomes[3], QString::fromLatin1(c.nome3)) << c.modo;
+        EXPECT_EQ(n.ritmo, QString::fromLatin1(c.nomeRitmo)) << c.modo << " rhythm lead " << c.ritmo;
+    }
+}
+
+} // namespace

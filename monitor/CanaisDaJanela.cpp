@@ -249,16 +249,15 @@ TpJanelaMonitorECG::NomesDaTela TpJanelaMonitorECG::NomesDoExame(int modo, int c
                                                                   const std::array<QString, 13> &nomes13,
                                                                   const std::array<QString, 3> &nomes3)
 {
-    NomesDaTela n;
+    // As without an exam, but the exam's thirteenth name only names the rhythm strip of mode
+    // 13, and in mode 3 the rhythm name is one of the screen's names.
+    NomesDaTela n = NomesSemExame(modo, canalRitmo, nomes13, nomes3);
     const int ritmo = canalRitmo >= 0 && canalRitmo <= 12 ? canalRitmo : 1;
     if (modo == 3) {
-        for (int k = 0; k < 3; ++k)
-            n.nomes[std::size_t(k)] = nomes3[std::size_t(k)];
-        n.ritmo = ritmo == 6 ? n.nomes[2] : n.nomes[std::size_t(ritmo)];
+        if (ritmo != 6)
+            n.ritmo = n.nomes[std::size_t(ritmo)];
     } else {
-        for (int k = 0; k < 12; ++k)
-            n.nomes[std::size_t(k)] = nomes13[std::size_t(k)];
-        n.ritmo = modo == 12 ? n.nomes[std::size_t(ritmo)] : nomes13[12];
+        n.nomes[12].clear();
     }
     return n;
 }

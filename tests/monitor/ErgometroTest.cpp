@@ -18,6 +18,28 @@
 #include "devices/TpFrmControles.h"
 #include "devices/TpFrmP300.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "monitor/DialogosDoExame.h"
+#include "monitor/ProgramaKinvex.h"
+#include "monitor/TpFrmSplashKinvex.h"
+#include "patients/TpFrmAguardeWorklist.h"
+#include "patients/TpFrmExamesWorklist.h"
+#include "platform/ini/TIniFile.h"
+#include "records/TErgometria.h"
+#include "records/TPaciente.h"
+#include "records/TRitmoOnLine.h"
+#include "records/TpFrmConfigurarBaseDeDados.h"
+#include "reports/TpFrmCentralDeImpressao.h"
+#include "reports/TpFrmImpressao.h"
+#include "reports/TpFrmLaudo.h"
+#include "reports/TpFrmRelatorio.h"
+#include "review/TCalculoVO2.h"
+#include "review/TpFrmAjusteFiduciais.h"
+#include "review/TpFrmImpressaoRitmo.h"
+#include "settings/TpFrmAjusteDaRampa.h"
+#include "settings/TpFrmDialogoConfigCanal.h"
+#include "settings/TpFrmModuleServerConfig.h"
+#include "settings/TpFrmProtocoloRampa.h"
+#include "settings/TpFrmRecuperacao.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TField.h"
 #include "platform/db/Value.h"
@@ -40,6 +62,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -692,6 +716,88 @@ TEST_F(ErgometroComBase, TheDialogLeavesTheExamsProtocolAndStageCursorsWhereThey
         EXPECT_EQ(NumeroEstagio(), 2);
         EXPECT_FALSE(config->ForaDaFaseDeEsforco);
     }
+}
+
+// The run as the physician starts it with the simulators: the treadmill and the blood-pressure
+// monitor named in WinKVX.ini are opened by the start-up.
+class ArranqueComErgometro : public NovaBase {
+protected:
+    void TearDown() override
+    {
+        // The run leaves its objects to the process's end; a test process frees them.
+        delete pJanelaMonitorECG; // with the forms it owns
+        pFrmDialogoConfigGerais = nullptr;
+        pFrmAjusteDaRampa = nullptr;
+        pFrmDialogoConfigCanal = nullptr;
+        pFrmProtocoloRampa = nullptr;
+        pFrmRecuperacao = nullptr;
+        pFrmConfigurarBaseDeDados = nullptr;
+        pFrmAjusteFiduciais = nullptr;
+        pFrmImpressao = nullptr;
+        pFrmImpressaoRitmo = nullptr;
+        pFrmRelatorio = nullptr;
+        pFrmCentralDeImpressao = nullptr;
+        pFrmLaudo = nullptr;
+        pFrmExamesWorklist = nullptr;
+        pFrmAguardeWorklist = nullptr;
+        delete pCalculoVO2;
+        pCalculoVO2 = nullptr;
+        delete pRitmoOnLine;
+        pRitmoOnLine = nullptr;
+        delete pErgometria;
+        pErgometria = nullptr;
+        delete pPaciente;
+        pPaciente = nullptr;
+        delete pFrmModuleServerConfig;
+        pFrmModuleServerConfig = nullptr;
+        delete pDataModuleKinvexFirebird;
+        pDataModuleKinvexFirebird = nullptr;
+        dispositivos.reset();
+        NovaBase::TearDown();
+    }
+    std::unique_ptr<Dispositivos> dispositivos = std::make_unique<Dispositivos>();
+};
+
+TEST_F(ArranqueComErgometro, TheTreadmillAndThePressureMonitorOfTheSettingsAreOpenedAtStart)
+{
+    {
+        QDir().mkpath(QFileInfo(CaminhoArquivoIni()).path());
+        platform::ini::TIniFile ini(CaminhoArquivoIni());
+        ini.WriteInteger("Geral", "Versao Eletro Atual", 1); // the USB unit, which is not there
+        ini.WriteInteger("Geral", "Versao Eletro", 1);
+        ini.WriteInteger("Ergometro", "TipoErgometro", 0);
+        ini.WriteInteger("Ergometro", "Modelo", 10);
+        ini.WriteInteger("Ergometro", "PortaSerial", 3);
+        ini.WriteBool("Ergometro", "ControleAutomatico", true);
+        ini.WriteBool("MedidorPressao", "UsarMedidorPressao", true);
+        ini.WriteInteger("MedidorPressao", "Modelo", 0);
+        ini.WriteInteger("MedidorPressao", "PortaSerial", 6);
+    }
+    ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId{15622}, mrOk); // no acquisition unit
+    bool verificado = false;
+    QTimer espera;
+    espera.setInterval(20);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        TpJanelaMonitorECG *j = pJanelaMonitorECG;
+        if (j == nullptr || !j->ArranqueConcluido())
+            return;
+        espera.stop();
+        verificado = true;
+        ASSERT_NE(j->Esteira, nullptr);
+        EXPECT_EQ(j->Esteira->Modelo(), 10);
+        EXPECT_EQ(j->EsteiraConectada, 1);
+        EXPECT_TRUE(j->pMenuItemConfigP300->isVisible());
+        EXPECT_FLOAT_EQ(pFrmDialogoConfigGerais->VelocidadeMaximaEsteira, 18);
+        EXPECT_GE(dispositivos->Esteira(*dispositivos->palvera).resets, 1);
+        ASSERT_NE(j->Tango, nullptr);
+        EXPECT_EQ(j->MedidorPressaoAberto, 1);
+        EXPECT_EQ(j->pNotebookPressao->currentIndex(), 1);
+        j->close();
+    });
+    espera.start();
+    EXPECT_EQ(kinvex::ExecutaKinvex(dispositivos->relogio, false), kinvex::CodigoFimPeloUsuario);
+    EXPECT_TRUE(verificado);
 }
 
 } // namespace

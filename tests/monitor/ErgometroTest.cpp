@@ -15,6 +15,8 @@
 #include "devices/TCommCiclo.h"
 #include "devices/TEsteira.h"
 #include "devices/TTango.h"
+#include "devices/TWatchDog.h"
+#include "devices/IJanelaWatchDog.h"
 #include "devices/TpFrmControles.h"
 #include "devices/TpFrmP300.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -48,6 +50,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/devices/EletroTeste.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -68,6 +71,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTime>
@@ -576,6 +580,50 @@ TEST_F(Ergometro, TheBloodPressureMonitorOpensOnItsPortSaysWhenItCannotAndGoesWi
     EXPECT_TRUE(tango.isNull());
     EXPECT_EQ(J().MedidorPressaoAberto, 0);
     EXPECT_EQ(J().pNotebookPressao->currentIndex(), 0);
+}
+
+// What the watchdog reaches of a window, inert.
+class JanelaWatchDogInerte final : public IJanelaWatchDog {
+public:
+    TEletro *Eletro() const override { return nullptr; }
+    int MinutosDoDia() const override { return 0; }
+    bool FichaPacienteAberta() const override { return false; }
+    bool PararAposInatividade() const override { return false; }
+    void PararAquisicao() override {}
+    void SoltaBotaoMonitor() override {}
+    void CorQualidadeSinal(platform::canvas::TColor) override {}
+};
+
+TEST_F(Ergometro, ReleasingAMonitoringButtonWithYesSuspendsTheWatchdogAndStopsAcquisition)
+{
+    TValoresProporcionaisAAmostragemTestHook::Descarta();
+    TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    JanelaWatchDogInerte inerte;
+    J().WatchDog = std::make_unique<TWatchDog>(inerte, &dispositivos->relogio);
+    auto *e = new testedevices::TEletroTeste(true);
+    pEletro = e;
+    J().SemEletro = 0;
+    J().CriaTracados();
+    J().IniciarAquisicao();
+    J().WatchDog->Ativa();
+    {
+        const QSignalBlocker bloqueio(J().pSpeedButtonMonitor);
+        J().pSpeedButtonMonitor->setChecked(true);
+    }
+    ASSERT_FALSE(J().WatchDog->Suspenso());
+    ASSERT_FALSE(e->Suspenso());
+    {
+        ScriptedMessageBoxes caixas;
+        caixas.Expect(StrId(15695), platform::ui::mrYes);
+        J().pSpeedButtonMonitor->click();
+    }
+    EXPECT_TRUE(J().WatchDog->Suspenso());
+    EXPECT_TRUE(e->Suspenso());
+    J().WatchDog.reset();
+    janela.reset();
+    delete pEletro;
+    pEletro = nullptr;
+    TValoresProporcionaisAAmostragemTestHook::Descarta();
 }
 
 // ---- On the embedded database: the stage values and the protocol cursors ----

@@ -126,7 +126,7 @@ public:
             {"COM7", "sim:kt" + n},
             {"COM8", "sim:palveraB" + n},
         });
-        motor.Start(20);
+        motor.Start(2); // slow enough that a reply is never late for a busy window thread
     }
     ~Dispositivos()
     {

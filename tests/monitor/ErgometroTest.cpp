@@ -643,7 +643,10 @@ protected:
             "INSERT INTO ESTAGIOS VALUES (10, 3, '06:00', 5.0, 9.0, '10:00')",
             "INSERT INTO PROTOCOLOS VALUES ('Rampa Esteira', 11, 'Esteira', 'Rampa', 'km/h')",
             "INSERT INTO ESTAGIOS VALUES (11, 1, '10:00', 6.0, 12.0, '10:00')",
-            "ALTER SEQUENCE NUMERO_PROXIMO_PROTOCOLO RESTART WITH 12",
+            "INSERT INTO PROTOCOLOS VALUES ('Ciclo', 12, 'Bicicleta', 'Estágios', 'W')",
+            "INSERT INTO ESTAGIOS VALUES (12, 1, '03:00', 50, 60, '10:00')",
+            "INSERT INTO ESTAGIOS VALUES (12, 2, '06:00', 75, 60, '10:00')",
+            "ALTER SEQUENCE NUMERO_PROXIMO_PROTOCOLO RESTART WITH 13",
         });
         dispositivos = std::make_unique<Dispositivos>();
         config = std::make_unique<TpFrmDialogoConfigGerais>();
@@ -687,7 +690,7 @@ protected:
     std::unique_ptr<FechaJanelasDeErro> erros;
 };
 
-TEST_F(ErgometroComBase, StageValuesReachTheTreadmillInKmhTheRestSpeedAndTheRamp)
+TEST_F(ErgometroComBase, StageValuesReachTheErgometerInKmhTheRestValuesAndTheRamp)
 {
     config->TipoErgometro = 0;
     config->ModeloEsteira = 10;
@@ -732,6 +735,25 @@ TEST_F(ErgometroComBase, StageValuesReachTheTreadmillInKmhTheRestSpeedAndTheRamp
     EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Limit."));
     dispositivos->Passa(3000);
     EXPECT_NEAR(esteira().speedKmh, 6.5, 0.05);
+
+    // The cycle ergometer: the stage's load and cadence; the rest load 0 with its own word.
+    config->TipoErgometro = 1;
+    config->ModeloCiclo = 0;
+    config->PortaSerialCiclo = 5;
+    config->ControleAutomaticoCiclo = true;
+    janela->CriaErgometro();
+    ASSERT_NE(janela->Cicloergometro, nullptr);
+    Protocolo(12);
+    Estagio(1);
+    janela->LimitacaoVelocidade = 0;
+    janela->EnviaValoresEstagio();
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 75);
+    EXPECT_FLOAT_EQ(janela->Inclinacao, 60);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Ativa"));
+    janela->VelocidadeRepouso = 1;
+    janela->EnviaValoresEstagio();
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 0);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Rep."));
 }
 
 // Browsing the protocol grids during a live exam and cancelling, or confirming once the

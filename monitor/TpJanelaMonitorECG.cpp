@@ -239,6 +239,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesEletro();
     CriaControlesAquisicao();
     CriaControlesCanais();
+    CriaControlesErgometro();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -287,6 +288,8 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
     WatchDog.reset(); // before what its checks reach
+    delete Cicloergometro; // the treadmill and the pressure monitor are children
+    Cicloergometro = nullptr;
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -946,15 +949,15 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 // ---- Operations that the window's later parts fill ----
 void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
 
-int TpJanelaMonitorECG::MinutosDoDia()
-{
-    const QTime agora = QTime::currentTime();
-    return agora.hour() * 60 + agora.minute();
-}
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
-void TpJanelaMonitorECG::CriaErgometro() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::CarregaProtocolo() {}
+void TpJanelaMonitorECG::RetomaErgometro() {}
+void TpJanelaMonitorECG::AjustaErgometroManual(float, float) {}
+void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
+void TpJanelaMonitorECG::RedesenhaTendencias() {}
+void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}

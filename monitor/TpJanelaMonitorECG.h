@@ -32,6 +32,9 @@ class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QSlider;
+class QTime;
+class TnaxGraph;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -328,6 +331,55 @@ public:
            *pLabelBluetoothBarraLateral = nullptr, *pLabelBateriaBarraSuperior = nullptr, *pLabelBattery = nullptr,
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
+
+    // ---- Ergometer creation, settings apply and small operations (ErgometroDaJanela.cpp) ----
+    // Window thread, like every member of this block.
+    // Shows the settings dialog modally (on the page the caller chose) and applies what the user
+    // confirmed. While a new exam runs, the protocol and stage cursors are put back on the exam's
+    // unless the exam's protocol is reloaded.
+    void AplicaConfiguracoes();
+    // (CriaErgometro, declared with the start-up operations: deletes the ergometer object and
+    // makes the one the settings name, the treadmill started through IniciaEsteira.)
+    // Prepares the treadmill object (maintenance hooks of model 10), opens its port and sets
+    // EsteiraConectada; clears the stop modes in any case.
+    void IniciaEsteira();
+    // Sends the current stage's values (or the rest speed) to the ergometer.
+    void EnviaValoresEstagio();
+    void HabilitaEscolhaProtocolo(bool permitido);
+    bool GetCronometroPausado() const { return CronometroPausado != 0; }
+    void SetCronometroPausado(bool pausado) { CronometroPausado = pausado ? 1 : 0; }
+    // Replaces the treadmill driver by a new one on the settings' port and model (nothing
+    // without a treadmill); Esteira must be read again afterwards.
+    void ReiniciarEsteira();
+    // The cycle ergometer's OnCadencia; a cadence of another object than Cicloergometro (one
+    // replaced meanwhile) is dropped.
+    void MostraCadencia(TCicloergometro *Sender, int rpm);
+    // Around a change of the interface language: the settings-changed flag and two combo
+    // indexes of the settings dialog kept.
+    void AntesDeTraduzir();
+    void DepoisDeTraduzir();
+    // The local time MinutosDoDia reads; empty: the system's. Tests set it.
+    static std::function<QTime()> &HoraLocal();
+    // Operations of other parts of the window that this block calls; they start empty.
+    void CarregaProtocolo();
+    virtual void RetomaErgometro();
+    void AjustaErgometroManual(float velocidadeOuCarga, float inclinacaoOuUnidade);
+    void AtualizaPainelCiclo();
+    void RedesenhaTendencias();
+    void pToolbarButtonMediasClick();
+    // The controls below (made by the constructor).
+    void CriaControlesErgometro();
+    // The maker's treadmill maintenance item and the protocol item (their menus come later).
+    QAction *pMenuItemConfigP300 = nullptr, *pMenuItemProtocolo = nullptr;
+    // The cycle ergometer's cadence on the lower bar.
+    QSlider *pTrackBarCadencia = nullptr;
+    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
+    QLabel *pPanelCadenciaManual = nullptr, *pLabelRpm = nullptr;
+    // The second ventilometry graph: minute ventilation against heart rate or against load.
+    TnaxGraph *pNaxGraphVEFC = nullptr, *pNaxGraphVECarga = nullptr;
+    QLabel *pStaticVEFC = nullptr, *pStaticVECarga = nullptr;
+    // The recovery's stop button (its part gives it work).
+    QToolButton *pBotaoPararRecuperacao = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -238,6 +238,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesRegistros();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -943,7 +944,22 @@ int TpJanelaMonitorECG::MinutosDoDia()
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}
-void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+int TpJanelaMonitorECG::NumeroEstagioAtual() { return 0; }
+QString TpJanelaMonitorECG::MontaNomeEstagio(int, float, float) { return QString(); }
+void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
+void TpJanelaMonitorECG::AvancaEstagio(bool) {}
+void TpJanelaMonitorECG::LimitaVelocidade() {}
+void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
+void TpJanelaMonitorECG::LimitaCarga() {}
+void TpJanelaMonitorECG::CargaDeRepouso() {}
+void TpJanelaMonitorECG::AtualizaPainelEsteira() {}
+void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
+void TpJanelaMonitorECG::ReiniciarEsteira() {}
+void TpJanelaMonitorECG::AplicaConfiguracoes() {}
+void TpJanelaMonitorECG::AbreJanelas(int) {}
+void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
+void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
+void TpJanelaMonitorECG::ValoresErgometro(float &valor1, float &valor2) { valor1 = valor2 = 0; }

@@ -148,6 +148,7 @@ void TpJanelaMonitorECG::CriaControlesRegistros()
 
     pTimerFocoImpressao = new QTimer(this);
     pTimerFocoImpressao->setObjectName("pTimerFocoImpressao");
+    pTimerFocoImpressao->setInterval(5000);
     pTimerCronoEstagios = new QTimer(this);
     pTimerCronoEstagios->setObjectName("pTimerCronoEstagios");
     pTimerCapturaRegistro = new platform::timer::WindowTimer(this, relogio_);
@@ -360,20 +361,20 @@ void TpJanelaMonitorECG::RegistroConcluido(int parametro)
     PedidoRegistro = 0;
     TClientDataSet &r = modulo->pClientDataSetRegistros;
     // 1.
-    if (eletro != nullptr) {
-        try {
-            if (PosicionaRegistroPendente()) {
+    try {
+        if (PosicionaRegistroPendente()) {
+            if (eletro != nullptr)
                 eletro->GravaCaptura(*modulo, parametro);
-                if (EmEdicao(r))
-                    r.Post();
-            } else {
+            if (EmEdicao(r))
+                r.Post();
+        } else {
+            if (eletro != nullptr)
                 eletro->CancelaCaptura();
-                eventlog::Write(eventlog::EntryType::Error, 0,
-                                QStringLiteral("O registro %1 não foi encontrado para receber o sinal").arg(NumeroRegistroPendente));
-            }
-        } catch (const platform::db::EDatabaseError &erro) {
-            modulo->MostraErroBaseDeDados(erro, r, QStringLiteral("main"), __LINE__);
+            eventlog::Write(eventlog::EntryType::Error, 0,
+                            QStringLiteral("O registro %1 não foi encontrado para receber o sinal").arg(NumeroRegistroPendente));
         }
+    } catch (const platform::db::EDatabaseError &erro) {
+        modulo->MostraErroBaseDeDados(erro, r, QStringLiteral("main"), __LINE__);
     }
     NumeroRegistroPendente = 0;
     // 2.

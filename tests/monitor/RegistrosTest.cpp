@@ -692,3 +692,93 @@ TEST_F(Registros, TheTreadmillPanelZeroesTheDistance)
 }
 
 } // namespace
+
+namespace {
+
+// Laudo and Ritmo bring Salvar back in exam states 20 and 30 when their datasets hold changes
+// and the exam holds strip records; Ritmo also looks at Exames.
+TEST_F(Registros, LaudoAndRitmoEnableSalvarOnlyWithChangesAndRecords)
+{
+    struct Caso {
+        const char *nome;
+        int estado;
+        bool registro, aplicado, exameAlterado;
+        bool laudo, ritmo;
+    } casos[] = {
+        {"state 20, a new record", 20, true, false, false, true, true},
+        {"state 10, a new record", 10, true, false, false, false, false},
+        {"state 30, no records", 30, false, false, true, false, false},
+        {"state 30, only Exames changed", 30, true, true, true, false, true},
+        {"state 30, nothing pending", 30, true, true, false, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        R().CancelUpdates();
+        Modulo().pClientDataSetExames.CancelUpdates();
+        if (c.registro) {
+            janela->pBotaoRegistroCurtoClick();
+            Completa();
+        }
+        if (c.aplicado) {
+            ASSERT_EQ(R().ApplyUpdates(0), 0);
+        }
+        if (c.exameAlterado) {
+            auto &exames = Modulo().pClientDataSetExames;
+            exames.Edit();
+            exames.FieldByName("Convenio").SetAsString(QStringLiteral("Particular"));
+            exames.Post();
+        }
+        janela->EstadoExame = c.estado;
+        for (bool ritmo : {false, true}) {
+            janela->pMenuItemSalvar->setEnabled(false);
+            janela->pToolbarButtonSalvar->setEnabled(false);
+            if (ritmo)
+                janela->pMenuItemRitmoClick();
+            else
+                janela->pToolbarButtonLaudoClick();
+            EXPECT_EQ(janela->pMenuItemSalvar->isEnabled(), ritmo ? c.ritmo : c.laudo) << (ritmo ? "Ritmo" : "Laudo");
+            EXPECT_EQ(janela->pToolbarButtonSalvar->isEnabled(), ritmo ? c.ritmo : c.laudo);
+        }
+        Modulo().pClientDataSetExames.CancelUpdates();
+    }
+}
+
+// The control panel's protocol choice opens the settings on their protocol page; the ramp
+// adjustment on a cycle ergometer takes the load, its unit and the cadence.
+TEST_F(Registros, TheControlPanelOpensTheProtocolsPageAndAdjustsACycleRamp)
+{
+    TpFrmControles controles;
+    pFrmControles = &controles;
+    TpFrmAjusteDaRampa ajuste;
+    pFrmAjusteDaRampa = &ajuste;
+    {
+        Respostas r;
+        bool pagina = false;
+        r.Com(TpFrmControles::mrEscolheProtocolo).Com([&pagina](platform::ui::ModalDialog &d) {
+            auto &c = static_cast<TpFrmDialogoConfigGerais &>(d);
+            pagina = c.pPageControlConfig->currentWidget() == c.pTabSheetProtocolos;
+            d.SetModalResult(platform::ui::mrCancel);
+        });
+        janela->pBotaoControlesClick();
+        EXPECT_TRUE(pagina);
+    }
+    config->TipoErgometro = 1;
+    {
+        Respostas r;
+        r.Com(TpFrmControles::mrAjustaRampa).Com([](platform::ui::ModalDialog &d) {
+            auto &a = static_cast<TpFrmAjusteDaRampa &>(d);
+            a.CargaDesejada = 125;
+            a.TipoCarga = 1;
+            a.CadenciaDesejada = 65.7f;
+            a.SetModalResult(platform::ui::mrOk);
+        });
+        janela->pBotaoControlesClick();
+    }
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 125);
+    EXPECT_EQ(janela->UnidadeDeCarga, 1);
+    EXPECT_FLOAT_EQ(janela->Inclinacao, 65.7f);
+    pFrmControles = nullptr;
+    pFrmAjusteDaRampa = nullptr;
+}
+
+} // namespace

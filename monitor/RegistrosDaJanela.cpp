@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QSlider>
 #include <QTabWidget>
@@ -439,6 +440,7 @@ void TpJanelaMonitorECG::CapturaExpirada()
                         .arg(numero)
                         .arg(EsperaCapturaMs / 1000));
     RestauraBotoesRegistro();
+    DescarregaFilaImpressao();
 }
 
 // ---- Online printing ----
@@ -757,6 +759,10 @@ void TpJanelaMonitorECG::HabilitaEscolhaProtocolo(bool habilita)
 {
     ProtocoloAlteravel = habilita ? 1 : 0;
     pMenuItemProtocolos->setEnabled(habilita);
+    if (pFrmControles != nullptr)
+        pFrmControles->pBotaoEscolheProtocolo->setEnabled(habilita);
+    if (pFrmDialogoConfigGerais != nullptr)
+        pFrmDialogoConfigGerais->pTabSheetProtocolos->setEnabled(habilita);
 }
 
 void TpJanelaMonitorECG::SetCronometroPausado(bool pausado) { CronometroPausado = pausado ? 1 : 0; }

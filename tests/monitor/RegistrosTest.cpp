@@ -37,6 +37,7 @@
 
 #include <chrono>
 #include <deque>
+#include <thread>
 
 namespace {
 
@@ -779,6 +780,53 @@ TEST_F(Registros, TheControlPanelOpensTheProtocolsPageAndAdjustsACycleRamp)
     EXPECT_FLOAT_EQ(janela->Inclinacao, 65.7f);
     pFrmControles = nullptr;
     pFrmAjusteDaRampa = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The unit's own thread over its test transport: its completion reaches the window as a
+// WM_ELETRO message and completes the row.
+class EletroQuePosta : public testedevices::TEletroTeste {
+public:
+    using TEletroTeste::TEletroTeste;
+    ~EletroQuePosta() override { Comando(20); }
+
+protected:
+    void PostaEvento(int evento, qintptr parametro) override
+    {
+        TEletroTeste::PostaEvento(evento, parametro);
+        if (evento == platform::ui::EV_REGISTRO_CONCLUIDO && janela != nullptr)
+            platform::ui::PostMessage(janela, platform::ui::WM_ELETRO, quintptr(evento), parametro);
+    }
+
+public:
+    QObject *janela = nullptr;
+};
+
+TEST_F(Registros, TheRunningUnitsCompletionMessageCompletesTheRecord)
+{
+    EletroQuePosta unidade(true);
+    unidade.janela = janela.get();
+    unidade.Periodo.store(1);
+    pEletro = &unidade;
+    unidade.Comando(10);
+    for (int i = 1; i <= 2; ++i) {
+        janela->pBotaoRegistroLongoClick();
+        for (int espera = 0; espera < 1000 && R().State() != TDataSetState::dsBrowse; ++espera) {
+            std::this_thread::sleep_for(10ms);
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(R().State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(R().RecordCount(), i);
+        EXPECT_EQ(R().FieldByName("Amostras").AsBytes().size(), 114400);
+        EXPECT_EQ(janela->PedidoRegistro, 0);
+    }
+    unidade.Comando(20);
+    pEletro = eletro.get();
+    ASSERT_EQ(R().ApplyUpdates(0), 0);
+    EXPECT_EQ(Consulta(base, QStringLiteral("SELECT NUMEROREGISTRO FROM REGISTROS")).size(), 2u);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -287,6 +288,24 @@ TEST_F(Registros, TenRecordsReachTheDatabaseWithTheirFieldsAndSnapshots)
         EXPECT_EQ(std::get<QDateTime>(l[11]).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                   QStringLiteral("2026-12-17 09:30:15"));
     }
+
+    // The same file as isql-fb sees it once the workstation let go of it.
+    Modulo().DesconectaBaseDeDados();
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
+    isql.write("SET LIST ON;\n"
+               "SELECT COUNT(*) AS LINHAS, MIN(NUMEROREGISTRO) AS PRIMEIRO, MAX(NUMEROREGISTRO) AS ULTIMO,\n"
+               "  MIN(OCTET_LENGTH(SENSIBILIDADE)) AS SENS, MAX(OCTET_LENGTH(CORES)) AS CORES,\n"
+               "  MIN(OCTET_LENGTH(AMOSTRAS)) AS AMOSTRAS, MAX(OCTET_LENGTH(MEDIAS)) AS MEDIAS\n"
+               "FROM REGISTROS WHERE NUMEROEXAME = 10;\n"
+               "SELECT CANALRITMO AS REPOUSO FROM REGISTROS WHERE TIPOREGISTRO = 2;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(120000));
+    const QString saida = QString::fromLocal8Bit(isql.readAll()).simplified();
+    for (const char *esperado : {"LINHAS 10", "PRIMEIRO 1", "ULTIMO 10", "SENS 13", "CORES 52", "AMOSTRAS 114400",
+                                 "MEDIAS 12480", "REPOUSO 1"})
+        EXPECT_TRUE(saida.contains(QString::fromLatin1(esperado))) << esperado << " in " << saida.toStdString();
 }
 
 // The pressure record: the rate capped at 240 while the double product uses the real rate; with

@@ -240,6 +240,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesAquisicao();
     CriaControlesCanais();
     CriaControlesErgometro();
+    CriaControlesRegistros();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -951,7 +952,6 @@ void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
 
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
-void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
@@ -961,3 +961,16 @@ void TpJanelaMonitorECG::AjustaErgometroManual(float, float) {}
 void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
+int TpJanelaMonitorECG::NumeroEstagioAtual() { return 0; }
+QString TpJanelaMonitorECG::MontaNomeEstagio(int, float, float) { return QString(); }
+void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
+void TpJanelaMonitorECG::AvancaEstagio(bool) {}
+void TpJanelaMonitorECG::LimitaVelocidade() {}
+void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
+void TpJanelaMonitorECG::LimitaCarga() {}
+void TpJanelaMonitorECG::CargaDeRepouso() {}
+void TpJanelaMonitorECG::AtualizaPainelEsteira() {}
+void TpJanelaMonitorECG::AbreJanelas(int) {}
+void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
+void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
+void TpJanelaMonitorECG::ValoresErgometro(float &valor1, float &valor2) { valor1 = valor2 = 0; }

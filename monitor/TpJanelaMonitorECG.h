@@ -12,11 +12,13 @@
 #include "platform/canvas/Colors.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,7 @@ class TCanvasPanel;
 }
 namespace platform::timer {
 class Clock;
+class WindowTimer;
 }
 namespace platform::ui {
 class WindowMessageHandlers;
@@ -380,12 +383,81 @@ public:
     QLabel *pStaticVEFC = nullptr, *pStaticVECarga = nullptr;
     // The recovery's stop button (its part gives it work).
     QToolButton *pBotaoPararRecuperacao = nullptr;
+    // ---- strip records and exam buttons (RegistrosDaJanela.cpp) ----
+    // Window thread, like every member of the window. The record buttons (F8, F9, F7).
+    void pBotaoRegistroCurtoClick();
+    void pBotaoRegistroLongoClick();
+    void pBotaoRegistroDeRepousoClick();
+    // Appends a strip-record row of type 0 short, 1 long or 2 rest and asks the unit for its
+    // snapshot. Refused (an information entry in the event log) while a snapshot is pending.
+    void CriaRegistro(int tipo);
+    // The pressure record (F6).
+    void pBotaoRegistroPressaoClick();
+    // (RegistroConcluido, above, takes the completion's parameter: the request it names and its
+    // flag, TEletro::SinalDaCaptura.)
+    // The snapshot time-out: the pending row removed, the request withdrawn, the controls back.
+    void CapturaExpirada();
+    // Online printing of records: started now when no print run is going on, else queued until
+    // the running one ends. Records are never printed inside another run.
+    void ImprimeRegistroOnLine(bool ultimosDois);
+    void DescarregaFilaImpressao();
+    std::size_t ImpressoesNaFila() const { return filaImpressao_.size(); }
+    // The exam buttons.
+    void pBotaoFaseClick();
+    void pBotaoControlesClick();
+    void pBotaoNotaClick();
+    void pBotaoComandosEsteiraClick();
+    void pBotaoControleBikeClick();
+    void pMenuItemEmissaoLaudoClick();
+    void pToolbarButtonLaudoClick();
+    void pMenuItemRitmoClick();
+    // The parameter of the pending snapshot request (0: none) and its row's NumeroRegistro.
+    qintptr PedidoRegistro = 0;
+    int NumeroRegistroPendente = 0;
+    // Seconds of the window's clock a snapshot may take before it is given up.
+    static constexpr int EsperaCapturaMs = 10000;
+    // The date and time stored in DATAHORA (tests replace it).
+    static std::function<QDateTime()> &RelogioDataHora();
+    QToolButton *pBotaoRegistroCurto = nullptr, *pBotaoRegistroLongo = nullptr, *pBotaoRegistroDeRepouso = nullptr,
+                *pBotaoRegistroPressao = nullptr, *pBotaoFase = nullptr, *pBotaoNota = nullptr,
+                *pBotaoComandosEsteira = nullptr, *pBotaoControleBike = nullptr;
+    QAction *pToolbarButtonFechar = nullptr, *pMenuItemFechar = nullptr, *pToolbarButtonRegistros = nullptr,
+            *pMenuItemRegistros = nullptr, *pMenuItemEmissaoLaudo = nullptr,
+            *pToolbarButtonLaudo = nullptr, *pMenuItemRitmo = nullptr, *pToolbarButtonRitmo = nullptr;
+    QLabel *pPanelNumRegistros = nullptr;
+    QTimer *pTimerFocoImpressao = nullptr;       // brings the window back after an online print
+    platform::timer::WindowTimer *pTimerCapturaRegistro = nullptr; // the snapshot time-out
+    QTimer *pTimerCronoEstagios = nullptr;       // the stage clock
+    // Operations of other parts that the buttons and records call; they start empty.
+    int NumeroEstagioAtual();
+    QString MontaNomeEstagio(int estagio, float valor1, float valor2);
+    void ValoresErgometro(float &valor1, float &valor2);
+    void pBotaoIniciaParaCronoClick();
+    void AvancaEstagio(bool manual);
+    void LimitaVelocidade();
+    void VelocidadeDeRepouso();
+    void LimitaCarga();
+    void CargaDeRepouso();
+    void AtualizaPainelEsteira();
+    void AbreJanelas(int janela);
+    void pMenuItemAnamneseIndicacaoClick();
+    // The pressure trend graph's new point (a new graph when `novo`).
+    void AdicionaPontoTendenciaPressao(bool novo);
 
 protected:
     bool event(QEvent *e) override;
 
 private:
     void CriaControles();
+    // The record and exam buttons, the record count and the snapshot time-out.
+    void CriaControlesRegistros();
+    // The buttons as they come back after a completion or a time-out.
+    void RestauraBotoesRegistro();
+    // Puts the cursor on the pending row, in edit or insert state; false when it is gone.
+    bool PosicionaRegistroPendente();
+    // Online prints waiting: the last two records or the current one, and the record's number.
+    std::deque<std::pair<bool, int>> filaImpressao_;
+    QObject *centralConectada_ = nullptr; // the printing centre whose run ends release the queue
     // The unit's panels, labels and timers (made by the constructor after CriaControles).
     void CriaControlesEletro();
     // The hand-shake of a candidate with status 0; true when it passed.

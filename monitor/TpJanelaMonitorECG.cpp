@@ -7,6 +7,7 @@
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
+#include "devices/TArquivoRR.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
@@ -238,6 +239,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaNotebookFases();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -275,7 +277,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     NumeroCanais = 13;
     CanalTendenciaST = 1;
     CanalFC = 1;
-    ArquivoRR = nullptr;
+    ArquivoRR = std::make_unique<TArquivoRR>();
     GravaIntervalosRR = 0;
     Tango = nullptr;
     Dispatch();
@@ -292,6 +294,12 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();
     }
+    if (pRitmoOnLine != nullptr)
+        pRitmoOnLine->SetMonitor(nullptr);
+    // A unit still streaming keeps writing through its pointer: the file is closed and the
+    // object left to the process's end.
+    if (pEletro != nullptr && pEletro->ArquivoRR == ArquivoRR.get())
+        ArquivoRR.release()->Fecha();
     if (pJanelaMonitorECG == this)
         pJanelaMonitorECG = nullptr;
 }
@@ -763,6 +771,7 @@ void TpJanelaMonitorECG::FormActivate()
                                                 : DiretorioTemporario + '/');
         ritmoDaAquisicao_ = std::make_unique<TRitmoOnLineDaAquisicao>(*pRitmoOnLine);
         IRitmoOnLine::Registra(ritmoDaAquisicao_.get());
+        RegistraMonitorRitmo();
         // 11, before the message passes of step 10: an activation delivered there must not run
         // the start-up again.
         primeiraAtivacao_ = false;
@@ -899,6 +908,7 @@ void TpJanelaMonitorECG::FormActivate()
             pEletro->SetModoST(cfg->TempoAposY_MedidaST);
         // 34.
         GravaIntervalosRR = (cfg != nullptr && cfg->GravarRR != 0) ? 1 : 0;
+        ArquivoRR->GravaIntervalosRR = GravaIntervalosRR != 0;
         FormResize();
         // 36.
         if (pFrmSplashKinvex != nullptr) {
@@ -933,7 +943,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 }
 
 // ---- Operations that the window's later parts fill ----
-void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
 
 int TpJanelaMonitorECG::MinutosDoDia()
 {
@@ -947,3 +956,6 @@ void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
+void TpJanelaMonitorECG::pBotaoZeraCronoClick() {}
+void TpJanelaMonitorECG::AvancaEstagio(int) {}

@@ -6,8 +6,10 @@
 #include "components/TKinvex.h"
 #include "components/TNaxTimer.h"
 #include "devices/TArquivoRR.h"
+#include "devices/TEsteira.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/MemorySink.h"
+#include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TRitmoOffLine.h"
@@ -16,6 +18,10 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
+#include "tools/sim/ClockDriver.h"
+#include "tools/sim/PtySimulator.h"
+#include "tools/sim/ScopedCatalog.h"
+#include "tools/sim/TreadmillModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +33,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -324,6 +331,130 @@ TEST_F(Fases, CycleLoadByUnitAndChronometer)
     janela->TimerCronometro->AjustarFbHabilitado(false);
     janela->AtualizaPainelCiclo();
     EXPECT_EQ(janela->pLabelCarga->text(), QStringLiteral("0 W"));
+}
+
+// ---- With the simulated treadmill ----
+
+// The window with a Trackmaster-family treadmill on the treadmill simulator behind a
+// pseudo-terminal; the virtual clock moves one millisecond per pass of this thread's event loop.
+class FasesComEsteira : public Fases {
+protected:
+    void SetUp() override
+    {
+        Fases::SetUp();
+        sim::TreadmillModel::Options opcoes;
+        opcoes.model = 6;
+        opcoes.startupTime = std::chrono::milliseconds(500);
+        simulador = std::make_unique<sim::PtySimulator>(std::make_unique<sim::TreadmillModel>(opcoes));
+        catalogo = std::make_unique<sim::ScopedCatalog>(
+            std::initializer_list<platform::serial::PortEntry>{{QStringLiteral("COM3"), simulador->SlavePath()}});
+        condutor = std::make_unique<sim::ClockDriver>(relogio);
+        condutor->Attach(*simulador);
+        bomba.setInterval(0);
+        QObject::connect(&bomba, &QTimer::timeout, [this] {
+            if (relogio.now() < limite)
+                condutor->Run(std::chrono::milliseconds(1));
+        });
+        bomba.start();
+        esteira = std::make_unique<TEsteira>(nullptr, &relogio);
+        esteira->AlteraPorta(3);
+        esteira->SelecionaModelo(6);
+        ASSERT_TRUE(esteira->Inicializa());
+        ASSERT_TRUE(esteira->AcionaTimer(true));
+        janela->Esteira = esteira.get();
+        config.TipoErgometro = 0;
+    }
+    void TearDown() override
+    {
+        bomba.stop();
+        if (janela)
+            janela->Esteira = nullptr;
+        esteira.reset();
+        condutor.reset();
+        simulador.reset();
+        catalogo.reset();
+        Fases::TearDown();
+    }
+    // Lets `ms` of virtual time pass while this thread handles its messages.
+    void Passa(int ms)
+    {
+        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
+        limite = fim;
+        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
+        limite = sim::Time::max();
+    }
+    sim::TreadmillModel::Belt Esteira()
+    {
+        sim::TreadmillModel::Belt b;
+        simulador->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::TreadmillModel &>(m).State(); });
+        return b;
+    }
+
+    std::unique_ptr<sim::PtySimulator> simulador;
+    std::unique_ptr<sim::ScopedCatalog> catalogo;
+    std::unique_ptr<sim::ClockDriver> condutor;
+    QTimer bomba;
+    sim::Time limite = sim::Time::max();
+    std::unique_ptr<TEsteira> esteira;
+};
+
+TEST_F(FasesComEsteira, ManualPageButtonsAndPanelsFollowTheTreadmill)
+{
+    Ergometria(QStringLiteral("Manual"), QStringLiteral("Manual"));
+    config.UnidadeVelocidade = 0;
+    const float maxima = esteira->VelocidadeMaxima();
+    janela->AjustaErgometroManual(maxima - 0.05f, 10);
+    Passa(10);
+    EXPECT_NEAR(Esteira().speedKmh, maxima - 0.05f, 0.051); // the treadmill takes tenths
+    EXPECT_FALSE(janela->pBitBtnAumentaVelocidade->isEnabled());
+    EXPECT_TRUE(janela->pBitBtnReduzVelocidade->isEnabled());
+    EXPECT_TRUE(janela->pBitBtnAumentaElevacao->isEnabled());
+    EXPECT_TRUE(janela->pBitBtnReduzElevacao->isEnabled());
+    janela->AjustaErgometroManual(maxima - 0.1f, esteira->InclinacaoMaxima());
+    EXPECT_TRUE(janela->pBitBtnAumentaVelocidade->isEnabled());
+    EXPECT_FALSE(janela->pBitBtnAumentaElevacao->isEnabled());
+
+    // A manual protocol shows the speed in the panel, two decimals in mph; line 1 keeps its text.
+    janela->AjustaErgometroManual(4.989f, 10);
+    Passa(10);
+    janela->pLinhaControlaEsteira1->setText(QStringLiteral("antes"));
+    janela->AtualizaPainelEsteira(true, false, false, false, false);
+    EXPECT_EQ(janela->pPanelVelManual->text(),
+              TpJanelaMonitorECG::PainelVelocidadeManual(esteira->VelocidadeAtual(), true));
+    EXPECT_TRUE(janela->pPanelVelManual->text().endsWith(QStringLiteral(" mph")));
+    EXPECT_EQ(janela->pPanelElevManual->text(), QStringLiteral("10,0 %"));
+    EXPECT_EQ(janela->pLinhaControlaEsteira1->text(), QStringLiteral("antes"));
+}
+
+TEST_F(FasesComEsteira, LineOneReadsTheTreadmillAndPhaseZeroResetsARunningOne)
+{
+    Ergometria(QStringLiteral("Bruce"), QStringLiteral("Normal"));
+    config.UnidadeVelocidade = 1;
+    esteira->AlteraVelocidade(5.5f);
+    esteira->AlteraInclinacao(10);
+    Passa(10);
+    ASSERT_TRUE(Esteira().moving);
+    janela->DistanciaPercorrida = 0.433f;
+    janela->SituacaoErgometro = QStringLiteral("Ativa");
+    janela->EstagioAtual = 2;
+    janela->AtualizaPainelEsteira(true, true, false, false, false);
+    EXPECT_EQ(janela->pLinhaControlaEsteira1->text(), QStringLiteral("5,5 km/h  10,0 %  0,43 km"));
+    EXPECT_EQ(janela->pLinhaControlaEsteira2->text(), QStringLiteral("Bruce    Ativa    3"));
+
+    janela->SetFase(10);
+    const int antes = Esteira().resets;
+    janela->SetFase(0);
+    Passa(50);
+    EXPECT_EQ(Esteira().resets, antes + 1);
+    EXPECT_FALSE(esteira->TimerAcionado());
+    EXPECT_EQ(janela->Manobra, 1);
+    EXPECT_EQ(janela->pLinhaControlaEsteira1->text(), QString());
+    EXPECT_EQ(janela->pLinhaControlaEsteira2->text(), QStringLiteral("Bruce    Ativa    3"));
+    // Not running: phase 0 sends nothing more.
+    janela->SetFase(10);
+    janela->SetFase(0);
+    Passa(50);
+    EXPECT_EQ(Esteira().resets, antes + 1);
 }
 
 // ---- Phases ----

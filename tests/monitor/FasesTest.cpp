@@ -805,6 +805,23 @@ TEST_F(Fases, RhythmBlocksCarryThePhaseManoeuvreAndTypedSpeedOfTheMomentTheyEnde
     }
 }
 
+TEST_F(Fases, APhaseChangeWithTheChronometerRunningInANewExamStartsTheRhythmCapture)
+{
+    QTemporaryDir temporaria;
+    pRitmoOnLine = new TRitmoOnLine(temporaria.path() + u'/');
+    janela->RegistraMonitorRitmo();
+    pRitmoOnLine->Inicia(5);
+    janela->TimerCronometro->AjustarFiIntervalo(1000);
+    ASSERT_TRUE(janela->TimerCronometro->Habilitar());
+    janela->EstadoExame = 0;
+    janela->SetFase(30);
+    EXPECT_FALSE(pRitmoOnLine->Capturando());
+    janela->EstadoExame = 10;
+    janela->SetFase(40);
+    EXPECT_TRUE(pRitmoOnLine->Capturando());
+    janela->TimerCronometro->AjustarFbHabilitado(false);
+}
+
 // ---- Pages ----
 
 TEST_F(Fases, PagesOfTheLowerBarAsPng)

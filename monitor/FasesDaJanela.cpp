@@ -292,6 +292,7 @@ void TpJanelaMonitorECG::SetFase(int fase)
     if (fase == Fase)
         return;
     // 2. The writer of the R-R file follows the phase at once.
+    FaseAnterior = Fase;
     Fase = fase;
     if (ArquivoRR)
         ArquivoRR->Fase.store(fase);

@@ -340,6 +340,7 @@ public:
     // Registers the window with pRitmoOnLine (after a new store is made) and publishes.
     void RegistraMonitorRitmo();
     std::unique_ptr<IMonitorRitmo> MonitorRitmo; // the window as the rhythm store reads it
+    int FaseAnterior = 0; // the phase before SetFase's last change (the exercise entry reads it)
     QStackedWidget *pNotebookFases = nullptr;
     QLabel *pLabelManobraEstagio = nullptr;
     QToolButton *pBotaoEstagioAnterior = nullptr, *pBotaoProximoEstagio = nullptr;

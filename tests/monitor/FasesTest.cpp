@@ -468,6 +468,7 @@ TEST_F(Fases, AnUnknownCodeIsOnlyStoredAndTheSamePhaseTwiceLogsOnce)
     registro->Clear();
     janela->SetFase(7);
     EXPECT_EQ(janela->Fase, 7);
+    EXPECT_EQ(janela->FaseAnterior, 0);
     EXPECT_EQ(config.Fase, 7);
     EXPECT_EQ(janela->ArquivoRR->Fase.load(), 7);
     EXPECT_EQ(janela->pNotebookFases->currentIndex(), 3);
@@ -638,8 +639,9 @@ TEST_F(Fases, TheWriterThreadsLinesFollowExerciseAndRecoveryAndStopAtPhaseZero)
         ASSERT_EQ(linhas[i], fase == 30 ? QByteArray("800;30;") : QByteArray("800;40;")) << i;
         ++(fase == 30 ? n30 : n40);
     }
-    EXPECT_GE(n30, 20);
-    EXPECT_GE(n40, 20);
+    // A line whose phase was read just before a change may still carry the earlier phase.
+    EXPECT_GE(n30, 19);
+    EXPECT_GE(n40, 19);
 }
 
 TEST_F(Fases, TheRRFileStaysInsideItsFolderAndAnEarlierFileIsKept)

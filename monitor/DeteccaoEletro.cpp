@@ -176,6 +176,7 @@ bool TpJanelaMonitorECG::HandShake(TEletro &u)
     if (cfg != nullptr)
         cfg->Amplitude1mVPadrao = static_cast<float>(u.ContagensPorMV);
     u.JanelaPrincipal = this;
+    u.ArquivoRR = ArquivoRR.get();
     AvancaSplash(10);
     platform::timer::pauseOn(100, relogio_);
     u.Identifica();

@@ -61,31 +61,6 @@ void TpJanelaMonitorECG::CriaControlesErgometro()
     pMenuItemProtocolo = new QAction(QStringLiteral("&Protocolos"), this);
     pMenuItemProtocolo->setObjectName("pMenuItemProtocolo");
 
-    auto *painel = new QFrame(pPanelBarraDeDetalhes);
-    painel->setObjectName("pPanelErgometro");
-    auto *l = new QHBoxLayout(painel);
-    l->setContentsMargins(0, 0, 0, 0);
-    pEditVelocidade = new QLineEdit(painel);
-    pEditVelocidade->setObjectName("pEditVelocidade");
-    pEditInclinacao = new QLineEdit(painel);
-    pEditInclinacao->setObjectName("pEditInclinacao");
-    pTrackBarCadencia = new QSlider(Qt::Horizontal, painel);
-    pTrackBarCadencia->setObjectName("pTrackBarCadencia");
-    pTrackBarCadencia->setRange(0, 200);
-    pPanelCadenciaManual = new QLabel(painel);
-    pPanelCadenciaManual->setObjectName("pPanelCadenciaManual");
-    pLabelRpm = new QLabel(painel);
-    pLabelRpm->setObjectName("pLabelRpm");
-    pBotaoPararRecuperacao = new QToolButton(painel);
-    pBotaoPararRecuperacao->setObjectName("pBotaoPararRecuperacao");
-    pBotaoPararRecuperacao->setText(QStringLiteral("Parar"));
-    pBotaoPararRecuperacao->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{pEditVelocidade, pEditInclinacao, pTrackBarCadencia,
-                                                      pPanelCadenciaManual, pLabelRpm, pBotaoPararRecuperacao})
-        l->addWidget(w);
-    if (auto *barra = qobject_cast<QBoxLayout *>(pPanelBarraDeDetalhes->layout()))
-        barra->addWidget(painel);
-
     // The second ventilometry graph on the ventilometry page: against heart rate or load.
     QWidget *pagina = pNotebookEsquerdo->widget(4);
     auto *v = new QVBoxLayout(pagina);

@@ -621,7 +621,7 @@ void TpJanelaMonitorECG::pBotaoControlesClick()
                     Esteira->AlteraVelocidade(VelocidadeRampa);
                     Esteira->AlteraInclinacao(InclinacaoRampa);
                 }
-                AtualizaPainelEsteira();
+                AtualizaPainelEsteira(true, false, false, false, false); // its speed and grade
             }
         }
         if (rampaEmEsforco) {
@@ -683,7 +683,7 @@ void TpJanelaMonitorECG::pBotaoComandosEsteiraClick()
         break;
     case TpFrmEsteira::ZeraDistancia:
         DistanciaPercorrida = 0;
-        AtualizaPainelEsteira();
+        AtualizaPainelEsteira(true, false, true, false, false); // the distance reset
         break;
     case TpFrmEsteira::Limitacao:
         LimitaVelocidade();

@@ -7,6 +7,7 @@
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
+#include "devices/TArquivoRR.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
@@ -241,6 +242,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesCanais();
     CriaControlesErgometro();
     CriaControlesRegistros();
+    CriaNotebookFases();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -278,7 +280,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     NumeroCanais = 13;
     CanalTendenciaST = 1;
     CanalFC = 1;
-    ArquivoRR = nullptr;
+    ArquivoRR = std::make_unique<TArquivoRR>();
     GravaIntervalosRR = 0;
     Tango = nullptr;
     Dispatch();
@@ -297,6 +299,12 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();
     }
+    if (pRitmoOnLine != nullptr)
+        pRitmoOnLine->SetMonitor(nullptr);
+    // A unit still streaming keeps writing through its pointer: the file is closed and the
+    // object left to the process's end.
+    if (pEletro != nullptr && pEletro->ArquivoRR == ArquivoRR.get())
+        ArquivoRR.release()->Fecha();
     if (pJanelaMonitorECG == this)
         pJanelaMonitorECG = nullptr;
 }
@@ -768,6 +776,7 @@ void TpJanelaMonitorECG::FormActivate()
                                                 : DiretorioTemporario + '/');
         ritmoDaAquisicao_ = std::make_unique<TRitmoOnLineDaAquisicao>(*pRitmoOnLine);
         IRitmoOnLine::Registra(ritmoDaAquisicao_.get());
+        RegistraMonitorRitmo();
         // 11, before the message passes of step 10: an activation delivered there must not run
         // the start-up again.
         primeiraAtivacao_ = false;
@@ -914,6 +923,7 @@ void TpJanelaMonitorECG::FormActivate()
             pEletro->SetModoST(cfg->TempoAposY_MedidaST);
         // 34.
         GravaIntervalosRR = (cfg != nullptr && cfg->GravarRR != 0) ? 1 : 0;
+        ArquivoRR->GravaIntervalosRR = GravaIntervalosRR != 0;
         FormResize();
         // 36.
         if (pFrmSplashKinvex != nullptr) {
@@ -948,7 +958,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 }
 
 // ---- Operations that the window's later parts fill ----
-void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
 
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
@@ -957,20 +966,15 @@ void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::CarregaProtocolo() {}
 void TpJanelaMonitorECG::RetomaErgometro() {}
-void TpJanelaMonitorECG::AjustaErgometroManual(float, float) {}
-void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
-int TpJanelaMonitorECG::NumeroEstagioAtual() { return 0; }
-QString TpJanelaMonitorECG::MontaNomeEstagio(int, float, float) { return QString(); }
 void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
 void TpJanelaMonitorECG::AvancaEstagio(bool) {}
 void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
-void TpJanelaMonitorECG::AtualizaPainelEsteira() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
-void TpJanelaMonitorECG::ValoresErgometro(float &valor1, float &valor2) { valor1 = valor2 = 0; }
+void TpJanelaMonitorECG::pBotaoZeraCronoClick() {}

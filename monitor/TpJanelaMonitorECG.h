@@ -47,6 +47,12 @@ class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
+class TArquivoRR;
+class IMonitorRitmo;
+struct TEntradasContextoRitmo;
+class QGroupBox;
+class QSlider;
+class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
 class TWatchDog;
@@ -169,7 +175,7 @@ public:
     int CanalTendenciaST = 1;
     int CanalFC = 1;
     int NumeroCanais = 13;
-    void *ArquivoRR = nullptr;
+    std::unique_ptr<TArquivoRR> ArquivoRR; // the run's R-R file (open or not), made by the constructor
     std::uint8_t GravaIntervalosRR = 0;
     std::uint8_t DescartandoExame = 0;
     int TokenGdiPlus = 0;
@@ -366,23 +372,16 @@ public:
     // Operations of other parts of the window that this block calls; they start empty.
     void CarregaProtocolo();
     virtual void RetomaErgometro();
-    void AjustaErgometroManual(float velocidadeOuCarga, float inclinacaoOuUnidade);
-    void AtualizaPainelCiclo();
     void RedesenhaTendencias();
     void pToolbarButtonMediasClick();
     // The controls below (made by the constructor).
     void CriaControlesErgometro();
     // The maker's treadmill maintenance item and the protocol item (their menus come later).
     QAction *pMenuItemConfigP300 = nullptr, *pMenuItemProtocolo = nullptr;
-    // The cycle ergometer's cadence on the lower bar.
-    QSlider *pTrackBarCadencia = nullptr;
-    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
-    QLabel *pPanelCadenciaManual = nullptr, *pLabelRpm = nullptr;
+    // (The cadence bar, the training edits and the recovery stop button are the lower bar's.)
     // The second ventilometry graph: minute ventilation against heart rate or against load.
     TnaxGraph *pNaxGraphVEFC = nullptr, *pNaxGraphVECarga = nullptr;
     QLabel *pStaticVEFC = nullptr, *pStaticVECarga = nullptr;
-    // The recovery's stop button (its part gives it work).
-    QToolButton *pBotaoPararRecuperacao = nullptr;
     // ---- strip records and exam buttons (RegistrosDaJanela.cpp) ----
     // Window thread, like every member of the window. The record buttons (F8, F9, F7).
     void pBotaoRegistroCurtoClick();
@@ -429,20 +428,75 @@ public:
     platform::timer::WindowTimer *pTimerCapturaRegistro = nullptr; // the snapshot time-out
     QTimer *pTimerCronoEstagios = nullptr;       // the stage clock
     // Operations of other parts that the buttons and records call; they start empty.
-    int NumeroEstagioAtual();
-    QString MontaNomeEstagio(int estagio, float valor1, float valor2);
-    void ValoresErgometro(float &valor1, float &valor2);
-    void pBotaoIniciaParaCronoClick();
     void AvancaEstagio(bool manual);
     void LimitaVelocidade();
     void VelocidadeDeRepouso();
     void LimitaCarga();
     void CargaDeRepouso();
-    void AtualizaPainelEsteira();
     void AbreJanelas(int janela);
     void pMenuItemAnamneseIndicacaoClick();
     // The pressure trend graph's new point (a new graph when `novo`).
     void AdicionaPontoTendenciaPressao(bool novo);
+    // ---- phases, ergometer status lines and stage identification (FasesDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The lower bar's six pages (made by the constructor).
+    void CriaNotebookFases();
+    // Creates the R-R interval file of the current patient (the exercise entry calls it when
+    // GravaIntervalosRR is set): "Intervalos R-R - <name>.txt" in the folder RR of the product
+    // folder; an earlier file of that name is kept under a time-stamped name. False, with one
+    // error entry in the event log, when it cannot be created.
+    bool CriaArquivoRR();
+    // The R-R file's name for a patient's name: the name made one file-name component.
+    static QString NomeArquivoRR(const QString &nomePaciente);
+    // The folder of the R-R files: ProductFolder() + "/RR".
+    static QString PastaArquivosRR();
+    // Refresh line 1, refresh line 2, zero the distance, clear line 1, clear line 2.
+    void AtualizaPainelEsteira(bool atualiza1, bool atualiza2, bool zeraDistancia, bool limpa1, bool limpa2);
+    void AtualizaPainelCiclo();
+    // The texts of those lines: treadmill line 1 (speed km/h, grade %, distance km), the manual
+    // page's speed panel, and the protocol line (treadmill line 2 and the cycle page).
+    static QString LinhaEsteira1(double velocidade, double inclinacao, double distancia, bool mph);
+    static QString PainelVelocidadeManual(double velocidade, bool mph);
+    static QString LinhaProtocolo(const QString &protocolo, const QString &tipo, const QString &situacao, int estagio);
+    // The stage code of this moment: a stage number in exercise, -2..-8 elsewhere, -1 none.
+    int NumeroEstagioAtual();
+    // The EstagioNome text of a stage code and its two ergometer values.
+    QString MontaNomeEstagio(int estagio, float valor1, float valor2);
+    // The ergometer values of this moment (speed km/h and grade %, or load and cadence); left
+    // as they were in phases that set none.
+    void ValoresErgometro(float &valor1, float &valor2);
+    // Commands the ergometer and refreshes the manual-control buttons.
+    void AjustaErgometroManual(float valor1, float valor2);
+    void pBotaoEstagioAnteriorClick();
+    void pBotaoProximoEstagioClick();
+    // The chronometer's start/stop toggle and zeroing, and the manual stage advance.
+    void pBotaoIniciaParaCronoClick();
+    void pBotaoZeraCronoClick();
+    // What the rhythm store's blocks take from the window now, and its publication.
+    TEntradasContextoRitmo EntradasContextoRitmo() const;
+    void AtualizaContextoRitmo();
+    // Registers the window with pRitmoOnLine (after a new store is made) and publishes.
+    void RegistraMonitorRitmo();
+    std::unique_ptr<IMonitorRitmo> MonitorRitmo; // the window as the rhythm store reads it
+    int FaseAnterior = 0; // the phase before SetFase's last change (the exercise entry reads it)
+    QStackedWidget *pNotebookFases = nullptr;
+    QLabel *pLabelManobraEstagio = nullptr;
+    QToolButton *pBotaoEstagioAnterior = nullptr, *pBotaoProximoEstagio = nullptr;
+    QLabel *pLinhaControlaEsteira1 = nullptr, *pLinhaControlaEsteira2 = nullptr;
+    QGroupBox *pGroupBoxTreino = nullptr;
+    QLabel *pLabelVelocidadeTreino = nullptr, *pUnidadeVelocidadeTreino = nullptr, *pLabelInclinacaoTreino = nullptr,
+           *pLabelUnidadeInclinacaoTreino = nullptr;
+    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
+    QToolButton *pBotaoPararRecuperacao = nullptr;
+    QSpinBox *pUpDownUnidadeDeCarga = nullptr;
+    QLabel *pPanelVelManual = nullptr, *pPanelElevManual = nullptr;
+    QToolButton *pBitBtnAumentaVelocidade = nullptr, *pBitBtnReduzVelocidade = nullptr,
+                *pBitBtnAumentaElevacao = nullptr, *pBitBtnReduzElevacao = nullptr;
+    QLabel *pLabelCarga = nullptr, *pLabelRpm = nullptr, *pLabelEstagio = nullptr;
+    QSlider *pTrackBarCadencia = nullptr;
+    QLabel *pPanelCargaManual = nullptr, *pPanelCadenciaManual = nullptr;
+    QSpinBox *pUpDownUnidadeCargaManual = nullptr;
+    QToolButton *pBotaoAumentaCarga = nullptr, *pBotaoDiminuiCarga = nullptr;
 
 protected:
     bool event(QEvent *e) override;

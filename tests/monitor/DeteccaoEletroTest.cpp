@@ -213,6 +213,9 @@ TEST_F(Deteccao, RoadsFromTheSavedAndFixedTypes)
         EXPECT_EQ(janela->pSpeedButtonMonitor->isChecked(), c.botaoAbaixado);
         ASSERT_NE(pEletro, nullptr);
         EXPECT_EQ(pEletro->TipoEletro.load(), c.tipo);
+        if (c.semEletro == 0) { // the run's R-R file, given before streaming
+            EXPECT_EQ(pEletro->ArquivoRR, janela->ArquivoRR.get());
+        }
         EXPECT_EQ(TEletroUSBR2::Provisoria().Construidos, c.r2);
         EXPECT_EQ(TEletroUSB::Provisoria().Construidos, c.usb);
     }

@@ -238,6 +238,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesProtocolo();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -947,3 +948,11 @@ void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::HabilitaEscolhaProtocolo(bool habilita) { ProtocoloAlteravel = habilita; }
+void TpJanelaMonitorECG::AtualizaPainelEsteira(bool, bool, bool, bool, bool) {}
+void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
+void TpJanelaMonitorECG::AjustaErgometroManual(float, float) {}
+void TpJanelaMonitorECG::AtualizaVO2METDP(int) {}
+void TpJanelaMonitorECG::CriaArquivoRR() {}
+void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
+void TpJanelaMonitorECG::pBotaoZeraCronoClick() {}

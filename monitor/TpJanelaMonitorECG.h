@@ -31,6 +31,9 @@ class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QSpinBox;
+class QSlider;
+class TNAXFlowmeter;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -291,6 +294,55 @@ public:
            *pLabelBluetoothBarraLateral = nullptr, *pLabelBateriaBarraSuperior = nullptr, *pLabelBattery = nullptr,
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
+
+    // ---- Protocol load, stage advance and entering exercise (ProtocoloDaJanela.cpp) ----
+    // Window thread, all of them. They move the data module's Estagios cursor, which is the
+    // current stage.
+    // Loads the settings' active protocol of the current ergometer: its name on screen, its
+    // total time, and in a live exam the exam's row and the ergometer set-up of the phase.
+    void CarregaProtocolo();
+    // Enters the next stage in exercise (manual: by the operator; else at the stage's end time).
+    void AvancaEstagio(bool manual);
+    // The stage of the elapsed chronometer time: 0 not live or not in exercise, 40 the protocol
+    // time is over, 30 positioned. Never moves back.
+    int PosicionaEstagio();
+    // The exercise phase's entry (SetFase's branch for 30), after the common entry stored the
+    // new phase; `faseAnterior` is the phase left.
+    void EntraNoEsforco(int faseAnterior);
+    // A stage time "mm:ss" as minutes x 100 + seconds; platform::EConvertError when it is not
+    // one. The coded value in seconds.
+    static int CodificaTempoEstagio(const QString &tempo);
+    static int SegundosDoTempoEstagio(int codificado);
+    // The operator's prompt of the current stage (treadmill): speed and grade in the display
+    // unit.
+    QString TextoDoEstagio() const;
+    // The lower bar's stage controls this part uses, made when missing.
+    void CriaControlesProtocolo();
+    // Operations of other parts called here (the chronometer, the status lines, the manual
+    // set-points, the protocol choice, the R-R file, the VO2 panels).
+    void HabilitaEscolhaProtocolo(bool habilita);
+    void AtualizaPainelEsteira(bool atualizaLinha1, bool atualizaLinha2, bool zeraDistancia, bool limpaLinha1,
+                               bool limpaLinha2);
+    void AtualizaPainelCiclo();
+    void AjustaErgometroManual(float velocidadeOuCarga, float inclinacao);
+    void AtualizaVO2METDP(int pas);
+    void CriaArquivoRR();
+    void pBotaoIniciaParaCronoClick();
+    void pBotaoZeraCronoClick();
+    QStackedWidget *pNotebookFases = nullptr; // 0 stage, 1 Esteira, 2 training, 3 Manual, 4 Bike, 5 Ciclo Manual
+    QToolButton *pBotaoProximoEstagio = nullptr, *pBotaoEstagioAnterior = nullptr;
+    QLabel *pLabelManobraEstagio = nullptr, *pUnidadeVelocidadeTreino = nullptr;
+    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
+    QLabel *pPanelVelManual = nullptr, *pPanelElevManual = nullptr, *pPanelCadenciaManual = nullptr,
+           *pPanelCargaManual = nullptr;
+    QToolButton *pBitBtnAumentaVelocidade = nullptr, *pBitBtnReduzVelocidade = nullptr,
+                *pBitBtnAumentaElevacao = nullptr, *pBitBtnReduzElevacao = nullptr;
+    QSpinBox *pUpDownUnidadeCargaManual = nullptr, *pUpDownUnidadeDeCarga = nullptr;
+    QSlider *pTrackBarCadencia = nullptr;
+    QAction *pMenuItemConfiguracao = nullptr;
+    TNaxTimer *pTimerCronoEstagios = nullptr;
+    // The flowmeter of the ventilometry, for the whole run (owned by the window).
+    TNAXFlowmeter *pVentrel = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -1,0 +1,494 @@
+// The monitor window's protocol against a real database: loading the settings' protocol into
+// the exam, the stage of the elapsed time, the stage advance and entering exercise with staged,
+// manual and ramp protocols, beside the factory protocols.
+
+#include "components/TNaxTimer.h"
+#include "devices/TNAXFlowmeter.h"
+#include "monitor/TpJanelaMonitorECG.h"
+#include "platform/eventlog/MemorySink.h"
+#include "platform/text/Errors.h"
+#include "platform/timer/VirtualClock.h"
+#include "platform/ui/ModalResult.h"
+#include "records/TRitmoOnLine.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
+#include "settings/ControlesConfiguracao.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+#include "settings/TpFrmProtocoloRampa.h"
+#include "tests/records/DataModuleFixture.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using platform::eventlog::EntryType;
+
+namespace {
+
+// Protocols beside the factory ones (1 Bruce ... 4 Astrand); texts in Windows-1252.
+const std::initializer_list<const char *> ProtocolosDeTeste = {
+    "INSERT INTO PROTOCOLOS VALUES ('Rampa Esteira', 101, 'Esteira', 'Rampa', 'km/h')",
+    "INSERT INTO ESTAGIOS VALUES (101, 1, '10:00', 3.0, 2, '01:30')",
+    "INSERT INTO PROTOCOLOS VALUES ('Rampa Ciclo', 102, 'Bicicleta', 'Rampa', 'W')",
+    "INSERT INTO ESTAGIOS VALUES (102, 1, '10:00', 25, 60, '01:00')",
+    "INSERT INTO PROTOCOLOS VALUES ('Manual mph', 103, 'Esteira', 'Manual', 'mph')",
+    "INSERT INTO ESTAGIOS VALUES (103, 1, '03:00', 1.7, 10, '10:00')",
+    "INSERT INTO PROTOCOLOS VALUES ('Um estagio', 104, 'Esteira', 'Est' || x'E1' || 'gios', 'km/h')",
+    "INSERT INTO ESTAGIOS VALUES (104, 1, '12:05', 2.5, 12, '10:00')",
+    "INSERT INTO PROTOCOLOS VALUES ('Sem estagios', 105, 'Esteira', 'Est' || x'E1' || 'gios', 'km/h')",
+    "INSERT INTO PROTOCOLOS VALUES ('Ciclo kgfm', 106, 'Bicicleta', 'Est' || x'E1' || 'gios', 'kgfm')",
+    "INSERT INTO ESTAGIOS VALUES (106, 1, '03:00', 1.0, 60, '10:00')",
+    "INSERT INTO ESTAGIOS VALUES (106, 2, '06:00', 1.5, 70, '10:00')",
+    "INSERT INTO PROTOCOLOS VALUES ('Tres estagios', 107, 'Esteira', 'Est' || x'E1' || 'gios', 'km/h')",
+    "INSERT INTO ESTAGIOS VALUES (107, 1, '03:00', 2.0, 10, '10:00')",
+    "INSERT INTO ESTAGIOS VALUES (107, 2, '06:00', 2.5, 12, '10:00')",
+    "INSERT INTO ESTAGIOS VALUES (107, 3, '09:00', 3.0, 14, '10:00')",
+};
+
+class Protocolo : public NovaBase {
+protected:
+    void SetUp() override
+    {
+        NovaBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        Executa(base, ProtocolosDeTeste);
+        salvos_ = platform::eventlog::ReplaceSinks({registro});
+        Modulo();
+        janela = std::make_unique<TpJanelaMonitorECG>(relogio); // connects
+        ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
+        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
+        pFrmDialogoConfigGerais = configuracoes.get();
+        configuracoes->ControleAutomaticoEsteira = true;
+        configuracoes->ControleAutomaticoCiclo = true;
+        configuracoes->UnidadeVelocidade = 1;
+        auto &m = Modulo();
+        m.pClientDataSetPacientes.Open();
+        m.pClientDataSetExames.Open();
+        m.AbreTabelasDoExame();
+        auto &e = m.pClientDataSetExames;
+        e.Append();
+        e.FieldByName("NumeroExame").SetAsInteger(1);
+        e.FieldByName("TipoExame").SetAsString("ERGOMETRIA");
+        e.Post();
+        m.pClientDataSetErgometrias.Append();
+        m.pClientDataSetErgometrias.Post();
+    }
+    void TearDown() override
+    {
+        janela.reset();
+        pFrmDialogoConfigGerais = nullptr;
+        configuracoes.reset();
+        platform::eventlog::ReplaceSinks(salvos_);
+        NovaBase::TearDown();
+    }
+
+    // The settings' active protocol of the ergometer type, loaded in a live exam in `fase`.
+    void Carrega(int numero, int tipoErgometro = 0, int fase = 30)
+    {
+        configuracoes->TipoErgometro = tipoErgometro;
+        (tipoErgometro == 1 ? configuracoes->ProtocoloAtivoBicicleta : configuracoes->ProtocoloAtivoEsteira) = numero;
+        janela->EstadoExame = 10;
+        janela->Fase = fase;
+        janela->CarregaProtocolo();
+    }
+    void Cronometro(int minutos, int segundos)
+    {
+        janela->Horas = 0;
+        janela->Minutos = std::uint16_t(minutos);
+        janela->Segundos = std::uint16_t(segundos);
+    }
+    QString Ergometria(const char *campo) { return Modulo().pClientDataSetErgometrias.FieldByName(campo).AsString(); }
+    std::vector<QString> Mensagens(EntryType tipo) const
+    {
+        std::vector<QString> m;
+        for (const auto &e : registro->Entries())
+            if (e.type == tipo)
+                m.push_back(e.message);
+        return m;
+    }
+    int Estagio() { return Modulo().pClientDataSetEstagios.FieldByName("NumeroEstagio").AsInteger(); }
+
+    platform::timer::VirtualClock relogio;
+    std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
+    std::unique_ptr<TpJanelaMonitorECG> janela;
+    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
+
+private:
+    platform::eventlog::SinkList salvos_;
+};
+
+TEST(TempoDeEstagio, JoinsMinutesAndSecondsAndCountsSeconds)
+{
+    const struct {
+        const char *texto;
+        int codigo, segundos;
+    } casos[] = {{"12:05", 1205, 725}, {"03:30", 330, 210}, {"00:00", 0, 0}, {"21:00", 2100, 1260}};
+    for (const auto &c : casos) {
+        EXPECT_EQ(TpJanelaMonitorECG::CodificaTempoEstagio(QString::fromLatin1(c.texto)), c.codigo) << c.texto;
+        EXPECT_EQ(TpJanelaMonitorECG::SegundosDoTempoEstagio(c.codigo), c.segundos) << c.texto;
+    }
+    EXPECT_THROW(TpJanelaMonitorECG::CodificaTempoEstagio(QStringLiteral("ab:cd")), platform::EConvertError);
+    EXPECT_THROW(TpJanelaMonitorECG::CodificaTempoEstagio(QString()), platform::EConvertError);
+}
+
+TEST_F(Protocolo, BruceLoadsIntoTheExamWithItsTotalTime)
+{
+    Carrega(1, 0, 10);
+    EXPECT_EQ(janela->DuracaoProtocolo, 1260);
+    EXPECT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce"));
+    EXPECT_EQ(Ergometria("Protocolo"), QStringLiteral("Bruce"));
+    EXPECT_EQ(Ergometria("TipoProtocolo"), QString::fromUtf8("Estágios"));
+    EXPECT_EQ(Estagio(), 1); // back on the first stage
+    EXPECT_EQ(Mensagens(EntryType::Information).back(), QStringLiteral("Mudou o protocolo para Bruce Estagio 1"));
+}
+
+TEST_F(Protocolo, AMissingNumberLeavesTheExamWithoutAProtocol)
+{
+    Carrega(1, 0, 10);
+    Carrega(999, 0, 10);
+    EXPECT_EQ(Mensagens(EntryType::Error), std::vector<QString>{QString::fromUtf8("Não encontrou o protocolo")});
+    EXPECT_TRUE(janela->pEditNomeProtocolo->text().isEmpty());
+    EXPECT_TRUE(Ergometria("Protocolo").isEmpty());
+    EXPECT_TRUE(Ergometria("TipoProtocolo").isEmpty());
+}
+
+TEST_F(Protocolo, AProtocolWithoutStagesLoadsWithoutTimeAndEndsTheExerciseAtOnce)
+{
+    janela->TempoEstagio = 300;
+    ASSERT_NO_THROW(Carrega(105, 0, 30));
+    EXPECT_EQ(janela->DuracaoProtocolo, 0);
+    EXPECT_EQ(janela->TempoEstagio, 0);
+    EXPECT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Sem estagios"));
+    Cronometro(0, 0);
+    EXPECT_EQ(janela->PosicionaEstagio(), 40);
+    registro->Clear();
+    ASSERT_NO_THROW(janela->EntraNoEsforco(20));
+    EXPECT_EQ(janela->Fase, 40); // handed over to recovery
+    EXPECT_TRUE(Mensagens(EntryType::Information).empty());
+}
+
+TEST_F(Protocolo, TheStageOfTheElapsedTimeNeverMovesBack)
+{
+    Carrega(107, 0, 30);
+    EXPECT_EQ(janela->DuracaoProtocolo, 540);
+    Cronometro(7, 10);
+    EXPECT_EQ(janela->PosicionaEstagio(), 30);
+    EXPECT_EQ(janela->EstagioAtual, 2);
+    EXPECT_EQ(janela->TempoEstagio, 900);
+    EXPECT_EQ(Estagio(), 3);
+    Cronometro(9, 0);
+    EXPECT_EQ(janela->PosicionaEstagio(), 40);
+    // Two manual advances at 01:00: the later stage stays.
+    janela->EstagioAtual = 0;
+    Modulo().pClientDataSetEstagios.First();
+    janela->AvancaEstagio(true);
+    janela->AvancaEstagio(true);
+    Cronometro(1, 0);
+    registro->Clear();
+    EXPECT_EQ(janela->PosicionaEstagio(), 30);
+    EXPECT_EQ(janela->EstagioAtual, 2);
+    EXPECT_EQ(janela->TempoEstagio, 900);
+    EXPECT_EQ(Estagio(), 3);
+    EXPECT_EQ(Mensagens(EntryType::Information), std::vector<QString>{QStringLiteral("Passou para o estagio 2")});
+    // Outside exercise nothing is done.
+    janela->Fase = 20;
+    EXPECT_EQ(janela->PosicionaEstagio(), 0);
+}
+
+TEST_F(Protocolo, AnAutomaticAdvanceLogsTheNewStageWithADecimalComma)
+{
+    Carrega(107, 0, 30);
+    janela->SituacaoErgometro = QStringLiteral("Ativa");
+    janela->TempoEstagio = 300;
+    janela->TempoCronoEstagios = 75;
+    configuracoes->pGroupBoxCronoEstagios->SetItemIndex(0); // the stage clock counts up
+    registro->Clear();
+    janela->AvancaEstagio(false);
+    EXPECT_EQ(Mensagens(EntryType::Information),
+              std::vector<QString>{QString::fromUtf8("Avancou o estágio - Auto-Ativa : 2,50km/h 12,00%")});
+    EXPECT_EQ(janela->EstagioAtual, 1);
+    EXPECT_EQ(janela->TempoEstagio, 600);
+    EXPECT_EQ(janela->TempoEstagioAnterior, 300);
+    EXPECT_EQ(janela->TempoCronoEstagios, 0);
+    EXPECT_EQ(janela->AvancoManualPendente, 0);
+    EXPECT_EQ(janela->ProtocoloAlteravel, 0); // the first advance locks the choice
+    // The last stage disables ">".
+    janela->pBotaoProximoEstagio->setEnabled(true);
+    janela->AvancaEstagio(true);
+    EXPECT_EQ(janela->AvancoManualPendente, 1);
+    EXPECT_FALSE(janela->pBotaoProximoEstagio->isEnabled());
+}
+
+TEST_F(Protocolo, AnAdvanceOutsideALiveExerciseChangesNothing)
+{
+    for (auto [estado, fase] : {std::pair{10, 20}, std::pair{10, 40}, std::pair{0, 30}, std::pair{20, 30}}) {
+        Carrega(107, 0, 30);
+        janela->EstagioAtual = 0;
+        janela->TempoEstagio = 300;
+        janela->EstadoExame = estado;
+        janela->Fase = fase;
+        registro->Clear();
+        janela->AvancaEstagio(true);
+        EXPECT_EQ(janela->EstagioAtual, 0);
+        EXPECT_EQ(janela->TempoEstagio, 300);
+        EXPECT_EQ(Estagio(), 1);
+        EXPECT_TRUE(registro->Entries().empty());
+    }
+}
+
+TEST_F(Protocolo, WhilePausedTheAdvanceMovesAndLogsButSendsNothing)
+{
+    Carrega(106, 1, 30);
+    janela->SituacaoErgometro = QStringLiteral("Par Ex");
+    janela->VelocidadeOuCarga = 0.5f;
+    registro->Clear();
+    janela->AvancaEstagio(true);
+    EXPECT_EQ(Estagio(), 2);
+    EXPECT_EQ(Mensagens(EntryType::Information),
+              std::vector<QString>{QString::fromUtf8("Avancou o estágio - Manual-Par Ex : 1,50kgfm 70,00%")});
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 0.5f); // no load set-point
+    // A kgfm protocol switches the load unit; the cadence bar follows the stage.
+    EXPECT_EQ(janela->UnidadeDeCarga, 1);
+    EXPECT_EQ(janela->pTrackBarCadencia->minimum(), 60);
+    EXPECT_EQ(janela->pTrackBarCadencia->maximum(), 80);
+}
+
+TEST_F(Protocolo, TheStagePromptFollowsTheDisplayUnit)
+{
+    configuracoes->ControleAutomaticoEsteira = false;
+    for (auto [unidade, prompt] : {std::pair{0, "1,7 mph 10,0 %"}, std::pair{1, "2,7 km/h 10,0 %"}}) {
+        configuracoes->UnidadeVelocidade = unidade;
+        janela->EstagioAtual = 0;
+        Carrega(1, 0, 30);
+        EXPECT_EQ(janela->TextoDoEstagio(), QString::fromUtf8(prompt));
+        EXPECT_EQ(janela->pEditManobraEstagio->text(), QString::fromUtf8(prompt));
+        EXPECT_TRUE(janela->pBotaoProximoEstagio->isEnabled());
+        EXPECT_FALSE(janela->pBotaoEstagioAnterior->isEnabled());
+    }
+}
+
+TEST_F(Protocolo, AStagedEntryWhoseTimeIsOverGoesToRecoveryWithoutTheExerciseEntry)
+{
+    Carrega(107, 0, 10);
+    janela->Fase = 30;
+    Cronometro(9, 30);
+    registro->Clear();
+    janela->EntraNoEsforco(20);
+    EXPECT_EQ(janela->Fase, 40);
+    EXPECT_EQ(janela->CronometroDoEsforco, 0);
+    for (const QString &m : Mensagens(EntryType::Information))
+        EXPECT_NE(m, QString::fromUtf8("Ajustou a fase para esforço"));
+    EXPECT_FALSE(janela->pMenuItemConfiguracao->isEnabled());
+}
+
+TEST_F(Protocolo, AOneStageProtocolLeavesTheAdvanceButtonsDisabled)
+{
+    for (bool automatico : {true, false}) {
+        configuracoes->ControleAutomaticoEsteira = automatico;
+        Carrega(104, 0, 10);
+        janela->Fase = 30;
+        Cronometro(0, 0);
+        janela->pBotaoProximoEstagio->setEnabled(true);
+        janela->EntraNoEsforco(20);
+        EXPECT_EQ(janela->Fase, 30);
+        EXPECT_EQ(janela->TempoEstagio, 1205);
+        EXPECT_EQ(janela->pNotebookFases->currentIndex(), automatico ? 1 : 0);
+        EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Parada")) << automatico; // not running
+        if (!automatico) {
+            EXPECT_FALSE(janela->pBotaoProximoEstagio->isEnabled());
+            EXPECT_EQ(janela->pEditManobraEstagio->text(), QString::fromUtf8("2,5 km/h  12,0 %"));
+        }
+        EXPECT_EQ(Mensagens(EntryType::Information).back(), QString::fromUtf8("Ajustou a fase para esforço"));
+    }
+}
+
+TEST_F(Protocolo, TheClosingStepsStartTheRhythmCaptureAndTheFlowmeter)
+{
+    try {
+        TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+    QTemporaryDir pasta;
+    TRitmoOnLine ritmo(pasta.path() + u'/');
+    ritmo.Inicia(1);
+    ASSERT_NE(ritmo.GetHandle(), 0);
+    pRitmoOnLine = &ritmo;
+    configuracoes->UtilizarVentilometria = true;
+    Carrega(107, 0, 10);
+    janela->Fase = 30;
+    Cronometro(0, 0);
+    janela->TimerCronometro->Habilitar();
+    janela->EntraNoEsforco(20);
+    pRitmoOnLine = nullptr;
+    janela->TimerCronometro->Desabilitar();
+    EXPECT_TRUE(ritmo.Capturando());
+    EXPECT_EQ(janela->CronometroDoEsforco, 1);
+    EXPECT_EQ(janela->pVentrel->Partidas, 1);
+    EXPECT_EQ(janela->pBtnMonitorVentilometria->text(), QStringLiteral("ON"));
+    EXPECT_TRUE(janela->pBtnMonitorVentilometria->isChecked());
+    // No treadmill is running: nothing was commanded.
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Parada"));
+}
+
+TEST_F(Protocolo, AManualMphProtocolShowsTheStageSpeedInMph)
+{
+    configuracoes->UnidadeVelocidade = 0;
+    Carrega(103, 0, 10);
+    janela->Fase = 30;
+    janela->TimerCronometro->Habilitar();
+    janela->EntraNoEsforco(10);
+    janela->TimerCronometro->Desabilitar();
+    EXPECT_EQ(janela->pNotebookFases->currentIndex(), 3);
+    EXPECT_EQ(janela->pEditVelocidade->text(), QStringLiteral("1,7"));
+    EXPECT_EQ(janela->pEditInclinacao->text(), QStringLiteral("10,0"));
+    EXPECT_NEAR(janela->VelocidadeManual, 1.7 * 1.609344, 1e-5);
+    EXPECT_FLOAT_EQ(janela->InclinacaoManual, 10.0f);
+    EXPECT_EQ(janela->TempoEstagio, 300);
+}
+
+// The ramp dialog as the user meets it: shown modally; `enquanto` runs while it is open, then
+// it is confirmed.
+class Rampa : public Protocolo {
+protected:
+    void SetUp() override
+    {
+        Protocolo::SetUp();
+        if (HasFatalFailure())
+            return;
+        rampa = std::make_unique<TpFrmProtocoloRampa>();
+        pFrmProtocoloRampa = rampa.get();
+    }
+    void TearDown() override
+    {
+        pFrmProtocoloRampa = nullptr;
+        rampa.reset();
+        Protocolo::TearDown();
+    }
+    // `aoAbrir` sees the values the window handed over, before the dialog's own opening;
+    // `enquanto` runs while it is open, then it is confirmed.
+    void Entra(int faseAnterior, const std::function<void(TpFrmProtocoloRampa &)> &aoAbrir,
+               const std::function<void(TpFrmProtocoloRampa &)> &enquanto)
+    {
+        Abertura filtro(*rampa, aoAbrir);
+        rampa->installEventFilter(&filtro);
+        QTimer::singleShot(0, rampa.get(), [this, enquanto] {
+            if (enquanto)
+                enquanto(*rampa);
+            rampa->SetModalResult(platform::ui::mrOk);
+        });
+        janela->EntraNoEsforco(faseAnterior);
+        rampa->removeEventFilter(&filtro);
+    }
+    struct Abertura : QObject {
+        Abertura(TpFrmProtocoloRampa &r, std::function<void(TpFrmProtocoloRampa &)> f) : r_(r), f_(std::move(f)) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && f_) {
+                f_(r_);
+                f_ = nullptr;
+            }
+            return false;
+        }
+        TpFrmProtocoloRampa &r_;
+        std::function<void(TpFrmProtocoloRampa &)> f_;
+    };
+    std::unique_ptr<TpFrmProtocoloRampa> rampa;
+};
+
+TEST_F(Rampa, FromPreExerciseTheDialogProposesItsOwnStartAndTheClocksWait)
+{
+    Carrega(101, 0, 10);
+    janela->Fase = 30;
+    janela->TimerCronometro->Habilitar();
+    janela->pTimerCronoEstagios->Habilitar();
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(platform::text::StrId{25713}, platform::ui::mrOk); // the dialog's own fit
+    bool visto = false;
+    float inicial = 0, carga = 0;
+    Entra(
+        10,
+        [&](TpFrmProtocoloRampa &r) {
+            inicial = r.VelocidadeInicial;
+            carga = r.CargaInicial;
+        },
+        [&](TpFrmProtocoloRampa &r) {
+        visto = true;
+        EXPECT_FALSE(janela->TimerCronometro->Habilitado());
+        EXPECT_FALSE(janela->pTimerCronoEstagios->Habilitado());
+        r.IntervaloVelocidade = 1.5f;
+        r.IntervaloInclinacao = 12.3459f;
+        r.VelocidadeInicial = 3.0f;
+        r.InclinacaoInicial = 2.0f;
+    });
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(inicial, -1);
+    EXPECT_EQ(carga, -1);
+    EXPECT_TRUE(janela->TimerCronometro->Habilitado());
+    EXPECT_TRUE(janela->pTimerCronoEstagios->Habilitado());
+    EXPECT_EQ(janela->TimerRampaVelocidade->Intervalo(), 1500);
+    EXPECT_EQ(janela->TimerRampaInclinacao->Intervalo(), 12345);
+    EXPECT_FLOAT_EQ(janela->VelocidadeRampa, 3.0f);
+    EXPECT_EQ(janela->IntervaloPressaoRampa, 1000);
+    EXPECT_EQ(janela->pNotebookFases->currentIndex(), 1);
+    EXPECT_EQ(janela->ProtocoloAlteravel, 0);
+    // Running in a live exam: the ramp timers run.
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Ativa"));
+    EXPECT_TRUE(janela->TimerRampaVelocidade->Habilitado());
+    EXPECT_TRUE(janela->TimerRampaInclinacao->Habilitado());
+    janela->TimerRampaVelocidade->Desabilitar();
+    janela->TimerRampaInclinacao->Desabilitar();
+    janela->TimerCronometro->Desabilitar();
+    janela->pTimerCronoEstagios->Desabilitar();
+}
+
+TEST_F(Rampa, FromTrainingItStartsAtTheTypedSpeedConvertedFromMph)
+{
+    configuracoes->UnidadeVelocidade = 0;
+    Carrega(101, 0, 10);
+    janela->Fase = 30;
+    janela->pEditVelocidade->setText(QStringLiteral("2.5"));
+    janela->pEditInclinacao->setText(QStringLiteral("4,0"));
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(platform::text::StrId{25713}, platform::ui::mrOk); // the dialog's own fit
+    float inicial = -2, inclinacao = -2;
+    Entra(
+        20,
+        [&](TpFrmProtocoloRampa &r) {
+            inicial = r.VelocidadeInicial;
+            inclinacao = r.InclinacaoInicial;
+        },
+        {});
+    EXPECT_NEAR(inicial, 2.5 * 1.609344, 1e-4);
+    EXPECT_FLOAT_EQ(inclinacao, 4.0f);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Parada")); // the chronometer is stopped
+}
+
+TEST_F(Rampa, ACycleRampAtCadence60SpansTheCadenceBarFrom50To70)
+{
+    Carrega(102, 1, 10);
+    janela->Fase = 30;
+    float cargaInicial = 0;
+    Entra(10, [&](TpFrmProtocoloRampa &r) { cargaInicial = r.CargaInicial; }, [&](TpFrmProtocoloRampa &r) {
+        r.Cadencia = 60;
+        r.CargaInicial = 25;
+        r.IntervaloCarga = 2.0f;
+    });
+    EXPECT_EQ(cargaInicial, -1);
+    EXPECT_EQ(janela->pTrackBarCadencia->minimum(), 50);
+    EXPECT_EQ(janela->pTrackBarCadencia->maximum(), 70);
+    EXPECT_EQ(janela->TimerRampaVelocidade->Intervalo(), 2000);
+    EXPECT_EQ(janela->pNotebookFases->currentIndex(), 4);
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 25.0f);
+}
+
+} // namespace

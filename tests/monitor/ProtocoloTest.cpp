@@ -3,6 +3,7 @@
 // manual and ramp protocols, beside the factory protocols.
 
 #include "components/TNaxTimer.h"
+#include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/MemorySink.h"
@@ -17,6 +18,11 @@
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "platform/timer/MessageWait.h"
+#include "tools/sim/ClockDriver.h"
+#include "tools/sim/InProcessSimulator.h"
+#include "tools/sim/ScopedCatalog.h"
+#include "tools/sim/TreadmillModel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -489,6 +495,93 @@ TEST_F(Rampa, ACycleRampAtCadence60SpansTheCadenceBarFrom50To70)
     EXPECT_EQ(janela->TimerRampaVelocidade->Intervalo(), 2000);
     EXPECT_EQ(janela->pNotebookFases->currentIndex(), 4);
     EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 25.0f);
+}
+
+// A treadmill of the family that takes its speed in tenths of mph, simulated in-process on
+// COM3, commanded by the window; the virtual clock moves one millisecond per pass of this
+// thread's event loop.
+class ComEsteira : public Protocolo {
+protected:
+    void SetUp() override
+    {
+        Protocolo::SetUp();
+        if (HasFatalFailure())
+            return;
+        simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("esteira-protocolo"),
+                                                              std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{5}));
+        catalogo.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:esteira-protocolo")}});
+        condutor = std::make_unique<sim::ClockDriver>(relogio);
+        condutor->Attach(*simulador);
+        esteira = std::make_unique<TEsteira>(nullptr, &relogio);
+        esteira->AlteraPorta(3);
+        esteira->SelecionaModelo(5);
+        bomba.setInterval(0);
+        QObject::connect(&bomba, &QTimer::timeout, [this] { condutor->Run(std::chrono::milliseconds(1)); });
+        bomba.start();
+        ASSERT_TRUE(esteira->Inicializa());
+        ASSERT_TRUE(esteira->AcionaTimer(true));
+        janela->Esteira = esteira.get();
+    }
+    void TearDown() override
+    {
+        bomba.stop();
+        if (janela)
+            janela->Esteira = nullptr;
+        esteira.reset();
+        condutor.reset();
+        catalogo.reset();
+        simulador.reset();
+        Protocolo::TearDown();
+    }
+    void Passa(int ms)
+    {
+        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
+        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
+    }
+    sim::TreadmillModel::Belt Belt()
+    {
+        sim::TreadmillModel::Belt b;
+        simulador->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::TreadmillModel &>(m).State(); });
+        return b;
+    }
+
+    std::unique_ptr<sim::InProcessSimulator> simulador;
+    std::unique_ptr<sim::ScopedCatalog> catalogo;
+    std::unique_ptr<sim::ClockDriver> condutor;
+    std::unique_ptr<TEsteira> esteira;
+    QTimer bomba;
+};
+
+TEST_F(ComEsteira, BruceStagesReachTheTreadmillInKmhAndAPausedAdvanceSendsNothing)
+{
+    Carrega(1, 0, 10);
+    janela->Fase = 30;
+    janela->TimerCronometro->Habilitar();
+    janela->EntraNoEsforco(20);
+    Passa(2000);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Ativa"));
+    EXPECT_NEAR(esteira->VelocidadeDesejada(), 2.7359, 1e-4); // 1.7 mph
+    EXPECT_FLOAT_EQ(esteira->InclinacaoDesejada(), 10.0f);
+    EXPECT_NEAR(Belt().speedKmh, 1.7 * 1.609344, 1e-6);   // the frame carries tenths of mph
+    EXPECT_NEAR(Belt().gradePct, 10.0, 1e-6);
+
+    // Paused: the stage moves, the belt keeps its set-points.
+    const int quadros = Belt().frames;
+    janela->SituacaoErgometro = QStringLiteral("Par Ex");
+    janela->AvancaEstagio(true);
+    Passa(2000);
+    EXPECT_EQ(Estagio(), 2);
+    EXPECT_EQ(Belt().frames, quadros);
+    EXPECT_NEAR(Belt().speedKmh, 1.7 * 1.609344, 1e-6);
+
+    // Running again, the next advance sends stage 3 (3.4 mph, 14 %).
+    janela->SituacaoErgometro = QStringLiteral("Ativa");
+    janela->AvancaEstagio(false);
+    Passa(2000);
+    EXPECT_EQ(Estagio(), 3);
+    EXPECT_NEAR(Belt().speedKmh, 3.4 * 1.609344, 1e-6);
+    EXPECT_NEAR(Belt().gradePct, 14.0, 1e-6);
+    janela->TimerCronometro->Desabilitar();
 }
 
 } // namespace

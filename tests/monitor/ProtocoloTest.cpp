@@ -10,6 +10,7 @@
 #include "platform/text/Errors.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
+#include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 #include "settings/ControlesConfiguracao.h"
@@ -582,6 +583,78 @@ TEST_F(ComEsteira, BruceStagesReachTheTreadmillInKmhAndAPausedAdvanceSendsNothin
     EXPECT_NEAR(Belt().speedKmh, 3.4 * 1.609344, 1e-6);
     EXPECT_NEAR(Belt().gradePct, 14.0, 1e-6);
     janela->TimerCronometro->Desabilitar();
+}
+
+// The monitor as the rhythm store reads it, with the current Estagios row as the stage.
+class MonitorDoRitmo : public IMonitorRitmo {
+public:
+    explicit MonitorDoRitmo(TpDataModuleKinvexFirebird &m) : m_(m) {}
+    TEntradasContextoRitmo EntradasContextoRitmo() const override
+    {
+        TEntradasContextoRitmo e;
+        e.Fase = 30;
+        e.NumeroEstagio = m_.pClientDataSetEstagios.FieldByName("NumeroEstagio").AsInteger();
+        return e;
+    }
+
+private:
+    TpDataModuleKinvexFirebird &m_;
+};
+
+// One block through the store as the acquisition thread closes it and the window writes it.
+void GravaUmBloco(TRitmoOnLine &ritmo)
+{
+    std::array<std::int16_t, 13> amostras{};
+    std::array<const std::int16_t *, 13> aneis;
+    for (std::size_t c = 0; c < 13; ++c)
+        aneis[c] = &amostras[c];
+    const int M = TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorMedia();
+    std::vector<std::int16_t> media(std::size_t(M), 0);
+    std::array<const std::int16_t *, 13> medias;
+    medias.fill(media.data());
+    std::array<int, 13> sens{};
+    std::array<float, 13> zeros{};
+    while (!ritmo.AdicionaAmostra(aneis.data(), 0)) {
+    }
+    TMedidasBlocoRitmo m{100, 0, 1, 0, sens.data(), medias.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data()};
+    ritmo.DefineContextoBloco(m);
+    ritmo.GravaBloco();
+}
+
+TEST_F(Protocolo, RhythmBlocksCarryTheStageOfTheMomentTheyEnd)
+{
+    try {
+        TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+    QTemporaryDir pasta;
+    TRitmoOnLine ritmo(pasta.path() + u'/');
+    MonitorDoRitmo monitor(Modulo());
+    ritmo.SetMonitor(&monitor);
+    ritmo.Inicia(1);
+    ASSERT_NE(ritmo.GetHandle(), 0);
+    pRitmoOnLine = &ritmo;
+    Carrega(107, 0, 30);
+    janela->EstagioAtual = 0;
+    ritmo.Habilita();
+    GravaUmBloco(ritmo);        // stage 1
+    janela->AvancaEstagio(true);
+    GravaUmBloco(ritmo);        // stage 2
+    Cronometro(7, 0);
+    janela->PosicionaEstagio();
+    GravaUmBloco(ritmo);        // stage 3
+    pRitmoOnLine = nullptr;
+    ritmo.Desabilita();
+    ASSERT_EQ(ritmo.NumeroBlocos(), 3);
+    TRitmoOffLine leitor(Modulo(), ritmo.GetHandle(), ritmo.NumeroBlocos());
+    ASSERT_TRUE(leitor.Valido());
+    std::vector<int> estagios;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(leitor.LeBloco(n));
+        estagios.push_back(leitor.Bloco().NumeroEstagio);
+    }
+    EXPECT_EQ(estagios, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace

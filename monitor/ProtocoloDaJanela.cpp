@@ -157,7 +157,6 @@ void TpJanelaMonitorECG::CarregaProtocolo()
     TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
     if (m == nullptr)
         return;
-    CriaControlesProtocolo();
     TClientDataSet &protocolos = m->pClientDataSetProtocolos;
     TClientDataSet &estagios = m->pClientDataSetEstagios;
     TClientDataSet &ergometrias = m->pClientDataSetErgometrias;
@@ -342,7 +341,6 @@ void TpJanelaMonitorECG::AvancaEstagio(bool manual)
     TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
     if (EstadoExame != 10 || Fase != 30 || m == nullptr)
         return;
-    CriaControlesProtocolo();
     TClientDataSet &protocolos = m->pClientDataSetProtocolos;
     TClientDataSet &estagios = m->pClientDataSetEstagios;
     const TConfiguracoesGerais &c = Configuracoes();
@@ -463,7 +461,6 @@ void TpJanelaMonitorECG::EntraNoEsforco(int faseAnterior)
     TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
     if (m == nullptr)
         return;
-    CriaControlesProtocolo();
     TClientDataSet &protocolos = m->pClientDataSetProtocolos;
     TClientDataSet &estagios = m->pClientDataSetEstagios;
     const TConfiguracoesGerais &c = Configuracoes();

@@ -316,7 +316,7 @@ public:
     // The operator's prompt of the current stage (treadmill): speed and grade in the display
     // unit.
     QString TextoDoEstagio() const;
-    // The lower bar's stage controls this part uses, made when missing.
+    // The lower bar's stage controls this part uses, made when missing (by the constructor).
     void CriaControlesProtocolo();
     // Operations of other parts called here (the chronometer, the status lines, the manual
     // set-points, the protocol choice, the R-R file, the VO2 panels).

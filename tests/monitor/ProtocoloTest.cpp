@@ -5,6 +5,7 @@
 #include "components/TNaxTimer.h"
 #include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
+#include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/MemorySink.h"
 #include "platform/text/Errors.h"
@@ -29,6 +30,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -299,7 +301,10 @@ TEST_F(Protocolo, AStagedEntryWhoseTimeIsOverGoesToRecoveryWithoutTheExerciseEnt
 
 TEST_F(Protocolo, AOneStageProtocolLeavesTheAdvanceButtonsDisabled)
 {
+    TpFrmEsteira dialogo;
+    pFrmEsteira = &dialogo;
     for (bool automatico : {true, false}) {
+        dialogo.pBotaoAvancaEstagio->setEnabled(true);
         configuracoes->ControleAutomaticoEsteira = automatico;
         Carrega(104, 0, 10);
         janela->Fase = 30;
@@ -310,11 +315,46 @@ TEST_F(Protocolo, AOneStageProtocolLeavesTheAdvanceButtonsDisabled)
         EXPECT_EQ(janela->TempoEstagio, 1205);
         EXPECT_EQ(janela->pNotebookFases->currentIndex(), automatico ? 1 : 0);
         EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Parada")) << automatico; // not running
-        if (!automatico) {
+        if (automatico) {
+            EXPECT_FALSE(dialogo.pBotaoAvancaEstagio->isEnabled());
+        } else {
             EXPECT_FALSE(janela->pBotaoProximoEstagio->isEnabled());
             EXPECT_EQ(janela->pEditManobraEstagio->text(), QString::fromUtf8("2,5 km/h  12,0 %"));
         }
         EXPECT_EQ(Mensagens(EntryType::Information).back(), QString::fromUtf8("Ajustou a fase para esforço"));
+    }
+    pFrmEsteira = nullptr;
+    // Two stages: the dialog's button is enabled.
+    TpFrmEsteira outro;
+    pFrmEsteira = &outro;
+    outro.pBotaoAvancaEstagio->setEnabled(false);
+    configuracoes->ControleAutomaticoEsteira = true;
+    Carrega(107, 0, 10);
+    janela->Fase = 30;
+    janela->EntraNoEsforco(20);
+    EXPECT_TRUE(outro.pBotaoAvancaEstagio->isEnabled());
+    pFrmEsteira = nullptr;
+}
+
+TEST_F(Protocolo, ReloadingInTrainingConvertsTheTypedValueToTheDisplayUnit)
+{
+    const struct {
+        int tipoErgometro, unidadeVelocidade, unidadeDeCarga;
+        const char *rotulo, *digitado, *texto, *rotuloDepois;
+    } casos[] = {
+        {0, 1, 0, "mph", "5", "8,0", "km/h"},      {0, 0, 0, "km/h", "8.0", "5,0", "mph"},
+        {0, 0, 0, "mph", "3,5", "3,5", "mph"},     {0, 1, 0, "km/h", "", "0,0", "km/h"},
+        {1, 1, 0, "W", "12,7", "13", "W"},         {1, 1, 1, "kgfm", "1.25", "1,3", "kgfm"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.rotulo) + " " + c.digitado);
+        configuracoes->UnidadeVelocidade = c.unidadeVelocidade;
+        janela->UnidadeDeCarga = c.unidadeDeCarga;
+        janela->pUnidadeVelocidadeTreino->setText(QString::fromLatin1(c.rotulo));
+        janela->pEditVelocidade->setText(QString::fromLatin1(c.digitado));
+        Carrega(c.tipoErgometro == 1 ? 4 : 1, c.tipoErgometro, 20);
+        EXPECT_EQ(janela->pEditVelocidade->text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(janela->pUnidadeVelocidadeTreino->text(), QString::fromLatin1(c.rotuloDepois));
     }
 }
 

@@ -3,7 +3,9 @@
 // manual and ramp protocols, beside the factory protocols.
 
 #include "components/TNaxTimer.h"
+#include "devices/TCicloergometro.h"
 #include "devices/TEsteira.h"
+#include "devices/TPortaSerialCiclo.h"
 #include "devices/TNAXFlowmeter.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -22,6 +24,7 @@
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "platform/timer/MessageWait.h"
 #include "tools/sim/ClockDriver.h"
+#include "tools/sim/CycleModel.h"
 #include "tools/sim/InProcessSimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 #include "tools/sim/TreadmillModel.h"
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,6 +64,8 @@ const std::initializer_list<const char *> ProtocolosDeTeste = {
     "INSERT INTO ESTAGIOS VALUES (107, 1, '03:00', 2.0, 10, '10:00')",
     "INSERT INTO ESTAGIOS VALUES (107, 2, '06:00', 2.5, 12, '10:00')",
     "INSERT INTO ESTAGIOS VALUES (107, 3, '09:00', 3.0, 14, '10:00')",
+    "INSERT INTO PROTOCOLOS VALUES ('Ciclo manual', 108, 'Bicicleta', 'Manual', 'W')",
+    "INSERT INTO ESTAGIOS VALUES (108, 1, '05:00', 50, 60, '10:00')",
 };
 
 class Protocolo : public NovaBase {
@@ -695,6 +701,89 @@ TEST_F(Protocolo, RhythmBlocksCarryTheStageOfTheMomentTheyEnd)
         estagios.push_back(leitor.Bloco().NumeroEstagio);
     }
     EXPECT_EQ(estagios, (std::vector<int>{1, 2, 3}));
+}
+
+// A cycle ergometer on COM5, simulated in-process, commanded by the window.
+class ComCiclo : public Protocolo {
+protected:
+    void SetUp() override
+    {
+        Protocolo::SetUp();
+        if (HasFatalFailure())
+            return;
+        simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("ciclo-protocolo"),
+                                                              std::make_unique<sim::CycleModel>());
+        catalogo.reset(new sim::ScopedCatalog{{QStringLiteral("COM5"), QStringLiteral("sim:ciclo-protocolo")}});
+        condutor = std::make_unique<sim::ClockDriver>(relogio);
+        condutor->Attach(*simulador);
+        ciclo = std::make_unique<TCicloergometroCG04>(CriaPortaSerialCiclo(&relogio));
+        ASSERT_EQ(ciclo->Abrir(5), 1);
+        Escritos();
+        janela->Cicloergometro = ciclo.get();
+    }
+    void TearDown() override
+    {
+        if (janela)
+            janela->Cicloergometro = nullptr;
+        ciclo.reset();
+        condutor.reset();
+        catalogo.reset();
+        simulador.reset();
+        Protocolo::TearDown();
+    }
+    // What the ergometer received since the last call.
+    std::string Escritos()
+    {
+        condutor->ServeNow();
+        const sim::Bytes b = simulador->Log().BytesOf(sim::Direction::ToDevice);
+        simulador->ClearLog();
+        return std::string(b.begin(), b.end());
+    }
+    static std::string Carga(char tipo, const char *digitos) { return std::string("\xA0") + tipo + digitos; }
+
+    std::unique_ptr<sim::InProcessSimulator> simulador;
+    std::unique_ptr<sim::ScopedCatalog> catalogo;
+    std::unique_ptr<sim::ClockDriver> condutor;
+    std::unique_ptr<TCicloergometro> ciclo;
+};
+
+TEST_F(ComCiclo, AStagedKgfmProtocolSetsEachStageLoadUnlessPaused)
+{
+    Carrega(106, 1, 10);
+    janela->Fase = 30;
+    janela->UnidadeDeCarga = 1; // as training left it for a kgfm protocol
+    janela->TimerCronometro->Habilitar();
+    janela->EntraNoEsforco(20);
+    EXPECT_EQ(Escritos(), Carga('1', "100"));
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Ativa"));
+    EXPECT_EQ(janela->pNotebookFases->currentIndex(), 4);
+    EXPECT_EQ(janela->pTrackBarCadencia->minimum(), 50);
+    EXPECT_EQ(janela->pTrackBarCadencia->maximum(), 70);
+
+    janela->SituacaoErgometro = QStringLiteral("Par Ex");
+    janela->AvancaEstagio(true);
+    EXPECT_EQ(Escritos(), "");
+    EXPECT_EQ(Estagio(), 2);
+    // A reload in exercise (the settings applied) sends the current stage's load.
+    janela->CarregaProtocolo();
+    EXPECT_EQ(Escritos(), Carga('1', "150"));
+    janela->TimerCronometro->Desabilitar();
+}
+
+TEST_F(ComCiclo, AManualCycleProtocolTakesTheStageLoadAndItsUnitFromPreExercise)
+{
+    Carrega(108, 1, 10);
+    janela->Fase = 30;
+    janela->UnidadeDeCarga = 1;
+    janela->VelocidadeAlvo = 3;
+    janela->EntraNoEsforco(10);
+    EXPECT_EQ(janela->UnidadeDeCarga, 0); // "W"
+    EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 50.0f);
+    EXPECT_FLOAT_EQ(janela->VelocidadeAlvo, 0.0f);
+    EXPECT_EQ(janela->pNotebookFases->currentIndex(), 5);
+    EXPECT_EQ(janela->pUpDownUnidadeCargaManual->value(), 0);
+    EXPECT_EQ(janela->pPanelCargaManual->text(), QStringLiteral("0 W"));
+    EXPECT_EQ(janela->pPanelCadenciaManual->text(), QStringLiteral("0 rpm"));
 }
 
 } // namespace

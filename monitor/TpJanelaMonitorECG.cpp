@@ -238,6 +238,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesCanais();
     CriaControlesProtocolo();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
@@ -789,6 +790,7 @@ void TpJanelaMonitorECG::FormActivate()
             pFrmLaudo->JanelaPrincipal = this;
         // 15-16.
         if (cfg != nullptr) {
+            AlteraCorDoFormulario(cfg->CorDoFundoDoEletro);
             pToolbarBarraFerramentas->setVisible(cfg->pCheckBoxMostraBarraFerramentas->isChecked());
             pPanelBarraDeDetalhes->setVisible(cfg->pCheckBoxMostraBarraDetalhes->isChecked());
             pPanelBarraFCSuperior->setVisible(!cfg->pCheckBoxMostraBarraDetalhes->isChecked());
@@ -861,9 +863,18 @@ void TpJanelaMonitorECG::FormActivate()
                     pEletro->SetPrioridade(cfg->PrioridadeTracado);
             }
             CriaTracados();
+            CriaMedias();
+            if (cfg != nullptr) {
+                pCheckBoxRegistroAutomatico->setChecked(cfg->RegistroAutomaticoAtivo);
+                pCheckBoxImpressaoOnLine->setChecked(cfg->ImpressaoOnLine);
+            }
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
                 pFrmSplashKinvex->AlteraProgresso(90, LoadStr(15718));
+            AtualizaRotulosCanais();
+            DesenhaPainelMedidas();
+            if (pEletro != nullptr && pEletro->Erro.load() == 0)
+                IniciarAquisicao();
         }
         // 26.
         ConfiguraCanais(cfg != nullptr ? cfg->NumeroDerivacoes : 13);

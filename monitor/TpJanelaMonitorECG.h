@@ -24,6 +24,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QCheckBox;
+class QFont;
 class QFrame;
 class QMenu;
 class QToolBar;
@@ -263,7 +264,43 @@ public:
     };
     static NomesDaTela NomesSemExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
                                      const std::array<QString, 3> &nomes3);
+    // The same from the open exam's 13 and 3 names.
+    static NomesDaTela NomesDoExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
+                                    const std::array<QString, 3> &nomes3);
     QString NomeCanalRitmo; // the rhythm-lead name the screen shows
+    // Sensitivity labels and the colours of the channel labels; nothing without a unit.
+    void AtualizaRotulosCanais();
+    // The heart-rate lead labels take the name of the unit's heart-rate lead's trace.
+    void AtualizaRotulosFC();
+    // Start-up with a unit: the 14 average panels on their controls (after CriaTracados).
+    void CriaMedias();
+    // The colour behind the traces (a Windows colour value) and what shows it.
+    void AlteraCorDoFormulario(platform::canvas::TColor cor);
+    platform::canvas::TColor CorDoFormulario = platform::canvas::clBlack;
+    // The text colour of the channel labels for the form's colour, and the colour of the
+    // measure values (Windows colour values).
+    static platform::canvas::TColor CorDosRotulos(platform::canvas::TColor corDoFormulario);
+    static platform::canvas::TColor CorDasMedidas(platform::canvas::TColor corDoFormulario);
+    // The largest font size, from 2 up, whose text height plus 2 first reaches `altura`.
+    static int TamanhoFonteBotao(int altura, const QFont &base);
+    // The channel buttons 0..12 (12: the rhythm strip) and the panels holding buttons 0..11
+    // (pPanelDI .. pPanelAVF, pPanelV1 .. pPanelV6), with the spacers above the two columns.
+    std::array<QToolButton *, 13> pBotaoConfiguraCanal{};
+    std::array<QFrame *, 12> pPanelBotaoCanal{};
+    QFrame *pPanelSobreDI = nullptr, *pPanelSobreV1 = nullptr, *pPanelCentralBotoes = nullptr;
+    // Per lead 0..11 and the rhythm strip (12): the sensitivity value and its "mm" and "mV".
+    std::array<QLabel *, 13> pLabelSensibilidade{}, pLabelMm{}, pLabelMv{};
+    // The average panels' controls: 0..5 and 6..11, the two large ones, the three of 3 leads.
+    platform::canvas::TCanvasPanel *pPanelMedias1 = nullptr, *pPanelMedias2 = nullptr, *pPanelMediaCM5 = nullptr,
+                                   *pPanelMediaDobrada = nullptr;
+    std::array<platform::canvas::TCanvasPanel *, 3> pPanelMedia{}; // pPanelMedia1 .. pPanelMedia3
+    // Titles: the 12 leads' averages (pStaticTextDI .. pStaticTextV6), the 3-lead averages, the
+    // large panel, the measure page's leads (pLabelMedidaDI .. pLabelMedidaV6) and CM5.
+    std::array<QLabel *, 12> pStaticTextCanal{}, pLabelMedida{};
+    std::array<QLabel *, 3> pStaticTextNomeCanal{};
+    QLabel *pStaticTextCM5 = nullptr, *pLabelNomeCM5 = nullptr;
+    // The heart-rate lead's name in the side bar and the top bar.
+    QLabel *pLabelCanalFCMediaBarraEsq = nullptr, *pLabelNomeCanalFCMediaBarraSup = nullptr;
     // The layout memory of the previous pass.
     int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
     platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,
@@ -359,6 +396,9 @@ private:
     struct EstadoTentativas;
     bool TentaDeNovo(TEletro **eletro, EstadoTentativas &estado, QString &porta);
     void CriaControlesAquisicao();
+    void CriaControlesCanais();
+    // Titles of the average panels at their rows; the three 3-lead panels' heights.
+    void PosicionaTitulosMedias();
     void EstadoSemEletro();
     void Dispatch();
 

@@ -404,8 +404,11 @@ void TpJanelaMonitorECG::SetFase(int fase)
         AtualizaContextoRitmo();
         Registra(QStringLiteral("Ajustou a fase para treinamento"), 4);
         break;
+    case 30:
+        EntraNoEsforco(FaseAnterior);
+        break;
     default:
-        // 30 and 40: entering exercise and recovery; any other code only stored.
+        // 40: entering recovery; any other code only stored.
         break;
     }
 }

@@ -149,8 +149,6 @@ void TpJanelaMonitorECG::CriaControlesRegistros()
     pTimerFocoImpressao = new QTimer(this);
     pTimerFocoImpressao->setObjectName("pTimerFocoImpressao");
     pTimerFocoImpressao->setInterval(5000);
-    pTimerCronoEstagios = new QTimer(this);
-    pTimerCronoEstagios->setObjectName("pTimerCronoEstagios");
     pTimerCapturaRegistro = new platform::timer::WindowTimer(this, relogio_);
     pTimerCapturaRegistro->SetInterval(EsperaCapturaMs);
     pTimerCapturaRegistro->SetOnTimer([this] { CapturaExpirada(); });
@@ -541,10 +539,10 @@ void TpJanelaMonitorECG::pBotaoFaseClick()
                                    QStringLiteral("Rampa");
             if (rampa) {
                 TimerCronometro->AjustarFbHabilitado(false);
-                pTimerCronoEstagios->stop();
+                pTimerCronoEstagios->AjustarFbHabilitado(false);
                 SetCronometroPausado(true);
-            } else if (!pTimerCronoEstagios->isActive()) {
-                pTimerCronoEstagios->start();
+            } else if (!pTimerCronoEstagios->Habilitado()) {
+                pTimerCronoEstagios->AjustarFbHabilitado(true);
             }
         }
         SetFase(30);

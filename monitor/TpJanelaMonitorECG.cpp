@@ -243,6 +243,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesErgometro();
     CriaControlesRegistros();
     CriaNotebookFases();
+    CriaControlesProtocolo();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -964,12 +965,10 @@ void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
-void TpJanelaMonitorECG::CarregaProtocolo() {}
 void TpJanelaMonitorECG::RetomaErgometro() {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
 void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
-void TpJanelaMonitorECG::AvancaEstagio(bool) {}
 void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
@@ -977,4 +976,5 @@ void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
+void TpJanelaMonitorECG::AtualizaVO2METDP(int) {}
 void TpJanelaMonitorECG::pBotaoZeraCronoClick() {}

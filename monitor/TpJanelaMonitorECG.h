@@ -37,6 +37,9 @@ class QTimer;
 class QSlider;
 class QTime;
 class TnaxGraph;
+class QSpinBox;
+class QSlider;
+class TNAXFlowmeter;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -370,7 +373,6 @@ public:
     // The local time MinutosDoDia reads; empty: the system's. Tests set it.
     static std::function<QTime()> &HoraLocal();
     // Operations of other parts of the window that this block calls; they start empty.
-    void CarregaProtocolo();
     virtual void RetomaErgometro();
     void RedesenhaTendencias();
     void pToolbarButtonMediasClick();
@@ -426,9 +428,7 @@ public:
     QLabel *pPanelNumRegistros = nullptr;
     QTimer *pTimerFocoImpressao = nullptr;       // brings the window back after an online print
     platform::timer::WindowTimer *pTimerCapturaRegistro = nullptr; // the snapshot time-out
-    QTimer *pTimerCronoEstagios = nullptr;       // the stage clock
     // Operations of other parts that the buttons and records call; they start empty.
-    void AvancaEstagio(bool manual);
     void LimitaVelocidade();
     void VelocidadeDeRepouso();
     void LimitaCarga();
@@ -497,6 +497,35 @@ public:
     QLabel *pPanelCargaManual = nullptr, *pPanelCadenciaManual = nullptr;
     QSpinBox *pUpDownUnidadeCargaManual = nullptr;
     QToolButton *pBotaoAumentaCarga = nullptr, *pBotaoDiminuiCarga = nullptr;
+    // ---- Protocol load, stage advance and entering exercise (ProtocoloDaJanela.cpp) ----
+    // Window thread, all of them. They move the data module's Estagios cursor, which is the
+    // current stage.
+    // Loads the settings' active protocol of the current ergometer: its name on screen, its
+    // total time, and in a live exam the exam's row and the ergometer set-up of the phase.
+    void CarregaProtocolo();
+    // Enters the next stage in exercise (manual: by the operator; else at the stage's end time).
+    void AvancaEstagio(bool manual);
+    // The stage of the elapsed chronometer time: 0 not live or not in exercise, 40 the protocol
+    // time is over, 30 positioned. Never moves back.
+    int PosicionaEstagio();
+    // The exercise phase's entry (SetFase's branch for 30), after the common entry stored the
+    // new phase; `faseAnterior` is the phase left.
+    void EntraNoEsforco(int faseAnterior);
+    // A stage time "mm:ss" as minutes x 100 + seconds; platform::EConvertError when it is not
+    // one. The coded value in seconds.
+    static int CodificaTempoEstagio(const QString &tempo);
+    static int SegundosDoTempoEstagio(int codificado);
+    // The operator's prompt of the current stage (treadmill): speed and grade in the display
+    // unit.
+    QString TextoDoEstagio() const;
+    // The lower bar's stage controls this part uses, made when missing (by the constructor).
+    void CriaControlesProtocolo();
+    // Operations of other parts called here (the VO2 panels).
+    void AtualizaVO2METDP(int pas);
+    QAction *pMenuItemConfiguracao = nullptr;
+    TNaxTimer *pTimerCronoEstagios = nullptr;
+    // The flowmeter of the ventilometry, for the whole run (owned by the window).
+    TNAXFlowmeter *pVentrel = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -612,16 +612,18 @@ TEST_F(Registros, LeavingTrainingOnARampStopsBothClocksAndPausesTheChronometer)
         erg.FieldByName("TipoProtocolo").SetAsString(QString::fromLatin1(c.protocolo));
         erg.Post();
         janela->CronometroPausado = 0;
-        janela->pTimerCronoEstagios->stop();
+        janela->pTimerCronoEstagios->AjustarFbHabilitado(false);
         janela->TimerCronometro->AjustarFiIntervalo(1000);
         janela->TimerCronometro->AjustarFbHabilitado(true);
-        if (c.parado)
-            janela->pTimerCronoEstagios->start(1000);
+        if (c.parado) {
+            janela->pTimerCronoEstagios->AjustarFiIntervalo(1000);
+            janela->pTimerCronoEstagios->AjustarFbHabilitado(true);
+        }
         janela->Fase = 20;
         janela->pBotaoFaseClick();
         EXPECT_EQ(janela->Fase, 30);
         EXPECT_EQ(janela->TimerCronometro->Habilitado(), !c.parado);
-        EXPECT_EQ(janela->pTimerCronoEstagios->isActive(), c.crono);
+        EXPECT_EQ(janela->pTimerCronoEstagios->Habilitado(), c.crono);
         EXPECT_EQ(janela->CronometroPausado, c.pausado ? 1 : 0);
         janela->TimerCronometro->AjustarFbHabilitado(false);
     }

@@ -162,9 +162,15 @@ public:
         if (j_.TimerCronometro != nullptr)
             j_.TimerCronometro->Habilitar();
     }
-    // The stage clock comes with its own part.
-    bool TimerCronoEstagiosHabilitado() const override { return false; }
-    void HabilitaTimerCronoEstagios() override {}
+    bool TimerCronoEstagiosHabilitado() const override
+    {
+        return j_.pTimerCronoEstagios != nullptr && j_.pTimerCronoEstagios->Habilitado();
+    }
+    void HabilitaTimerCronoEstagios() override
+    {
+        if (j_.pTimerCronoEstagios != nullptr)
+            j_.pTimerCronoEstagios->Habilitar();
+    }
     std::optional<TEsteiraRampa> Esteira() const override
     {
         if (j_.Esteira == nullptr)
@@ -261,6 +267,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerCronometro = new TNaxTimer(this, relogio_);
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
+    CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();
     Manobra = 1;
@@ -286,6 +293,9 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
     WatchDog.reset(); // before what its checks reach
+    // Their ticks reach the window's members.
+    TimerCronometro->Desabilitar();
+    pTimerCronoEstagios->Desabilitar();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -525,7 +535,7 @@ void TpJanelaMonitorECG::Dispatch()
 {
     mensagens_ = new ui::WindowMessageHandlers(this);
     mensagens_->On(ui::WM_ELETRO, [this](quintptr w, qintptr l) { TrataMensagemEletro(w, l); });
-    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr, qintptr) { ProcessaSegundo(); });
+    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr w, qintptr l) { TrataSegundo(w, l); });
     mensagens_->On(ui::WM_NOVO_FLUXO, [this](quintptr w, qintptr l) {
         float volume = 0, fluxo = 0;
         DesempacotaFluxo(w, volume, fluxo);
@@ -827,6 +837,10 @@ void TpJanelaMonitorECG::FormActivate()
         } else {
             pNotebookPressao->setCurrentIndex(1);
             Tango = new TTango(this);
+            Tango->SetTangoPronto([this](TTango *t) { TangoPronto(t); });
+            Tango->SetMedidaPronta([this](TTango *t, int pas, int pad, int fc, char sp, char sd, char sf) {
+                TangoMedidaPronta(t, pas, pad, fc, sp, sd, sf);
+            });
             Tango->AlteraPorta(cfg->PortaSerialMedidorPressao);
             if (Tango->Abrir() != 0) {
                 ui::MessageBox(LoadStr(15710) + QString::number(cfg->PortaSerialMedidorPressao) + LoadStr(15709),
@@ -945,5 +959,4 @@ void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
-void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,7 @@ public:
     void AplicaNomesCanais();
     virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
+    // Processes every chronometer second counted and not processed yet.
     void ProcessaSegundo();
     virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
 
@@ -292,6 +294,66 @@ public:
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
 
+    // ---- Chronometer, per-second work, pressure entry, stage clock (CronometroDaJanela.cpp) ----
+    // Window thread unless said otherwise.
+    // Timer thread: one chronometer second counted and posted with its number (WM_SEGUNDO).
+    void CronometroTimer();
+    // WM_SEGUNDO: second `segundo` of chronometer run `epoca`: shows it and processes every
+    // second not processed yet up to it, once and in order; a second of an earlier run (posted
+    // before a Zero) is dropped.
+    void TrataSegundo(quintptr segundo, qintptr epoca);
+    // The work of one chronometer second; Horas, Minutos and Segundos read that second.
+    void ProcessaUmSegundo(int segundo);
+    // Seconds counted since the last Zero (any thread).
+    int SegundosContados() const { return segundosContados_.load(); }
+    void pBotaoIniciaParaCronoClick();
+    void pBotaoZeraCronoClick();
+    void RetomaErgometro();
+    void AtualizaVO2METDP(int pas);
+    void pToolbarButtonSalvarClick();
+    void pMenuItemSalvarClick();
+    // The pressure entry. `tecla` in/out: a null character when the key is consumed.
+    void ValidaDigito(QLineEdit *edit, QChar &tecla, int minimo, int maximo);
+    void pEditPASChange();
+    void pEditPADChange();
+    void pEditPressaoExit(QLineEdit *edit);
+    void pEditPressaoClick(QLineEdit *edit);
+    void pBotaoPASAnteriorClick();
+    void pBotaoPASProximaClick();
+    void pBotaoPADAnteriorClick();
+    void pBotaoPADProximaClick();
+    // The stage clock and the pressure monitor.
+    void pTimerCronoEstagiosTimer();
+    void ZeraCronoEstagios();
+    void MostraCronoEstagios(int minutos, int segundos);
+    void HabilitaPressao(bool ligado);
+    void TangoPronto(TTango *sender);
+    void TangoMedidaPronta(TTango *sender, int pas, int pad, int fc, char statusPas, char statusPad, char statusFc);
+    void pButtonMedirPressaoClick();
+    // The font colour of a pressure label (LabelPAS, LabelPAD).
+    static platform::canvas::TColor CorDaFonte(const QLabel *label);
+    static void AlteraCorDaFonte(QLabel *label, platform::canvas::TColor cor);
+    // Operations of the neighbouring parts of the window that the per-second work calls; they
+    // start empty here.
+    virtual void pBotaoRegistroCurtoClick();
+    virtual void pBotaoRegistroLongoClick();
+    virtual void AvancaEstagio(bool manual);
+    virtual void SalvaExame(bool quieto);
+    virtual void EnviaValoresEstagio();
+    virtual void AtualizaPainelEsteira(bool linha1, bool linha2, bool zeraDistancia, bool limpaLinha1, bool limpaLinha2);
+    virtual void AtualizaPainelCiclo();
+    virtual void ValoresErgometro(float &valor1, float &valor2);
+    virtual void AtualizaTendencias(bool reinicia);
+    virtual void RedesenhaTendencias();
+    TNaxTimer *pTimerCronoEstagios = nullptr;
+    std::uint8_t AvancoManualOcorreu = 0; // a manual advance seen by the count-up stage clock
+    QLabel *pPanelCrono = nullptr, *pPanelCronoEstagios = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr,
+           *pPanelDP = nullptr;
+    QToolButton *pBotaoIniciaParaCrono = nullptr, *pBotaoZeraCrono = nullptr, *pBotaoRegistroCurto = nullptr,
+                *pBotaoRegistroLongo = nullptr, *pBotaoRegistroPressao = nullptr, *pBotaoPararRecuperacao = nullptr;
+    QToolButton *pBotaoPASAnterior = nullptr, *pBotaoPASProxima = nullptr, *pBotaoPADAnterior = nullptr,
+                *pBotaoPADProxima = nullptr, *pButtonMedirPressao = nullptr;
+
 protected:
     bool event(QEvent *e) override;
 
@@ -299,6 +361,8 @@ private:
     void CriaControles();
     // The unit's panels, labels and timers (made by the constructor after CriaControles).
     void CriaControlesEletro();
+    // The chronometer's, stage clock's and pressure controls (CronometroDaJanela.cpp).
+    void CriaControlesCronometro();
     // The hand-shake of a candidate with status 0; true when it passed.
     bool HandShake(TEletro &eletro);
     // Frees *eletro (command 20 first) and sets it to null.
@@ -319,6 +383,11 @@ private:
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.
     std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    // The chronometer: seconds counted by the timer thread, the run they belong to (a Zero
+    // starts a new run) and, on the window thread, the last second processed.
+    std::atomic<int> segundosContados_{0};
+    std::atomic<int> epocaCronometro_{0};
+    int segundoProcessado_ = 0;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

@@ -286,8 +286,15 @@ void TpJanelaMonitorECG::ProcessaUmSegundo(int segundo)
     Horas = std::uint16_t(S / 3600);
     Minutos = std::uint16_t(S / 60 % 60);
     Segundos = std::uint16_t(S % 60);
-    if (EstadoExame != EmExame)
-        return;
+    if (EstadoExame == EmExame)
+        TrabalhoDoSegundo(S);
+    // The rhythm blocks that end from now on carry this second.
+    if (pRitmoOnLine != nullptr)
+        pRitmoOnLine->AtualizaContexto();
+}
+
+void TpJanelaMonitorECG::TrabalhoDoSegundo(int S)
+{
     TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
     auto *pressoes = DataSet(&TpDataModuleKinvexFirebird::pClientDataSetRegistrosPressao);
     auto pasDaLinha = [&] {

@@ -304,6 +304,8 @@ public:
     void TrataSegundo(quintptr segundo, qintptr epoca);
     // The work of one chronometer second; Horas, Minutos and Segundos read that second.
     void ProcessaUmSegundo(int segundo);
+    // The exam's work of chronometer second S (in a running exam).
+    void TrabalhoDoSegundo(int S);
     // Seconds counted since the last Zero (any thread).
     int SegundosContados() const { return segundosContados_.load(); }
     void pBotaoIniciaParaCronoClick();

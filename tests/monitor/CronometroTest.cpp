@@ -14,6 +14,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/TRitmoOnLine.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -193,6 +194,42 @@ protected:
         }
     }
     int PasDaLinha() const { return modulo->pClientDataSetRegistrosPressao.FieldByName("Pas").AsInteger(); }
+    // The pressure monitor's simulator on COM4 and the window's monitor open on it, its events
+    // bound as the window binds them.
+    void LigaMedidor()
+    {
+        medidor = std::make_unique<sim::InProcessSimulator>("tangocrono", std::make_unique<sim::PressureModel>());
+        catalogoMedidor.reset(new sim::ScopedCatalog{{QStringLiteral("COM4"), QStringLiteral("sim:tangocrono")}});
+        driverMedidor = std::make_unique<sim::ClockDriver>(relogio);
+        driverMedidor->Attach(*medidor);
+        auto *tango = new TTango(janela.get());
+        tango->Porta().SetClock(&relogio);
+        tango->SetTangoPronto([this](TTango *t) { janela->TangoPronto(t); });
+        tango->SetMedidaPronta([this](TTango *t, int a, int b, int c, char d, char e, char f) {
+            janela->TangoMedidaPronta(t, a, b, c, d, e, f);
+        });
+        tango->AlteraPorta(4);
+        ASSERT_EQ(tango->Abrir(), 0);
+        janela->Tango = tango;
+        janela->MedidorPressaoAberto = 1;
+    }
+    void DesligaMedidor()
+    {
+        delete std::exchange(janela->Tango, nullptr);
+        janela->MedidorPressaoAberto = 0;
+        driverMedidor.reset();
+        catalogoMedidor.reset();
+        medidor.reset();
+    }
+    std::vector<std::string> Ouvidos()
+    {
+        std::vector<std::string> o;
+        medidor->WithModel([&](sim::DeviceModel &m) { o = static_cast<sim::PressureModel &>(m).Heard(); });
+        return o;
+    }
+    std::unique_ptr<sim::InProcessSimulator> medidor;
+    std::unique_ptr<sim::ScopedCatalog> catalogoMedidor;
+    std::unique_ptr<sim::ClockDriver> driverMedidor;
 
     platform::timer::VirtualClock relogio;
     std::unique_ptr<TpFrmDialogoConfigGerais> config;
@@ -313,6 +350,54 @@ TEST_F(Cronometro, StagedProtocolAlertRecordsAdvanceAndPendingPressures)
     EXPECT_EQ(laranjas, depois);
 }
 
+// A ramp with a 2:00 pressure interval: the alert before each interval's end, a record at
+// each end, the pending pressures taken once, and the monitor started 10 s before each end.
+TEST_F(Cronometro, RampAlertRecordsPendingPressuresAndMeasurements)
+{
+    Protocolo("Rampa");
+    janela->IntervaloPressaoRampa = 200;
+    config->ApresentarAlertaDeMedicaoDePressao = true;
+    config->pCheckBoxMedirPressaoAuto->setChecked(true);
+    config->pEditTempoFimEstagio->setText("10");
+    janela->pCheckBoxRegistroAutomatico->setChecked(true);
+    janela->pEditPAS->setText("140");
+    LigaMedidor();
+    Exame(30);
+    // The button's clicks: a test start, then (the monitor ready) its stop.
+    std::vector<int> comandos;
+    for (int s = 1; s <= 260; ++s) {
+        const int antes = janela->MedicaoPressaoEmCurso;
+        Passa(1);
+        if (janela->MedicaoPressaoEmCurso != antes)
+            comandos.push_back(s);
+    }
+    EXPECT_EQ(comandos, (std::vector<int>{110, 230}));
+    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STOP"}));
+    EXPECT_EQ(janela->curtos, (std::vector<int>{120, 240}));
+    EXPECT_TRUE(janela->avancos.empty());
+    EXPECT_EQ(janela->redesenhos, std::vector<int>{139});
+    EXPECT_EQ(PasDaLinha(), 140);
+    std::set<int> vermelhos, laranjas, blink, depois;
+    for (const auto &[s, estagio, cor] : janela->segundos) {
+        if (cor == Vermelho)
+            vermelhos.insert(s);
+        if (cor == Laranja)
+            laranjas.insert(s);
+    }
+    for (int base : {0, 120}) {
+        for (int s = base + 80; s <= base + 118; s += 2)
+            blink.insert(s);
+    }
+    for (int s = 121; s <= 138; ++s)
+        depois.insert(s);
+    for (int s = 241; s <= 259; ++s)
+        depois.insert(s); // taken after the first interval only
+    EXPECT_EQ(vermelhos, blink);
+    EXPECT_EQ(laranjas, depois);
+    janela->pBotaoIniciaParaCronoClick();
+    DesligaMedidor();
+}
+
 TEST_F(Cronometro, ManualProtocolRecordsAtEachBoundaryAndLastStageEntersRecovery)
 {
     Protocolo("Manual");
@@ -378,6 +463,20 @@ TEST_F(Cronometro, PanelOfVO2MetAndDoubleProduct)
 // in order, each seeing its own time.
 TEST_F(Cronometro, LateSecondsAreProcessedOnceAndInOrder)
 {
+    // The rhythm store reads the chronometer of each second processed.
+    struct Contexto : IMonitorRitmo {
+        const JanelaTeste *j;
+        mutable std::vector<int> vistos;
+        TEntradasContextoRitmo EntradasContextoRitmo() const override
+        {
+            vistos.push_back(j->Segundo());
+            return {};
+        }
+    } contexto;
+    contexto.j = janela.get();
+    TRitmoOnLine ritmo;
+    ritmo.SetMonitor(&contexto);
+    pRitmoOnLine = &ritmo;
     Protocolo("Estágios", {"03:00", "06:00"});
     janela->pCheckBoxRegistroAutomatico->setChecked(true);
     Exame(30);
@@ -391,6 +490,11 @@ TEST_F(Cronometro, LateSecondsAreProcessedOnceAndInOrder)
         ASSERT_EQ(std::get<0>(janela->segundos[i]), int(i) + 1);
     EXPECT_EQ(janela->pPanelCrono->text(), QStringLiteral("03:03"));
     EXPECT_EQ(janela->ContadorSegundos, 183);
+    ASSERT_EQ(contexto.vistos.size(), 183u);
+    for (std::size_t i = 0; i < contexto.vistos.size(); ++i)
+        ASSERT_EQ(contexto.vistos[i], int(i) + 1);
+    janela->pBotaoIniciaParaCronoClick();
+    pRitmoOnLine = nullptr;
 }
 
 TEST_F(Cronometro, ZeroWhileRunningDropsTheSecondPostedBeforeIt)
@@ -632,49 +736,29 @@ TEST_F(Cronometro, StageClockCountsDownToZero)
 
 TEST_F(Cronometro, PressureMonitorButtonCycleAgainstTheSimulator)
 {
-    sim::InProcessSimulator monitor("tangocrono", std::make_unique<sim::PressureModel>());
-    sim::ScopedCatalog catalogo({{"COM4", "sim:tangocrono"}});
-    sim::ClockDriver driver(relogio);
-    driver.Attach(monitor);
-    auto ouvidos = [&] {
-        std::vector<std::string> o;
-        monitor.WithModel([&](sim::DeviceModel &m) { o = static_cast<sim::PressureModel &>(m).Heard(); });
-        return o;
-    };
     auto espera = [&](const std::function<bool()> &feito) {
         for (int i = 0; i < 60000 && !feito(); i += 10) {
-            driver.Run(10ms);
+            driverMedidor->Run(10ms);
             QCoreApplication::processEvents();
         }
         return feito();
     };
-
     // Closed: a click sends nothing.
     janela->pButtonMedirPressaoClick();
     EXPECT_EQ(janela->MedicaoPressaoEmCurso, 0);
 
-    auto *tango = new TTango(janela.get());
-    tango->Porta().SetClock(&relogio);
-    tango->SetTangoPronto([this](TTango *t) { janela->TangoPronto(t); });
-    tango->SetMedidaPronta([this](TTango *t, int a, int b, int c, char d, char e, char f) {
-        janela->TangoMedidaPronta(t, a, b, c, d, e, f);
-    });
-    tango->AlteraPorta(4);
-    ASSERT_EQ(tango->Abrir(), 0);
-    janela->Tango = tango;
-    janela->MedidorPressaoAberto = 1;
-
+    LigaMedidor();
     janela->pButtonMedirPressao->click();
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Abortar"));
     ASSERT_TRUE(espera([&] { return janela->MedidorPressaoPronto != 0; }));
-    EXPECT_EQ(ouvidos(), std::vector<std::string>{"INIT"});
+    EXPECT_EQ(Ouvidos(), std::vector<std::string>{"INIT"});
     // Ready: the button stops the test start; the next click measures.
     janela->pButtonMedirPressao->click();
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Medir"));
     janela->pButtonMedirPressao->click();
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Abortar"));
     ASSERT_TRUE(espera([&] { return janela->MedicaoPressaoEmCurso == 0; }));
-    EXPECT_EQ(ouvidos(), (std::vector<std::string>{"INIT", "STOP", "STRT"}));
+    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STOP", "STRT"}));
     EXPECT_EQ(janela->pEditPAS->text(), QStringLiteral("120"));
     EXPECT_EQ(janela->pEditPAD->text(), QStringLiteral("80"));
     EXPECT_EQ(janela->PressaoSistolica, 120);
@@ -682,8 +766,8 @@ TEST_F(Cronometro, PressureMonitorButtonCycleAgainstTheSimulator)
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Medir"));
 
     // A systolic status other than '0': "PAS" keeps its text and turns orange.
-    ASSERT_EQ(monitor.Command("values 140 90 70"), "ok");
-    ASSERT_EQ(monitor.Command("status 1 0 0"), "ok");
+    ASSERT_EQ(medidor->Command("values 140 90 70"), "ok");
+    ASSERT_EQ(medidor->Command("status 1 0 0"), "ok");
     janela->pButtonMedirPressao->click();
     ASSERT_TRUE(espera([&] { return janela->MedicaoPressaoEmCurso == 0; }));
     EXPECT_EQ(janela->pEditPAS->text(), QStringLiteral("120"));
@@ -695,8 +779,7 @@ TEST_F(Cronometro, PressureMonitorButtonCycleAgainstTheSimulator)
     janela->HabilitaPressao(true);
     EXPECT_EQ(janela->MedidorPressaoPronto, 0);
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Iniciar"));
-    janela->Tango = nullptr;
-    delete tango;
+    DesligaMedidor();
 }
 
 } // namespace

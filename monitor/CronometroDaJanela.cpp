@@ -178,7 +178,7 @@ void TpJanelaMonitorECG::CriaControlesCronometro()
     auto *g = new QGridLayout(grupo);
     pPanelCrono = NovoPainel(grupo, g, "pPanelCrono", QStringLiteral("00:00"));
     g->addWidget(pPanelCrono, 0, 0, 1, 2);
-    auto *rotulo = new QLabel(QString::fromUtf8("Estágio"), grupo);
+    auto *rotulo = new QLabel(LoadStr(15672), grupo);
     g->addWidget(rotulo, 1, 0);
     pPanelCronoEstagios = NovoPainel(grupo, g, "pPanelCronoEstagios", QStringLiteral("00:00"));
     g->addWidget(pPanelCronoEstagios, 1, 1);
@@ -194,7 +194,7 @@ void TpJanelaMonitorECG::CriaControlesCronometro()
     g->addWidget(pPanelDP, 4, 0);
     auto *registros = new QHBoxLayout;
     g->addLayout(registros, 5, 0, 1, 2);
-    pBotaoRegistroCurto = NovoBotao(grupo, registros, "pBotaoRegistroCurto", QStringLiteral("Curto"));
+    pBotaoRegistroCurto = NovoBotao(grupo, registros, "pBotaoRegistroCurto", LoadStr(15702));
     pBotaoRegistroLongo = NovoBotao(grupo, registros, "pBotaoRegistroLongo", QStringLiteral("Longo"));
     pBotaoRegistroPressao = NovoBotao(grupo, registros, "pBotaoRegistroPressao", QString::fromUtf8("Pressão (F6)"));
     pBotaoPararRecuperacao = NovoBotao(grupo, registros, "pBotaoPararRecuperacao", QStringLiteral("Parar"));
@@ -835,16 +835,3 @@ void TpJanelaMonitorECG::pButtonMedirPressaoClick()
         Tango->IniciarTeste();
     }
 }
-
-// ---- Operations of the neighbouring parts (empty until they come) ----
-
-void TpJanelaMonitorECG::pBotaoRegistroCurtoClick() {}
-void TpJanelaMonitorECG::pBotaoRegistroLongoClick() {}
-void TpJanelaMonitorECG::AvancaEstagio(bool) {}
-void TpJanelaMonitorECG::SalvaExame(bool) {}
-void TpJanelaMonitorECG::EnviaValoresEstagio() {}
-void TpJanelaMonitorECG::AtualizaPainelEsteira(bool, bool, bool, bool, bool) {}
-void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
-void TpJanelaMonitorECG::ValoresErgometro(float &valor1, float &valor2) { valor1 = valor2 = 0; }
-void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
-void TpJanelaMonitorECG::RedesenhaTendencias() {}

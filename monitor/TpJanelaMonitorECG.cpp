@@ -960,3 +960,13 @@ void TpJanelaMonitorECG::CriaErgometro() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::pBotaoRegistroCurtoClick() {}
+void TpJanelaMonitorECG::pBotaoRegistroLongoClick() {}
+void TpJanelaMonitorECG::AvancaEstagio(bool) {}
+void TpJanelaMonitorECG::SalvaExame(bool) {}
+void TpJanelaMonitorECG::EnviaValoresEstagio() {}
+void TpJanelaMonitorECG::AtualizaPainelEsteira(bool, bool, bool, bool, bool) {}
+void TpJanelaMonitorECG::AtualizaPainelCiclo() {}
+void TpJanelaMonitorECG::ValoresErgometro(float &valor1, float &valor2) { valor1 = valor2 = 0; }
+void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
+void TpJanelaMonitorECG::RedesenhaTendencias() {}

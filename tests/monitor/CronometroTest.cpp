@@ -41,7 +41,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <set>
 
 namespace {
@@ -514,6 +516,54 @@ TEST_F(Cronometro, ZeroWhileRunningDropsTheSecondPostedBeforeIt)
     EXPECT_EQ(janela->pPanelCrono->text(), QStringLiteral("00:01"));
     EXPECT_EQ(janela->ContadorSegundos, 4);
     EXPECT_EQ(janela->Segundos, 1);
+}
+
+// The clock moved by another thread, as the timer thread does: the window takes each second
+// once and in order, and a Zero made meanwhile starts the count again at 1.
+TEST_F(Cronometro, TicksOfAnotherThreadReachTheWindowOnceAndInOrder)
+{
+    Exame(30);
+    // The other thread moves the clock one second at each request; the 11th request and the
+    // Zero race each other.
+    std::atomic<int> pedidos{0}, feitos{0};
+    std::atomic<bool> parar{false};
+    std::thread relojoeiro([&] {
+        while (!parar.load()) {
+            if (feitos.load() < pedidos.load()) {
+                relogio.advance(1s);
+                ++feitos;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    bool zerado = false;
+    for (int i = 0; i < 40; ++i) {
+        ++pedidos;
+        if (i == 10) {
+            janela->pBotaoZeraCronoClick();
+            zerado = true;
+        }
+        while (feitos.load() < pedidos.load())
+            Mensagens();
+        Mensagens();
+    }
+    parar = true;
+    relojoeiro.join();
+    Mensagens();
+    ASSERT_TRUE(zerado);
+    int reinicios = 0;
+    for (std::size_t i = 1; i < janela->segundos.size(); ++i) {
+        const int antes = std::get<0>(janela->segundos[i - 1]), s = std::get<0>(janela->segundos[i]);
+        if (s == 1)
+            ++reinicios;
+        else
+            ASSERT_EQ(s, antes + 1) << i;
+    }
+    EXPECT_EQ(reinicios, 1);
+    EXPECT_EQ(std::get<0>(janela->segundos.back()), janela->SegundosContados());
+    EXPECT_EQ(janela->ContadorSegundos, int(janela->segundos.size()));
+    janela->pBotaoIniciaParaCronoClick();
 }
 
 // ---- The treadmill ----

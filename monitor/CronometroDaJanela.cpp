@@ -795,7 +795,14 @@ void TpJanelaMonitorECG::HabilitaPressao(bool ligado)
     Tango->Limpar();
 }
 
-void TpJanelaMonitorECG::TangoPronto(TTango *) { MedidorPressaoPronto = 1; }
+// The test start is answered: nothing is under way any more, so the next click (or automatic
+// measurement) starts a measurement instead of stopping the finished test start.
+void TpJanelaMonitorECG::TangoPronto(TTango *)
+{
+    MedidorPressaoPronto = 1;
+    MedicaoPressaoEmCurso = 0;
+    pButtonMedirPressao->setText(LoadStr(15627));
+}
 
 void TpJanelaMonitorECG::TangoMedidaPronta(TTango *, int pas, int pad, int, char statusPas, char statusPad, char)
 {

@@ -186,7 +186,11 @@ protected:
         janela->pBotaoIniciaParaCronoClick();
     }
     // The window thread takes what was posted.
-    static void Mensagens() { QCoreApplication::sendPostedEvents(); }
+    static void Mensagens()
+    {
+        QCoreApplication::processEvents(); // the devices' notifications too
+        QCoreApplication::sendPostedEvents();
+    }
     // `s` seconds, the window taking its messages after each.
     void Passa(int s)
     {
@@ -365,16 +369,18 @@ TEST_F(Cronometro, RampAlertRecordsPendingPressuresAndMeasurements)
     janela->pEditPAS->setText("140");
     LigaMedidor();
     Exame(30);
-    // The button's clicks: a test start, then (the monitor ready) its stop.
+    // Started 10 s before each interval's end: the test start, then (the monitor ready) a
+    // measurement.
     std::vector<int> comandos;
     for (int s = 1; s <= 260; ++s) {
         const int antes = janela->MedicaoPressaoEmCurso;
         Passa(1);
-        if (janela->MedicaoPressaoEmCurso != antes)
+        if (janela->MedicaoPressaoEmCurso && !antes)
             comandos.push_back(s);
     }
     EXPECT_EQ(comandos, (std::vector<int>{110, 230}));
-    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STOP"}));
+    EXPECT_EQ(janela->MedidorPressaoPronto, 1);
+    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STRT"}));
     EXPECT_EQ(janela->curtos, (std::vector<int>{120, 240}));
     EXPECT_TRUE(janela->avancos.empty());
     EXPECT_EQ(janela->redesenhos, std::vector<int>{139});
@@ -710,6 +716,8 @@ TEST_F(Cronometro, TypedPressuresStayWithinZeroAndThreeHundred)
     QTest::keyClick(e, Qt::Key_Backspace);
     EXPECT_EQ(e->text(), QStringLiteral("15"));
     EXPECT_EQ(janela->PressaoSistolica, 15);
+    QTest::mouseClick(e, Qt::LeftButton);
+    EXPECT_EQ(e->selectedText(), QStringLiteral("15"));
     // Pasted text: the member is 0 at once, the edit "0" when left.
     e->insert("abc");
     EXPECT_EQ(janela->PressaoSistolica, 0);
@@ -802,13 +810,12 @@ TEST_F(Cronometro, PressureMonitorButtonCycleAgainstTheSimulator)
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Abortar"));
     ASSERT_TRUE(espera([&] { return janela->MedidorPressaoPronto != 0; }));
     EXPECT_EQ(Ouvidos(), std::vector<std::string>{"INIT"});
-    // Ready: the button stops the test start; the next click measures.
-    janela->pButtonMedirPressao->click();
+    // Ready: the next click measures.
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Medir"));
     janela->pButtonMedirPressao->click();
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Abortar"));
     ASSERT_TRUE(espera([&] { return janela->MedicaoPressaoEmCurso == 0; }));
-    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STOP", "STRT"}));
+    EXPECT_EQ(Ouvidos(), (std::vector<std::string>{"INIT", "STRT"}));
     EXPECT_EQ(janela->pEditPAS->text(), QStringLiteral("120"));
     EXPECT_EQ(janela->pEditPAD->text(), QStringLiteral("80"));
     EXPECT_EQ(janela->PressaoSistolica, 120);

@@ -456,13 +456,11 @@ void TpJanelaMonitorECG::TrabalhoDoSegundo(int S)
                     pButtonMedirPressaoClick();
             }
         }
-        if (Fase == FaseEsforco) {
-            AtualizaVO2METDP(PressaoSistolica);
-            if (cfg != nullptr && cfg->TipoErgometro == 0 && cfg->ControleAutomaticoEsteira)
-                AtualizaPainelEsteira(true, false, false, false, false);
-            else if (cfg != nullptr && cfg->TipoErgometro != 0 && cfg->ControleAutomaticoCiclo)
-                AtualizaPainelCiclo();
-        }
+        AtualizaVO2METDP(PressaoSistolica);
+        if (cfg != nullptr && cfg->TipoErgometro == 0 && cfg->ControleAutomaticoEsteira)
+            AtualizaPainelEsteira(true, false, false, false, false);
+        else if (cfg != nullptr && cfg->TipoErgometro != 0 && cfg->ControleAutomaticoCiclo)
+            AtualizaPainelCiclo();
     } else if (Fase == FaseRecuperacao) {
         // 4. Recovery: a record each M minutes and after the first one; an interval of 0
         // minutes leaves only the first minute's.

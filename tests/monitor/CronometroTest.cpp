@@ -836,6 +836,11 @@ TEST_F(Cronometro, PressureMonitorButtonCycleAgainstTheSimulator)
     janela->HabilitaPressao(true);
     EXPECT_EQ(janela->MedidorPressaoPronto, 0);
     EXPECT_EQ(janela->pButtonMedirPressao->text(), QStringLiteral("Iniciar"));
+    janela->HabilitaPressao(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{janela->pEditPAS, janela->pEditPAD, janela->pBotaoPASAnterior,
+                                                        janela->pBotaoPADProxima, janela->pBotaoRegistroPressao,
+                                                        janela->pButtonMedirPressao})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     DesligaMedidor();
 }
 

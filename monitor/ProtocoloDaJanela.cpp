@@ -780,8 +780,6 @@ void TpJanelaMonitorECG::CriaControlesProtocolo()
         pMenuItemConfiguracao = new QAction(QString::fromUtf8("&Configuração"), this);
         pMenuItemConfiguracao->setObjectName(QStringLiteral("pMenuItemConfiguracao"));
     }
-    if (pTimerCronoEstagios == nullptr)
-        pTimerCronoEstagios = new TNaxTimer(this, relogio_);
     if (pVentrel == nullptr)
         pVentrel = new TNAXFlowmeter(this);
 }

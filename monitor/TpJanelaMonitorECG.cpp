@@ -163,9 +163,15 @@ public:
         if (j_.TimerCronometro != nullptr)
             j_.TimerCronometro->Habilitar();
     }
-    // The stage clock comes with its own part.
-    bool TimerCronoEstagiosHabilitado() const override { return false; }
-    void HabilitaTimerCronoEstagios() override {}
+    bool TimerCronoEstagiosHabilitado() const override
+    {
+        return j_.pTimerCronoEstagios != nullptr && j_.pTimerCronoEstagios->Habilitado();
+    }
+    void HabilitaTimerCronoEstagios() override
+    {
+        if (j_.pTimerCronoEstagios != nullptr)
+            j_.pTimerCronoEstagios->Habilitar();
+    }
     std::optional<TEsteiraRampa> Esteira() const override
     {
         if (j_.Esteira == nullptr)
@@ -267,6 +273,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerCronometro = new TNaxTimer(this, relogio_);
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
+    CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();
     Manobra = 1;
@@ -294,6 +301,9 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
     WatchDog.reset(); // before what its checks reach
     delete Cicloergometro; // the treadmill and the pressure monitor are children
     Cicloergometro = nullptr;
+    // Their ticks reach the window's members.
+    TimerCronometro->Desabilitar();
+    pTimerCronoEstagios->Desabilitar();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -539,7 +549,7 @@ void TpJanelaMonitorECG::Dispatch()
 {
     mensagens_ = new ui::WindowMessageHandlers(this);
     mensagens_->On(ui::WM_ELETRO, [this](quintptr w, qintptr l) { TrataMensagemEletro(w, l); });
-    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr, qintptr) { ProcessaSegundo(); });
+    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr w, qintptr l) { TrataSegundo(w, l); });
     mensagens_->On(ui::WM_NOVO_FLUXO, [this](quintptr w, qintptr l) {
         float volume = 0, fluxo = 0;
         DesempacotaFluxo(w, volume, fluxo);
@@ -843,6 +853,10 @@ void TpJanelaMonitorECG::FormActivate()
         } else {
             pNotebookPressao->setCurrentIndex(1);
             Tango = new TTango(this);
+            Tango->SetTangoPronto([this](TTango *t) { TangoPronto(t); });
+            Tango->SetMedidaPronta([this](TTango *t, int pas, int pad, int fc, char sp, char sd, char sf) {
+                TangoMedidaPronta(t, pas, pad, fc, sp, sd, sf);
+            });
             Tango->AlteraPorta(cfg->PortaSerialMedidorPressao);
             if (Tango->Abrir() != 0) {
                 ui::MessageBox(LoadStr(15710) + QString::number(cfg->PortaSerialMedidorPressao) + LoadStr(15709),
@@ -963,12 +977,9 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
-void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
-void TpJanelaMonitorECG::RetomaErgometro() {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
-void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}
 void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
@@ -976,5 +987,5 @@ void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
-void TpJanelaMonitorECG::AtualizaVO2METDP(int) {}
-void TpJanelaMonitorECG::pBotaoZeraCronoClick() {}
+void TpJanelaMonitorECG::SalvaExame(bool) {}
+void TpJanelaMonitorECG::AtualizaTendencias(bool) {}

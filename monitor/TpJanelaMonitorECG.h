@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -115,6 +116,7 @@ public:
     void AplicaNomesCanais();
     virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
+    // Processes every chronometer second counted and not processed yet.
     void ProcessaSegundo();
     virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
 
@@ -356,7 +358,6 @@ public:
     // EsteiraConectada; clears the stop modes in any case.
     void IniciaEsteira();
     // Sends the current stage's values (or the rest speed) to the ergometer.
-    void EnviaValoresEstagio();
     void HabilitaEscolhaProtocolo(bool permitido);
     bool GetCronometroPausado() const { return CronometroPausado != 0; }
     void SetCronometroPausado(bool pausado) { CronometroPausado = pausado ? 1 : 0; }
@@ -374,7 +375,6 @@ public:
     static std::function<QTime()> &HoraLocal();
     // Operations of other parts of the window that this block calls; they start empty.
     virtual void RetomaErgometro();
-    void RedesenhaTendencias();
     void pToolbarButtonMediasClick();
     // The controls below (made by the constructor).
     void CriaControlesErgometro();
@@ -386,8 +386,6 @@ public:
     QLabel *pStaticVEFC = nullptr, *pStaticVECarga = nullptr;
     // ---- strip records and exam buttons (RegistrosDaJanela.cpp) ----
     // Window thread, like every member of the window. The record buttons (F8, F9, F7).
-    void pBotaoRegistroCurtoClick();
-    void pBotaoRegistroLongoClick();
     void pBotaoRegistroDeRepousoClick();
     // Appends a strip-record row of type 0 short, 1 long or 2 rest and asks the unit for its
     // snapshot. Refused (an information entry in the event log) while a snapshot is pending.
@@ -451,8 +449,6 @@ public:
     // The folder of the R-R files: ProductFolder() + "/RR".
     static QString PastaArquivosRR();
     // Refresh line 1, refresh line 2, zero the distance, clear line 1, clear line 2.
-    void AtualizaPainelEsteira(bool atualiza1, bool atualiza2, bool zeraDistancia, bool limpa1, bool limpa2);
-    void AtualizaPainelCiclo();
     // The texts of those lines: treadmill line 1 (speed km/h, grade %, distance km), the manual
     // page's speed panel, and the protocol line (treadmill line 2 and the cycle page).
     static QString LinhaEsteira1(double velocidade, double inclinacao, double distancia, bool mph);
@@ -464,14 +460,11 @@ public:
     QString MontaNomeEstagio(int estagio, float valor1, float valor2);
     // The ergometer values of this moment (speed km/h and grade %, or load and cadence); left
     // as they were in phases that set none.
-    void ValoresErgometro(float &valor1, float &valor2);
     // Commands the ergometer and refreshes the manual-control buttons.
     void AjustaErgometroManual(float valor1, float valor2);
     void pBotaoEstagioAnteriorClick();
     void pBotaoProximoEstagioClick();
     // The chronometer's start/stop toggle and zeroing, and the manual stage advance.
-    void pBotaoIniciaParaCronoClick();
-    void pBotaoZeraCronoClick();
     // What the rhythm store's blocks take from the window now, and its publication.
     TEntradasContextoRitmo EntradasContextoRitmo() const;
     void AtualizaContextoRitmo();
@@ -504,7 +497,6 @@ public:
     // total time, and in a live exam the exam's row and the ergometer set-up of the phase.
     void CarregaProtocolo();
     // Enters the next stage in exercise (manual: by the operator; else at the stage's end time).
-    void AvancaEstagio(bool manual);
     // The stage of the elapsed chronometer time: 0 not live or not in exercise, 40 the protocol
     // time is over, 30 positioned. Never moves back.
     int PosicionaEstagio();
@@ -521,11 +513,68 @@ public:
     // The lower bar's stage controls this part uses, made when missing (by the constructor).
     void CriaControlesProtocolo();
     // Operations of other parts called here (the VO2 panels).
-    void AtualizaVO2METDP(int pas);
     QAction *pMenuItemConfiguracao = nullptr;
-    TNaxTimer *pTimerCronoEstagios = nullptr;
     // The flowmeter of the ventilometry, for the whole run (owned by the window).
     TNAXFlowmeter *pVentrel = nullptr;
+    // ---- Chronometer, per-second work, pressure entry, stage clock (CronometroDaJanela.cpp) ----
+    // Window thread unless said otherwise.
+    // Timer thread: one chronometer second counted and posted with its number (WM_SEGUNDO).
+    void CronometroTimer();
+    // WM_SEGUNDO: second `segundo` of chronometer run `epoca`: shows it and processes every
+    // second not processed yet up to it, once and in order; a second of an earlier run (posted
+    // before a Zero) is dropped.
+    void TrataSegundo(quintptr segundo, qintptr epoca);
+    // The work of one chronometer second; Horas, Minutos and Segundos read that second.
+    void ProcessaUmSegundo(int segundo);
+    // The exam's work of chronometer second S (in a running exam).
+    void TrabalhoDoSegundo(int S);
+    // Seconds counted since the last Zero (any thread).
+    int SegundosContados() const { return segundosContados_.load(); }
+    void pBotaoIniciaParaCronoClick();
+    void pBotaoZeraCronoClick();
+    void AtualizaVO2METDP(int pas);
+    void pToolbarButtonSalvarClick();
+    void pMenuItemSalvarClick();
+    // The pressure entry. `tecla` in/out: a null character when the key is consumed.
+    void ValidaDigito(QLineEdit *edit, QChar &tecla, int minimo, int maximo);
+    void pEditPASChange();
+    void pEditPADChange();
+    void pEditPressaoExit(QLineEdit *edit);
+    void pEditPressaoClick(QLineEdit *edit);
+    void pBotaoPASAnteriorClick();
+    void pBotaoPASProximaClick();
+    void pBotaoPADAnteriorClick();
+    void pBotaoPADProximaClick();
+    // The stage clock and the pressure monitor.
+    void pTimerCronoEstagiosTimer();
+    void ZeraCronoEstagios();
+    void MostraCronoEstagios(int minutos, int segundos);
+    void HabilitaPressao(bool ligado);
+    void TangoPronto(TTango *sender);
+    void TangoMedidaPronta(TTango *sender, int pas, int pad, int fc, char statusPas, char statusPad, char statusFc);
+    void pButtonMedirPressaoClick();
+    // The font colour of a pressure label (LabelPAS, LabelPAD).
+    static platform::canvas::TColor CorDaFonte(const QLabel *label);
+    static void AlteraCorDaFonte(QLabel *label, platform::canvas::TColor cor);
+    // Operations of the neighbouring parts of the window that the per-second work calls; they
+    // start empty here.
+    virtual void pBotaoRegistroCurtoClick();
+    virtual void pBotaoRegistroLongoClick();
+    virtual void AvancaEstagio(bool manual);
+    virtual void SalvaExame(bool quieto);
+    virtual void EnviaValoresEstagio();
+    virtual void AtualizaPainelEsteira(bool linha1, bool linha2, bool zeraDistancia, bool limpaLinha1, bool limpaLinha2);
+    virtual void AtualizaPainelCiclo();
+    virtual void ValoresErgometro(float &valor1, float &valor2);
+    virtual void AtualizaTendencias(bool reinicia);
+    virtual void RedesenhaTendencias();
+    TNaxTimer *pTimerCronoEstagios = nullptr;
+    std::uint8_t AvancoManualOcorreu = 0; // a manual advance seen by the count-up stage clock
+    QLabel *pPanelCrono = nullptr, *pPanelCronoEstagios = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr,
+           *pPanelDP = nullptr;
+    QToolButton *pBotaoIniciaParaCrono = nullptr, *pBotaoZeraCrono = nullptr;
+    QToolButton *pBotaoPASAnterior = nullptr, *pBotaoPASProxima = nullptr, *pBotaoPADAnterior = nullptr,
+                *pBotaoPADProxima = nullptr, *pButtonMedirPressao = nullptr;
 
 protected:
     bool event(QEvent *e) override;
@@ -543,6 +592,8 @@ private:
     QObject *centralConectada_ = nullptr; // the printing centre whose run ends release the queue
     // The unit's panels, labels and timers (made by the constructor after CriaControles).
     void CriaControlesEletro();
+    // The chronometer's, stage clock's and pressure controls (CronometroDaJanela.cpp).
+    void CriaControlesCronometro();
     // The hand-shake of a candidate with status 0; true when it passed.
     bool HandShake(TEletro &eletro);
     // Frees *eletro (command 20 first) and sets it to null.
@@ -566,6 +617,11 @@ private:
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.
     std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    // The chronometer: seconds counted by the timer thread, the run they belong to (a Zero
+    // starts a new run) and, on the window thread, the last second processed.
+    std::atomic<int> segundosContados_{0};
+    std::atomic<int> epocaCronometro_{0};
+    int segundoProcessado_ = 0;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

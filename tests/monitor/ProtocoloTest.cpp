@@ -291,17 +291,21 @@ TEST_F(Protocolo, TheStagePromptFollowsTheDisplayUnit)
     }
 }
 
-TEST_F(Protocolo, AStagedEntryWhoseTimeIsOverGoesToRecoveryWithoutTheExerciseEntry)
+// The exercise starts from a zeroed chronometer: time counted before it (here 9:30, beyond
+// the protocol's end) does not send the exam to recovery; a running chronometer is stopped
+// when the exercise starts from pre-exercise.
+TEST_F(Protocolo, TheExerciseStartsOnTheFirstStageWithTheChronometerZeroed)
 {
     Carrega(107, 0, 10);
     janela->Fase = 30;
     Cronometro(9, 30);
-    registro->Clear();
-    janela->EntraNoEsforco(20);
-    EXPECT_EQ(janela->Fase, 40);
-    EXPECT_EQ(janela->CronometroDoEsforco, 0);
-    for (const QString &m : Mensagens(EntryType::Information))
-        EXPECT_NE(m, QString::fromUtf8("Ajustou a fase para esforço"));
+    janela->TimerCronometro->Habilitar();
+    janela->EntraNoEsforco(10);
+    EXPECT_FALSE(janela->TimerCronometro->Habilitado());
+    EXPECT_EQ(janela->Minutos, 0);
+    EXPECT_EQ(janela->Segundos, 0);
+    EXPECT_EQ(janela->Fase, 30);
+    EXPECT_EQ(janela->EstagioAtual, 0);
     EXPECT_FALSE(janela->pMenuItemConfiguracao->isEnabled());
 }
 
@@ -399,7 +403,7 @@ TEST_F(Protocolo, AManualMphProtocolShowsTheStageSpeedInMph)
     Carrega(103, 0, 10);
     janela->Fase = 30;
     janela->TimerCronometro->Habilitar();
-    janela->EntraNoEsforco(10);
+    janela->EntraNoEsforco(5); // from rest the chronometer keeps running
     janela->TimerCronometro->Desabilitar();
     EXPECT_EQ(janela->pNotebookFases->currentIndex(), 3);
     EXPECT_EQ(janela->pEditVelocidade->text(), QStringLiteral("1,7"));
@@ -458,7 +462,9 @@ protected:
     std::unique_ptr<TpFrmProtocoloRampa> rampa;
 };
 
-TEST_F(Rampa, FromPreExerciseTheDialogProposesItsOwnStartAndTheClocksWait)
+// From rest (the chronometer running) the dialog proposes its own start, the clocks wait
+// while it shows and run again after.
+TEST_F(Rampa, OutsideTrainingTheDialogProposesItsOwnStartAndTheClocksWait)
 {
     Carrega(101, 0, 10);
     janela->Fase = 30;
@@ -469,7 +475,7 @@ TEST_F(Rampa, FromPreExerciseTheDialogProposesItsOwnStartAndTheClocksWait)
     bool visto = false;
     float inicial = 0, carga = 0;
     Entra(
-        10,
+        5,
         [&](TpFrmProtocoloRampa &r) {
             inicial = r.VelocidadeInicial;
             carga = r.CargaInicial;

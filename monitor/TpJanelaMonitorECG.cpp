@@ -238,6 +238,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesDoExame();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -940,10 +941,15 @@ int TpJanelaMonitorECG::MinutosDoDia()
     const QTime agora = QTime::currentTime();
     return agora.hour() * 60 + agora.minute();
 }
-void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::CriaErgometro() {}
 void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::HabilitaPressao(bool) {}
+void TpJanelaMonitorECG::HabilitaEscolhaProtocolo(bool) {}
+void TpJanelaMonitorECG::CarregaProtocolo() {}
+void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
+void TpJanelaMonitorECG::ParaRampas() {}
+void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick() {}

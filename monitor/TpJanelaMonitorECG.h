@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -44,6 +46,8 @@ class TEletro;
 class IMonitorRampa;
 class IJanelaWatchDog;
 class TWatchDog;
+class TNAXFlowmeter;
+class TnaxGraph;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -291,6 +295,57 @@ public:
            *pLabelBluetoothBarraLateral = nullptr, *pLabelBateriaBarraSuperior = nullptr, *pLabelBattery = nullptr,
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
+
+    // ---- exam state (EstadoDoExameDaJanela.cpp) ----
+    // SetEstadoExame (declared above) enters exam state 0 (no exam), 10 (new exam running), 20
+    // (stored exam open) or 30 (exam finished, not saved): the controls of the window, the
+    // settings dialog and the control panels, what belongs to the state, and in state 30 the
+    // exam's summary row. Window thread.
+    // The exam's strip records say it is a resting ECG (12 leads, every record at rest);
+    // sets and returns the data module's ECGRepouso. The exam's own Registros cursor stays.
+    bool VerificaECGDeRepouso();
+    // Asks to redo the exam's calculations when the stored age no longer matches the birth date.
+    void VerificaDataNascimento();
+    // Pre-exercise and peak values of the Ergometrias row from the strip and pressure records,
+    // unless the peak values were edited by hand.
+    void AtualizaValoresDoEsforco();
+    // Makes the exam controls that no other part of the window made (constructor).
+    void CriaControlesDoExame();
+    // Every control the exam states switch, with its name (tests list their states).
+    std::vector<std::pair<QString, QObject *>> ControlesDoEstadoDoExame() const;
+    // Operations of other parts the states call; they start empty.
+    void HabilitaPressao(bool habilita);
+    void HabilitaEscolhaProtocolo(bool habilita);
+    void CarregaProtocolo();
+    void CalculaVO2MaxPrevisto();
+    void ParaRampas();
+    void pBotaoIniciaParaCronoClick();
+    // ImpressaoMedias as it was before a resting ECG switched it off; taken from the settings at
+    // the first SetEstadoExame of the run.
+    bool ImpressaoMediasSalva = true;
+    bool ImpressaoMediasTomada = false;
+    // The flowmeter (null: none).
+    TNAXFlowmeter *pVentrel = nullptr;
+    QAction *pToolbarButtonNovo = nullptr, *pToolbarButtonAbrir = nullptr, *pToolbarButtonWorklist = nullptr,
+            *pToolbarButtonImprimir = nullptr, *pToolbarButtonAnamnese = nullptr, *pToolbarButtonLaudo = nullptr,
+            *pToolbarButtonTabelas = nullptr, *pToolbarButtonCalculos = nullptr, *pToolbarButtonGraficos = nullptr,
+            *pToolbarButtonRegistros = nullptr, *pToolbarButtonEnviarExameAoPACS = nullptr,
+            *pToolbarButtonRitmo = nullptr, *pToolbarButtonFechar = nullptr;
+    QAction *pMenuItemNovo = nullptr, *pMenuItemAbrir = nullptr, *pMenuItemExportarExame = nullptr,
+            *pMenuItemImportarExame = nullptr, *pMenuItemConfigurarImpressao = nullptr, *pMenuItemImprimir = nullptr,
+            *pMenuItemAnamneseIndicacao = nullptr, *pMenuItemTabelas = nullptr, *pMenuItemCalculos = nullptr,
+            *pMenuItemGraficos = nullptr, *pMenuItemRegistros = nullptr, *pMenuItemRitmo = nullptr,
+            *pMenuItemEmissaoLaudo = nullptr, *pMenuItemErgometro = nullptr, *pMenuItemProtocolo = nullptr,
+            *pMenuItemConfigVentilometria = nullptr, *pMenuItemFechar = nullptr;
+    QMenu *pMenuItemConfiguracao = nullptr;
+    QToolButton *pBotaoRegistroCurto = nullptr, *pBotaoRegistroLongo = nullptr, *pBotaoRegistroDeRepouso = nullptr,
+                *pBotaoNota = nullptr, *pBotaoEstagioAnterior = nullptr, *pBotaoProximoEstagio = nullptr,
+                *pBotaoFase = nullptr, *pBotaoPararRecuperacao = nullptr;
+    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
+    QLabel *pPanelNumRegistros = nullptr, *pLabelFCMAX = nullptr, *pLabelFCSUBMAX = nullptr, *pLabelFCMAX2 = nullptr,
+           *pLabelFCSUBMAX2 = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr, *pPanelDP = nullptr;
+    TnaxGraph *pNaxGraphST = nullptr, *pNaxGraphFC = nullptr, *pNaxGraphPA = nullptr, *pNaxGraphVE = nullptr,
+              *pNaxGraphVECarga = nullptr, *pNaxGraphVEFC = nullptr;
 
 protected:
     bool event(QEvent *e) override;

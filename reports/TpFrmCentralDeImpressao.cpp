@@ -12,6 +12,8 @@ TpFrmCentralDeImpressao::TpFrmCentralDeImpressao(QWidget *owner) : QWidget(owner
 
 bool TpFrmCentralDeImpressao::ExisteImpressora()
 {
+    if (ImpressoraDeTeste >= 0)
+        return ImpressoraDeTeste != 0;
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 

@@ -19,6 +19,8 @@ public:
 
     // True when at least one printer is installed.
     static bool ExisteImpressora();
+    // Tests: -1 the machine's printers decide ExisteImpressora, 0 none is installed, 1 one is.
+    static inline int ImpressoraDeTeste = -1;
     // Clears the busy flag and every section and record flag.
     void LimpaSelecao();
     void Imprime(const QString &titulo, bool mostraProgresso, bool retornaRetrato, bool laudoNaMesmaPagina);

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTime>
@@ -138,6 +139,15 @@ void ResetaErgometro(TEsteira *esteira, TCicloergometro *ciclo)
         esteira->Reseta();
     else if (ciclo != nullptr && ciclo->Aberto)
         ciclo->Reseta();
+}
+
+// A label's font colour from a Windows colour (0x00BBGGRR).
+void CorDaFonte(QLabel *rotulo, platform::canvas::TColor cor)
+{
+    QPalette p = rotulo->palette();
+    const auto c = static_cast<std::uint32_t>(cor);
+    p.setColor(QPalette::WindowText, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    rotulo->setPalette(p);
 }
 
 QToolButton *NovoBotao(QWidget *pai, QLayout *l, const char *nome, const QString &texto)
@@ -529,7 +539,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
             for (QLabel *r : {pPanelVE, pPanelVC, pPanelFreqResp, pPanelReservaResp})
                 r->clear();
             pShapeStatusVentilometria->setStyleSheet(QStringLiteral("background: transparent;"));
-            pAnimateCatraca->setProperty("Ativa", false);
+            pAnimateCatraca->clear(); // the turnstile animation stops
         }
         // 3. The chronometer stops before the phase moves on.
         if (TimerCronometro != nullptr && TimerCronometro->Habilitado()) {
@@ -627,8 +637,8 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
         }
         HabilitaEscolhaProtocolo(false);
         // 12.
-        pLabelPAS->setProperty("CorDaFonte", static_cast<qulonglong>(CorLabelPAS));
-        pLabelPAD->setProperty("CorDaFonte", static_cast<qulonglong>(CorLabelPAD));
+        CorDaFonte(pLabelPAS, CorLabelPAS);
+        CorDaFonte(pLabelPAD, CorLabelPAD);
         Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
                 {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
                 {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
@@ -708,8 +718,8 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
         }
         HabilitaEscolhaProtocolo(true);
         // 6.
-        pLabelPAS->setProperty("CorDaFonte", static_cast<qulonglong>(CorLabelPAS));
-        pLabelPAD->setProperty("CorDaFonte", static_cast<qulonglong>(CorLabelPAD));
+        CorDaFonte(pLabelPAS, CorLabelPAS);
+        CorDaFonte(pLabelPAD, CorLabelPAD);
         Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
                 {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
                 {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},

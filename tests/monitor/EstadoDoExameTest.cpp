@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -533,7 +534,13 @@ TEST_F(EstadoDoExame, FinishingStopsTheChronometerTheFlowmeterAndEndsInPhaseZero
     ventrel->Start();
     janela->TimerCronometro->Habilitar();
     janela->SetFase(30);
+    janela->AlertaPressao = 1; // a pressure alert pending, the labels red
+    QPalette vermelho = janela->pLabelPAS->palette();
+    vermelho.setColor(QPalette::WindowText, Qt::red);
+    janela->pLabelPAS->setPalette(vermelho);
     janela->SetEstadoExame(30);
+    EXPECT_EQ(janela->AlertaPressao, 0);
+    EXPECT_EQ(janela->pLabelPAS->palette().color(QPalette::WindowText), QColor(0, 0, 128)); // navy
     EXPECT_FALSE(janela->TimerCronometro->Habilitado());
     EXPECT_EQ(janela->Fase, 0);
     EXPECT_FALSE(ventrel->Ativo());

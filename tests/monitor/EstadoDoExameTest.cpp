@@ -10,6 +10,7 @@
 #include "devices/TpFrmControles.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "platform/db/ui/TDBGrid.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "records/TErgometria.h"
@@ -596,6 +597,58 @@ TEST_F(EstadoDoExame, SaveIsOfferedAfterFinishingOnlyWithRecords)
         janela->SetEstadoExame(0);
         EXPECT_FALSE(janela->pToolbarButtonFechar->isEnabled());
     }
+}
+
+TEST_F(EstadoDoExame, EachStateSetsTheReportAndPrintWindowsTheTrendsAndTheMembersItOwns)
+{
+    NovoExame();
+    ComEletro();
+    pFrmLaudo->DesabilitaAtualizaArvore();
+    pFrmNota->pEditNota->setText(QStringLiteral("nota antiga"));
+    janela->VO2MaxPrevisto = 35;
+    janela->PressaoSistolica = 150;
+    janela->CronometroPausado = 1;
+    janela->SetEstadoExame(0);
+    EXPECT_TRUE(pFrmNota->pEditNota->text().isEmpty());
+    EXPECT_EQ(janela->VO2MaxPrevisto, 0);
+    EXPECT_EQ(janela->PressaoSistolica, 120);
+    EXPECT_EQ(janela->PressaoDiastolica, 80);
+    EXPECT_EQ(janela->CronometroPausado, 0);
+    EXPECT_FALSE(pFrmImpressao->CalculosDisponiveis);
+    EXPECT_TRUE(pEletro->PedidoReinicioMedias.load());
+    EXPECT_EQ(config->EstadoExame, 0);
+
+    janela->DuracaoEsforco = 99;
+    janela->RegistroAguardandoImpressao = 1;
+    janela->SetEstadoExame(10);
+    EXPECT_EQ(pFrmLaudo->Exame, pErgometria);
+    EXPECT_FALSE(pFrmImpressao->CalculosDisponiveis);
+    ASSERT_NE(janela->TendenciaFC, nullptr);
+    ASSERT_NE(janela->TendenciaST, nullptr);
+    EXPECT_TRUE(janela->TendenciaFC->isEmpty());
+    EXPECT_EQ(janela->DuracaoEsforco, 0);
+    EXPECT_EQ(janela->RegistroAguardandoImpressao, 0);
+    EXPECT_TRUE(config->EdicaoProtocolosBloqueada);
+    EXPECT_TRUE(config->pDBGridProtocoloEsteira->ReadOnly());
+    EXPECT_EQ(config->EstadoExame, 10);
+
+    janela->SetEstadoExame(30);
+    EXPECT_TRUE(pFrmImpressao->CalculosDisponiveis);
+    EXPECT_TRUE(pFrmLaudo->pMenuItemAtualizarArvore->isEnabled());
+    EXPECT_FALSE(config->EdicaoProtocolosBloqueada);
+    EXPECT_FALSE(config->pDBGridProtocoloEsteira->ReadOnly());
+    EXPECT_EQ(janela->pEditVelocidade->text(), "0.0");
+    EXPECT_NE(janela->TendenciaFC, nullptr); // kept for the save
+
+    janela->SetEstadoExame(0);
+    EXPECT_EQ(janela->TendenciaFC, nullptr);
+    EXPECT_EQ(janela->TendenciaST, nullptr);
+    pFrmLaudo->Exame = nullptr;
+    janela->SetEstadoExame(20);
+    EXPECT_EQ(pFrmLaudo->Exame, pErgometria);
+    EXPECT_TRUE(pFrmImpressao->CalculosDisponiveis);
+    EXPECT_EQ(janela->Fase, 0);
+    EXPECT_EQ(janela->TendenciaFC, nullptr);
 }
 
 // ---- Summary values ----

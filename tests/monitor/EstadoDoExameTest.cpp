@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -649,6 +650,20 @@ TEST_F(EstadoDoExame, EachStateSetsTheReportAndPrintWindowsTheTrendsAndTheMember
     EXPECT_TRUE(pFrmImpressao->CalculosDisponiveis);
     EXPECT_EQ(janela->Fase, 0);
     EXPECT_EQ(janela->TendenciaFC, nullptr);
+}
+
+TEST_F(EstadoDoExame, ANewExamStartsMonitoringWhenTheMonitorButtonIsReleased)
+{
+    NovoExame();
+    pEletro = new testedevices::TEletroTeste();
+    janela->SemEletro = 0;
+    janela->SetEstadoExame(0);
+    ASSERT_FALSE(janela->pSpeedButtonMonitor->isChecked());
+    janela->SetEstadoExame(10);
+    EXPECT_TRUE(janela->pSpeedButtonMonitor->isChecked());
+    EXPECT_TRUE(janela->pSpeedButtonMonitorBarraSup->isChecked());
+    EXPECT_TRUE(janela->TimerTracados->isActive());
+    janela->SuspendeAquisicao();
 }
 
 // ---- Summary values ----

@@ -233,14 +233,18 @@ void TpJanelaMonitorECG::CriaControlesDoExame()
     item(pMenuItemRegistros, menuDe(exame, "pMenuItemExame", "E&xame"), "pMenuItemRegistros", "&Registros");
     item(pMenuItemRitmo, menuDe(exame, "pMenuItemExame", "E&xame"), "pMenuItemRitmo", "Traçado de &Ritmo");
     item(pMenuItemEmissaoLaudo, menuDe(exame, "pMenuItemExame", "E&xame"), "pMenuItemEmissaoLaudo", "&Laudo");
-    if (pMenuItemConfiguracao == nullptr) {
-        pMenuItemConfiguracao = menuBar()->addMenu(QString::fromUtf8("&Configuração"));
-        pMenuItemConfiguracao->setObjectName("pMenuItemConfiguracao");
-        pMenuItemConfiguracao->menuAction()->setObjectName("pMenuItemConfiguracao");
+    QMenu *configuracao = pMenuItemConfiguracao != nullptr ? pMenuItemConfiguracao->menu() : nullptr;
+    if (configuracao == nullptr) {
+        configuracao = menuBar()->addMenu(QString::fromUtf8("&Configuração"));
+        configuracao->setObjectName("pMenuConfiguracao");
+        if (pMenuItemConfiguracao == nullptr) {
+            pMenuItemConfiguracao = configuracao->menuAction();
+            pMenuItemConfiguracao->setObjectName("pMenuItemConfiguracao");
+        }
     }
-    item(pMenuItemErgometro, pMenuItemConfiguracao, "pMenuItemErgometro", "&Ergômetros");
-    item(pMenuItemProtocolo, pMenuItemConfiguracao, "pMenuItemProtocolo", "&Protocolos");
-    item(pMenuItemConfigVentilometria, pMenuItemConfiguracao, "pMenuItemConfigVentilometria", "&Ventilometria");
+    item(pMenuItemErgometro, configuracao, "pMenuItemErgometro", "&Ergômetros");
+    item(pMenuItemProtocolo, configuracao, "pMenuItemProtocolo", "&Protocolos");
+    item(pMenuItemConfigVentilometria, configuracao, "pMenuItemConfigVentilometria", "&Ventilometria");
 
     // The exam's buttons and panels, in a bar of their own under the details bar.
     auto *barra = new QFrame(centralWidget());
@@ -309,8 +313,7 @@ std::vector<std::pair<QString, QObject *>> TpJanelaMonitorECG::ControlesDoEstado
              pMenuItemImportarExame, pMenuItemConfigurarImpressao, pMenuItemImprimir, pMenuItemAnamneseIndicacao,
              pMenuItemTabelas, pMenuItemCalculos, pMenuItemGraficos, pMenuItemRegistros, pMenuItemRitmo,
              pMenuItemEmissaoLaudo, pMenuItemErgometro, pMenuItemProtocolo, pMenuItemConfigVentilometria,
-             pMenuItemSalvar, pMenuItemFechar,
-             pMenuItemConfiguracao != nullptr ? pMenuItemConfiguracao->menuAction() : nullptr,
+             pMenuItemSalvar, pMenuItemFechar, pMenuItemConfiguracao,
              pBotaoRegistroCurto, pBotaoRegistroLongo, pBotaoRegistroDeRepouso, pBotaoNota, pBotaoEstagioAnterior,
              pBotaoProximoEstagio, pBotaoFase, pBotaoControles, pBotaoPararRecuperacao, pSpeedButtonMonitor,
              pSpeedButtonMonitorBarraSup, pSpeedButtonCongelar, pSpeedButtonBase, pCheckBoxRegistroAutomatico,
@@ -760,7 +763,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 {pMenuItemSalvar, 0},
                 {pToolbarButtonFechar, 0},
                 {pMenuItemFechar, 0},
-                {pMenuItemConfiguracao != nullptr ? pMenuItemConfiguracao->menuAction() : nullptr, 1}});
+                {pMenuItemConfiguracao, 1}});
         for (TnaxGraph *g : {pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
             g->Refresh();
         CronometroPausado = 0;

@@ -238,7 +238,6 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
-    CriaControlesDoExame();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -282,6 +281,8 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     Dispatch();
     monitorRampa_ = std::make_unique<MonitorRampaDaJanela>(*this);
     RegistraMonitorRampa(monitorRampa_.get());
+    // Last: it makes only the exam controls no other part has made.
+    CriaControlesDoExame();
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()

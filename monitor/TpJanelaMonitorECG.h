@@ -337,7 +337,7 @@ public:
             *pMenuItemGraficos = nullptr, *pMenuItemRegistros = nullptr, *pMenuItemRitmo = nullptr,
             *pMenuItemEmissaoLaudo = nullptr, *pMenuItemErgometro = nullptr, *pMenuItemProtocolo = nullptr,
             *pMenuItemConfigVentilometria = nullptr, *pMenuItemFechar = nullptr;
-    QMenu *pMenuItemConfiguracao = nullptr;
+    QAction *pMenuItemConfiguracao = nullptr; // the Configuração menu
     QToolButton *pBotaoRegistroCurto = nullptr, *pBotaoRegistroLongo = nullptr, *pBotaoRegistroDeRepouso = nullptr,
                 *pBotaoNota = nullptr, *pBotaoEstagioAnterior = nullptr, *pBotaoProximoEstagio = nullptr,
                 *pBotaoFase = nullptr, *pBotaoPararRecuperacao = nullptr;

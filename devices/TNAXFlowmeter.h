@@ -31,6 +31,8 @@ public:
     // Seconds of the averaging period in Time mode.
     void SetInterval(int segundos) { Interval = segundos; }
 
+    bool Ativo() const { return Active; }
+
     bool Active = false;
     int Interval = 0;
     int Partidas = 0, Paradas = 0; // calls received

@@ -294,6 +294,8 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     Dispatch();
     monitorRampa_ = std::make_unique<MonitorRampaDaJanela>(*this);
     RegistraMonitorRampa(monitorRampa_.get());
+    // Last: it makes only the exam controls no other part has made.
+    CriaControlesDoExame();
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
@@ -974,7 +976,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 
-void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
@@ -989,3 +990,5 @@ void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
+void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
+void TpJanelaMonitorECG::ParaRampas() {}

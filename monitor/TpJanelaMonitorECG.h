@@ -22,6 +22,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -60,6 +62,8 @@ class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
 class TWatchDog;
+class TNAXFlowmeter;
+class TnaxGraph;
 namespace platform::canvas {
 class TCanvasPanel;
 }
@@ -575,6 +579,59 @@ public:
     QToolButton *pBotaoIniciaParaCrono = nullptr, *pBotaoZeraCrono = nullptr;
     QToolButton *pBotaoPASAnterior = nullptr, *pBotaoPASProxima = nullptr, *pBotaoPADAnterior = nullptr,
                 *pBotaoPADProxima = nullptr, *pButtonMedirPressao = nullptr;
+    // ---- exam state (EstadoDoExameDaJanela.cpp) ----
+    // SetEstadoExame (declared above) enters exam state 0 (no exam), 10 (new exam running), 20
+    // (stored exam open) or 30 (exam finished, not saved): the controls of the window, the
+    // settings dialog and the control panels, what belongs to the state, and in state 30 the
+    // exam's summary row. Window thread.
+    // The exam's strip records say it is a resting ECG (12 leads, every record at rest);
+    // sets and returns the data module's ECGRepouso. The exam's own Registros cursor stays.
+    bool VerificaECGDeRepouso();
+    // Asks to redo the exam's calculations when the stored age no longer matches the birth date.
+    void VerificaDataNascimento();
+    // Pre-exercise and peak values of the Ergometrias row from the strip and pressure records,
+    // unless the peak values were edited by hand.
+    void AtualizaValoresDoEsforco();
+    // Makes the exam controls that no other part of the window made (constructor).
+    void CriaControlesDoExame();
+    // Every control the exam states switch, with its name (tests list their states).
+    std::vector<std::pair<QString, QObject *>> ControlesDoEstadoDoExame() const;
+    // Operations of other parts the states call; they start empty.
+    void CalculaVO2MaxPrevisto();
+    void ParaRampas();
+    // ImpressaoMedias as it was before a resting ECG switched it off; taken from the settings at
+    // the first SetEstadoExame of the run.
+    bool ImpressaoMediasSalva = true;
+    bool ImpressaoMediasTomada = false;
+    QAction *pToolbarButtonNovo = nullptr;
+    QAction *pToolbarButtonAbrir = nullptr;
+    QAction *pToolbarButtonWorklist = nullptr;
+    QAction *pToolbarButtonImprimir = nullptr;
+    QAction *pToolbarButtonAnamnese = nullptr;
+    QAction *pToolbarButtonTabelas = nullptr;
+    QAction *pToolbarButtonCalculos = nullptr;
+    QAction *pToolbarButtonGraficos = nullptr;
+    QAction *pToolbarButtonEnviarExameAoPACS = nullptr;
+    QAction *pMenuItemNovo = nullptr;
+    QAction *pMenuItemAbrir = nullptr;
+    QAction *pMenuItemExportarExame = nullptr;
+    QAction *pMenuItemImportarExame = nullptr;
+    QAction *pMenuItemConfigurarImpressao = nullptr;
+    QAction *pMenuItemImprimir = nullptr;
+    QAction *pMenuItemAnamneseIndicacao = nullptr;
+    QAction *pMenuItemTabelas = nullptr;
+    QAction *pMenuItemCalculos = nullptr;
+    QAction *pMenuItemGraficos = nullptr;
+    QAction *pMenuItemErgometro = nullptr;
+    QAction *pMenuItemConfigVentilometria = nullptr;
+    QLabel *pLabelFCMAX = nullptr;
+    QLabel *pLabelFCSUBMAX = nullptr;
+    QLabel *pLabelFCMAX2 = nullptr;
+    QLabel *pLabelFCSUBMAX2 = nullptr;
+    TnaxGraph *pNaxGraphST = nullptr;
+    TnaxGraph *pNaxGraphFC = nullptr;
+    TnaxGraph *pNaxGraphPA = nullptr;
+    TnaxGraph *pNaxGraphVE = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -21,6 +21,7 @@ public:
 
     // True when at least one printer is installed.
     static bool ExisteImpressora();
+
     // Clears the busy flag and every section and record flag.
     void LimpaSelecao();
     // A print run: Ocupado from its start to its end, then ImpressaoTerminada.

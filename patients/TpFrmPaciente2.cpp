@@ -86,12 +86,6 @@ bool AssociarWorklist()
     return pFrmDialogoConfigGerais ? pFrmDialogoConfigGerais->AssociarWorklist : true;
 }
 
-TFabricaFrmPaciente2 &Fabrica()
-{
-    static TFabricaFrmPaciente2 fabrica;
-    return fabrica;
-}
-
 class FiltroDeEventos : public QObject {
 public:
     using Funcao = std::function<bool(QObject *, QEvent *)>;
@@ -134,20 +128,6 @@ private:
     TClientDataSet *dataSet_;
     std::function<void(DataEvent)> aviso_;
 };
-
-TFabricaFrmPaciente2 SetFabricaFrmPaciente2(TFabricaFrmPaciente2 fabrica)
-{
-    TFabricaFrmPaciente2 anterior = std::move(Fabrica());
-    Fabrica() = std::move(fabrica);
-    return anterior;
-}
-
-std::unique_ptr<TpFrmPaciente2> CriaFrmPaciente2(QWidget *owner)
-{
-    if (Fabrica())
-        return Fabrica()(owner);
-    return std::make_unique<TpFrmPaciente2>(owner);
-}
 
 // ---- Construction ----
 
@@ -493,7 +473,7 @@ void TpFrmPaciente2::LigaAposRolar(bool liga)
 
 // ---- Entries ----
 
-void TpFrmPaciente2::NovoPaciente()
+int TpFrmPaciente2::NovoPaciente()
 {
     Paciente().Insere();
     PacienteSalvo = false;
@@ -505,10 +485,10 @@ void TpFrmPaciente2::NovoPaciente()
     pBotaoSalvar->setEnabled(false);
     HabilitaNovoExameDados(false);
     pBotaoCancelar->setEnabled(true);
-    ShowModal();
+    return ShowModal();
 }
 
-void TpFrmPaciente2::AbrirPaciente()
+int TpFrmPaciente2::AbrirPaciente()
 {
     PacienteSalvo = true;
     DadosAlterados = false;
@@ -528,10 +508,10 @@ void TpFrmPaciente2::AbrirPaciente()
     } catch (const EDatabaseError &erro) {
         Modulo().MostraErroBaseDeDados(erro, pacientes, Unidade, LinhaAbrir);
     }
-    ShowModal();
+    return ShowModal();
 }
 
-void TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &dataNascimento, const QString &sexo,
+int TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &dataNascimento, const QString &sexo,
                                         const QString &registroClinico, bool existe)
 {
     HabilitaNovoExameDados(true);
@@ -565,7 +545,7 @@ void TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &data
     for (QLineEdit *e : {pDBEditRG, pDBEditCPF})
         e->setReadOnly(false);
     pDBComboBoxSexo->setEnabled(false);
-    ShowModal();
+    return ShowModal();
 }
 
 void TpFrmPaciente2::MostraPagina(int pagina, bool soDados)

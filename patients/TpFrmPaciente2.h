@@ -9,8 +9,8 @@
 //   -3 open the exam chosen in the list, -4 start a resting ECG.
 // All patient data go through pPaciente and the data module's datasets.
 //
-// Window thread only. The caller makes it (through CriaFrmPaciente2), calls one entry, reads
-// ModalResult() and frees it; while it exists it is the global pFrmPaciente2. It needs
+// Window thread only. The caller makes it, calls one entry, reads the modal result and frees
+// it; while it exists it is the global pFrmPaciente2. It needs
 // pDataModuleKinvexFirebird and pPaciente (pErgometria for an exam delete), owning none of them.
 
 #include "platform/ui/ModalDialog.h"
@@ -47,16 +47,16 @@ public:
     explicit TpFrmPaciente2(QWidget *owner);
     ~TpFrmPaciente2() override;
 
-    // The three entries; each shows the dialog modally and returns when it ends.
+    // The three entries; each shows the dialog modally and returns its modal result.
     // Register a new patient (Dados only).
-    virtual void NovoPaciente();
+    int NovoPaciente();
     // Search the stored patients, reloaded in name order (Abrir, and Dados while patients exist).
-    virtual void AbrirPaciente();
+    int AbrirPaciente();
     // The patient of a worklist entry: existe tells that the caller already positioned the
     // patients dataset on a stored patient with that name and birth date. The birth date text is
     // read as dd/mm/yyyy; a text that is not a date raises platform::EConvertError before the
     // dialog shows. sexo: "M" or "F" (any other code leaves the new row's sex).
-    virtual void PacienteDaWorklist(const QString &nome, const QString &dataNascimento, const QString &sexo,
+    int PacienteDaWorklist(const QString &nome, const QString &dataNascimento, const QString &sexo,
                                     const QString &registroClinico, bool existe);
 
     // Re-reads the current patient's exams into the data module's ExamesPaciente.
@@ -180,10 +180,3 @@ private:
 
 // The patient dialog while one exists, else null. Window thread.
 extern TpFrmPaciente2 *pFrmPaciente2;
-
-// How the main window makes its patient dialog; tests install a double. Window thread; the
-// caller owns the dialog returned.
-using TFabricaFrmPaciente2 = std::function<std::unique_ptr<TpFrmPaciente2>(QWidget *owner)>;
-// Installs the factory (empty: the real dialog) and returns the one it replaces.
-TFabricaFrmPaciente2 SetFabricaFrmPaciente2(TFabricaFrmPaciente2 fabrica);
-std::unique_ptr<TpFrmPaciente2> CriaFrmPaciente2(QWidget *owner);

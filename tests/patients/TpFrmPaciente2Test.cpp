@@ -617,23 +617,27 @@ TEST_F(Paciente2, DeletingAPatientAnsweredNoLeavesEverything)
     EXPECT_EQ(Conta("EXAMES"), 2);
 }
 
-TEST_F(Paciente2, TheHolderAndTheFactory)
+TEST_F(Paciente2, TheHolderAndEscape)
 {
     {
-        auto d = CriaFrmPaciente2(nullptr);
+        auto d = Dialogo();
         EXPECT_EQ(pFrmPaciente2, d.get());
         EXPECT_TRUE(d->PermiteNovoExame);
         EXPECT_FALSE(d->PacienteSalvo);
+        // Escape is "&Cancelar": the pending row goes.
+        const int resultado = [&] {
+            int r = 0;
+            Roda(*d, [&] { r = d->NovoPaciente(); }, [&] {
+                Digita(d->pDBEditNome, "Escapado");
+                QTest::keyClick(d.get(), Qt::Key_Escape);
+            });
+            return r;
+        }();
+        EXPECT_EQ(resultado, platform::ui::mrCancel);
+        EXPECT_EQ(Pacientes().ChangeCount(), 0);
+        EXPECT_NE(Pacientes().State(), TDataSetState::dsInsert);
     }
     EXPECT_EQ(pFrmPaciente2, nullptr);
-    int feitos = 0;
-    auto anterior = SetFabricaFrmPaciente2([&](QWidget *dono) {
-        ++feitos;
-        return std::make_unique<TpFrmPaciente2>(dono);
-    });
-    CriaFrmPaciente2(nullptr);
-    EXPECT_EQ(feitos, 1);
-    SetFabricaFrmPaciente2(anterior);
 }
 
 } // namespace

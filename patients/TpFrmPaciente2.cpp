@@ -430,9 +430,16 @@ TpFrmPaciente2::TpFrmPaciente2(QWidget *owner)
             AtualizaExames();
         });
     };
-    observadorPacientes_ = std::make_unique<Observador>(pacientes, [agenda](DataEvent evento) {
-        // Moving between patients cannot change whether any patient is stored.
-        agenda(evento != DataEvent::Scrolled);
+    estadoAnterior_ = pacientes.State();
+    observadorPacientes_ = std::make_unique<Observador>(pacientes, [this, agenda](DataEvent evento) {
+        // Whether any patient is stored is asked again when the rows may have changed: an open,
+        // a close, a refresh or a delete, and the end of an edit or insert. A move or a key
+        // search cannot change it.
+        const TDataSetState estado = Pacientes().State();
+        const bool fimDeEdicao = evento == DataEvent::StateChanged &&
+                                 (estadoAnterior_ == TDataSetState::dsEdit || estadoAnterior_ == TDataSetState::dsInsert);
+        estadoAnterior_ = estado;
+        agenda(evento == DataEvent::ActiveChanged || evento == DataEvent::DataSetChanged || fimDeEdicao);
     });
     observadorExames_ = std::make_unique<Observador>(ExamesPaciente(), [agenda](DataEvent) { agenda(false); });
 

@@ -33,6 +33,7 @@ namespace platform::db {
 class TClientDataSet;
 class TDBGrid;
 enum class TReconcileAction;
+enum class TDataSetState;
 enum class TUpdateKind;
 }
 
@@ -176,6 +177,7 @@ private:
     bool afterScrollProprio_ = false;
     bool pendente_ = false;
     bool pendentePergunta_ = false;
+    platform::db::TDataSetState estadoAnterior_{};
 };
 
 // The patient dialog while one exists, else null. Window thread.

@@ -796,6 +796,10 @@ void TpFrmPaciente2::pBotaoDeletarPacienteClick()
                 exames.Close();
         }
     } fecha{Exames()};
+    // The delete rule reads the patient's exams through the exams dataset: every stress test of
+    // the patient, not the one exam an earlier "Abrir exame" filtered it to.
+    if (!Exames().Active())
+        Exames().SetFilter(FiltroErgometria);
     try {
         Paciente().Exclui();
     } catch (const platform::EAbort &) {

@@ -598,7 +598,7 @@ TEST_F(Paciente2, NewExamStartsForTheCurrentPatientUnlessItHasNoSex)
     EXPECT_EQ(NomeAtual(), "Bruno Lima");
 }
 
-TEST_F(Paciente2, DeletingAPatientAnsweredNoLeavesEverything)
+TEST_F(Paciente2, DeletingAPatientAnsweredNoLeavesEverythingAndYesTakesItsExams)
 {
     auto d = Dialogo();
     ScriptedMessageBoxes caixas;
@@ -615,6 +615,23 @@ TEST_F(Paciente2, DeletingAPatientAnsweredNoLeavesEverything)
     EXPECT_EQ(Modulo().pClientDataSetExames.FieldByName("NumeroExame").AsInteger(), 11);
     EXPECT_EQ(Conta("PACIENTES"), 5);
     EXPECT_EQ(Conta("EXAMES"), 2);
+    Modulo().pClientDataSetExames.Close();
+
+    // Answered Yes, the patient goes with its exams and the dialog shows the next one.
+    auto e = Dialogo();
+    ScriptedMessageBoxes sim;
+    sim.Expect(platform::text::LoadStr(49938) + platform::text::LoadStr(49937) + platform::text::LoadStr(49936),
+               StrId(49941), mrYes);
+    Roda(*e, [&] { e->AbrirPaciente(); }, [&] {
+        Clica(e->pBotaoDeletarPaciente);
+        EXPECT_FALSE(Modulo().pClientDataSetExames.Active());
+        EXPECT_EQ(NomeAtual(), "Bruno Lima");
+        EXPECT_FALSE(e->pBotaoSelecionarExame->isEnabled());
+        Clica(e->pBotaoCancelar);
+    });
+    EXPECT_EQ(Conta("PACIENTES"), 4);
+    EXPECT_EQ(Conta("EXAMES"), 0);
+    EXPECT_EQ(Conta("ERGOMETRIAS"), 0);
 }
 
 TEST_F(Paciente2, TheHolderAndEscape)

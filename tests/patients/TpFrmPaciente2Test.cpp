@@ -415,6 +415,28 @@ TEST_F(Paciente2, LeavingDadosWithChangesAndAFailingSaveKeepsTheDadosPage)
     EXPECT_EQ(Coluna("SELECT NOME FROM PACIENTES WHERE NUMERO = 1"), QStringList{"Ana Souza"});
 }
 
+TEST_F(Paciente2, OkWithUnsavedChangesAsksAndSavesTheEditedPatient)
+{
+    auto d = Dialogo();
+    ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId(26882), StrId(26881), mrYes);
+    Roda(*d, [&] { d->AbrirPaciente(); }, [&] {
+        QTabBar *abas = d->pPageControlPaciente->tabBar();
+        QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(TpFrmPaciente2::PaginaDados).center());
+        ASSERT_EQ(d->pPageControlPaciente->currentIndex(), TpFrmPaciente2::PaginaDados);
+        EXPECT_EQ(d->NomeSelecionado, "Ana Souza");
+        EXPECT_EQ(d->DataNascimentoSelecionada, "01/01/1960");
+        EXPECT_FALSE(d->pBotaoSalvar->isEnabled());
+        Digita(d->pDBEditCidade, "Recife");
+        EXPECT_TRUE(d->pBotaoSalvar->isEnabled());
+        Clica(d->pBotaoOk);
+    });
+    EXPECT_EQ(d->ModalResult(), platform::ui::mrOk);
+    EXPECT_TRUE(d->NomeSelecionado.isEmpty());
+    EXPECT_EQ(Coluna("SELECT CIDADE FROM PACIENTES WHERE NUMERO = 1"), QStringList{"Recife"});
+    EXPECT_EQ(Conta("PACIENTES"), 5);
+}
+
 TEST_F(Paciente2, WithoutPermissionNoNewExamButtonIsEverEnabled)
 {
     auto d = Dialogo();

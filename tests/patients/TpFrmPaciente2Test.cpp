@@ -485,7 +485,7 @@ TEST_F(Paciente2, TypingSearchesAndTheProgramsTextDoesNot)
     EXPECT_EQ(NomeAtual(), "Silas Ramos");
 }
 
-TEST_F(Paciente2, AWorklistPatientStartsAsThePartSays)
+TEST_F(Paciente2, AWorklistPatientStartsStoredOrNewWithItsIdentityLocked)
 {
     struct Caso {
         bool existe;

@@ -16,6 +16,14 @@ public:
     explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
 };
 
+// A client dataset's own refusal of a row that repeats one of its unique indexes (at a post):
+// told from the dataset's other refusals by its class, as isUniqueViolation tells the
+// database's.
+class EKeyViolation : public EDatabaseError {
+public:
+    EKeyViolation() : EDatabaseError("Key violation.") {}
+};
+
 // An error reported by the Firebird engine or server (or the failure to reach one). Carries the
 // engine's codes; the classifiers answer the questions the system's code asks of an error.
 // The message never holds the database password.

@@ -161,7 +161,7 @@ void RowStore::checkUnique(const std::vector<Value> &values, const StoredRow *se
         });
         for (; it != u.rows.end() && u.order.compareRows((*it)->values, values, n) == 0; ++it)
             if (*it != self)
-                raiseDataSetError(QStringLiteral("Key violation."));
+                throw EKeyViolation();
     }
 }
 

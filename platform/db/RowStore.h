@@ -77,7 +77,7 @@ public:
     }
     StoredRow *find(RowId id) const; // live or deleted; nullptr when gone
 
-    // Edits. Unique indexes are checked first (EDatabaseError "Key violation."), so a refused
+    // Edits. Unique indexes are checked first (EKeyViolation, "Key violation."), so a refused
     // edit changes nothing. before == nullptr appends at the end of the natural order.
     StoredRow &insert(std::vector<Value> values, const StoredRow *before);
     void update(StoredRow &row, std::vector<Value> values);

@@ -150,6 +150,8 @@ TEST_F(ChangeLog, KeyViolationRefusesThePostAndKeepsTheRow)
         FAIL() << "posted";
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(message(e), "Key violation.");
+        // Told from the dataset's other refusals by its class.
+        EXPECT_NE(dynamic_cast<const EKeyViolation *>(&e), nullptr);
     }
     EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
     EXPECT_EQ(ds.ChangeCount(), 0);

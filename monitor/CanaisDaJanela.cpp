@@ -9,6 +9,7 @@
 #include "components/TCanalPanel.h"
 #include "devices/TEletro.h"
 #include "platform/canvas/TCanvasPanel.h"
+#include "platform/text/StringTable.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 
 namespace cv = platform::canvas;
+using platform::text::LoadStr;
 
 // Moves an average panel onto `controle` with the rectangle (4, 4, W-4, H-4) and the baseline `linha`.
 namespace {
@@ -144,6 +146,10 @@ void TpJanelaMonitorECG::ConfiguraCanais(int modo)
     if (modo == 3) {
         pPanelDireitoCanais->hide();
         pPanelCentralBotoes->hide();
+        pBotaoRegistroLongo->hide();
+        pBotaoRegistroDeRepouso->hide();
+        pBotaoRegistroCurto->setText(LoadStr(15703));
+        pBotaoRegistroCurto->setToolTip(LoadStr(15690));
         if (!usb && pEletro != nullptr) {
             for (cv::TCanvasPanel *p : {PanelBD, PanelBE, PanelPE, PanelPD, PanelV[0]})
                 p->show();
@@ -180,6 +186,10 @@ void TpJanelaMonitorECG::ConfiguraCanais(int modo)
             pToolbarButtonMedias->setChecked(true);
         }
     } else {
+        pBotaoRegistroLongo->show();
+        pBotaoRegistroDeRepouso->show();
+        pBotaoRegistroCurto->setText(LoadStr(15702));
+        pBotaoRegistroCurto->setToolTip(LoadStr(15688));
         pPanelDireitoCanais->show();
         pPanelCentralBotoes->show();
         if (!usb && pEletro != nullptr) {

@@ -8,6 +8,7 @@
 #include "components/TKinvex.h"
 #include "components/TNAXCGauge.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "platform/text/StringTable.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -358,6 +359,10 @@ TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
     EXPECT_TRUE(janela->pPanelCentralBotoes->isHidden());
     EXPECT_EQ(janela->pBotaoConfiguraCanal[2]->property("Tag").toInt(), 6);
     EXPECT_TRUE(janela->pPanelBotaoCanal[3]->isHidden());
+    // One record button: "Registro (F8)".
+    EXPECT_TRUE(janela->pBotaoRegistroLongo->isHidden());
+    EXPECT_TRUE(janela->pBotaoRegistroDeRepouso->isHidden());
+    EXPECT_EQ(janela->pBotaoRegistroCurto->text(), platform::text::LoadStr(15703));
 
     janela->ConfiguraCanais(13);
     EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 1);
@@ -374,6 +379,8 @@ TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
     EXPECT_EQ(janela->CanaisMedia[6]->LinhaDeBase, h2 / 12);
     EXPECT_FALSE(janela->pPanelCentralBotoes->isHidden());
     EXPECT_EQ(janela->pBotaoConfiguraCanal[2]->property("Tag").toInt(), 2);
+    EXPECT_FALSE(janela->pBotaoRegistroLongo->isHidden());
+    EXPECT_EQ(janela->pBotaoRegistroCurto->text(), platform::text::LoadStr(15702));
 }
 
 // The names on the buttons, titles and traces in each mode; the sensitivities of each label's

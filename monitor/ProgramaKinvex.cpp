@@ -57,6 +57,9 @@ public:
         if (!pendente_ && janela != nullptr && janela->ArranqueConcluido() && janela->isVisible()) {
             pendente_ = true;
             QTimer::singleShot(0, janela, [this, janela] {
+                // The signal is the request to end: no exit confirmation, the exam's questions
+                // still come.
+                janela->SaidaSemConfirmacao = true;
                 janela->close();
                 // Refused (the user answered a question so): the next request starts again.
                 if (janela->isVisible())

@@ -238,6 +238,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesExame();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -947,3 +948,5 @@ void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::VerificaResponsavel() {}
+void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick(QObject *) {}

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 class QAction;
 class QLabel;
@@ -43,6 +46,8 @@ class TRitmoOnLineDaAquisicao;
 class TEletro;
 class IMonitorRampa;
 class IJanelaWatchDog;
+class IFrmPaciente2;
+class QCloseEvent;
 class TWatchDog;
 namespace platform::canvas {
 class TCanvasPanel;
@@ -291,6 +296,49 @@ public:
            *pLabelBluetoothBarraLateral = nullptr, *pLabelBateriaBarraSuperior = nullptr, *pLabelBattery = nullptr,
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
+
+    // ---- New, open, close and save of an exam; the program's close (ExameDaJanela.cpp) ----
+    // The commands: Paciente > "&Novo", "&Abrir", "&Fechar"; "&Salvar"; "&Sair".
+    void pMenuItemNovoClick();
+    void pMenuItemAbrirClick();
+    void pMenuItemFecharClick();
+    void pMenuItemSalvarClick();
+    void pMenuItemSairClick();
+    // Starts a new exam for the current patient: resposta -1 a stress test, -4 a resting ECG;
+    // arco: the kind arc of its study UID (1 from New, 4 for a stress test started from Open).
+    void IniciaExame(int resposta, int arco = 1);
+    // The new exam's rows with their DICOM identity (accession number, study UID).
+    void IdentificacaoDicom(int arco);
+    // The UID prefix: the root, the arc and the digits of the serial number from its first
+    // digit on (leading zeros dropped; left out when there are none), joined by single dots.
+    static QByteArray PrefixoUID(const QString &raiz, int arco, const QByteArray &numeroSerie);
+    // The maker of UIDs (one prefix in, one UID out; empty when it cannot make one): the DICOM
+    // layer's, unless a test replaced it.
+    static std::function<std::optional<std::string>(std::string_view)> &GeradorUID();
+    void VerificaECGDeRepouso();
+    void VerificaDataNascimento();
+    void VerificaResponsavel();
+    void pMenuItemAnamneseIndicacaoClick(QObject *sender);
+    // Closes the open exam, saving or discarding it as the user answers: 6 (yes, or nothing to
+    // ask), 7 (no) or 2 (cancel, or a save that failed: the exam stays open).
+    int FechaExame();
+    // Saves the exam of state 20 or 30 (the rhythm question unless `quiet`) and leaves it open in
+    // state 20. False when the database refused the save: the error was shown, the exam keeps
+    // its state, its cached changes and its rhythm file, and Salvar is enabled again.
+    bool SalvaExame(bool quiet);
+    void FormCloseQuery(bool &podeFechar);
+    void FormClose();
+    void closeEvent(QCloseEvent *event) override;
+    // Set when the end was asked for by other means than the window (a termination signal):
+    // the close asks no exit confirmation; the exam's questions still come.
+    bool SaidaSemConfirmacao = false;
+    // The patient dialog while New or Open shows it (null otherwise); the window owns it.
+    IFrmPaciente2 *FrmPaciente2 = nullptr;
+    QAction *pMenuItemNovo = nullptr, *pMenuItemAbrir = nullptr, *pMenuItemFechar = nullptr, *pMenuItemSair = nullptr;
+    QAction *pToolbarButtonNovo = nullptr, *pToolbarButtonAbrir = nullptr, *pToolbarButtonFechar = nullptr;
+    QLabel *pLabelFCMAX = nullptr, *pLabelFCMAX2 = nullptr, *pLabelFCSUBMAX = nullptr, *pLabelFCSUBMAX2 = nullptr;
+    // The commands' actions and the heart-rate limit labels (made by the constructor).
+    void CriaControlesExame();
 
 protected:
     bool event(QEvent *e) override;

@@ -192,7 +192,7 @@ public:
     explicit JanelaDoWatchDog(TpJanelaMonitorECG &janela) : j_(janela) {}
     TEletro *Eletro() const override { return pEletro; }
     int MinutosDoDia() const override { return TpJanelaMonitorECG::MinutosDoDia(); }
-    bool FichaPacienteAberta() const override { return false; } // the patient dialog comes later
+    bool FichaPacienteAberta() const override { return j_.FrmPaciente2 != nullptr; }
     bool PararAposInatividade() const override
     {
         return pFrmDialogoConfigGerais != nullptr && pFrmDialogoConfigGerais->pCheckBoxPararInativo->isChecked();
@@ -555,6 +555,10 @@ void TpJanelaMonitorECG::DesempacotaFluxo(quintptr wparam, float &volume, float 
 
 void TpJanelaMonitorECG::TrataMensagemEletro(quintptr evento, qintptr valor)
 {
+    // After the close freed the unit, what it posted before is dropped: the objects those events
+    // reach are going. The rhythm blocks still go to the file while the store exists.
+    if (FormularioAtivo == 0 && pEletro == nullptr && static_cast<int>(evento) != ui::EV_RITMO)
+        return;
     switch (static_cast<int>(evento)) {
     case ui::EV_ELETRODOS:
         MostraEstadoEletrodos(static_cast<std::uint16_t>(valor & 0xFFFF));

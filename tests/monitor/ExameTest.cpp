@@ -734,10 +734,10 @@ TEST_F(ExameDaJanela, AChangedBirthDateIsAskedOnceAndYesRedoesTheAge)
 TEST_F(ExameDaJanela, TheCloseWritesTheReportWindowAndTheWindowGeometry)
 {
     struct Caso {
-        bool laudoMaximizado;
+        bool laudoMaximizado, janelaMaximizada;
     };
-    for (bool maximizado : {true, false}) {
-        SCOPED_TRACE(maximizado);
+    for (const Caso caso : {Caso{true, false}, Caso{false, true}}) {
+        SCOPED_TRACE(caso.laudoMaximizado);
         if (!janela) {
             pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
             janela = std::make_unique<TpJanelaMonitorECG>(relogio);
@@ -747,20 +747,23 @@ TEST_F(ExameDaJanela, TheCloseWritesTheReportWindowAndTheWindowGeometry)
         auto &ini = *config->ArquivoIni;
         ini.EraseSection("Laudo");
         pFrmLaudo->setGeometry(30, 40, 500, 300);
-        pFrmLaudo->setWindowState(maximizado ? Qt::WindowMaximized : Qt::WindowNoState);
+        pFrmLaudo->setWindowState(caso.laudoMaximizado ? Qt::WindowMaximized : Qt::WindowNoState);
         janela->setGeometry(11, 22, 900, 700);
+        janela->setWindowState(caso.janelaMaximizada ? Qt::WindowMaximized : Qt::WindowNoState);
+        const QRect geometria = janela->geometry();
         testsupport::ScriptedMessageBoxes caixas; // no exam: nothing asked
         RespondeDialogo(QStringLiteral("Sim"));
         EXPECT_TRUE(janela->close());
         platform::ini::TIniFile lido(CaminhoArquivoIni());
-        EXPECT_EQ(lido.ReadInteger("Laudo", "WindowState", -1), maximizado ? 1 : 0);
-        EXPECT_EQ(lido.ReadInteger("Laudo", "Width", -1), maximizado ? -1 : 500);
-        EXPECT_EQ(lido.ReadInteger("Laudo", "Height", -1), maximizado ? -1 : 300);
-        EXPECT_EQ(lido.ReadInteger("TamanhoDaTela", "Largura", -1), janela->width());
-        EXPECT_EQ(lido.ReadInteger("TamanhoDaTela", "Altura", -1), janela->height());
-        EXPECT_EQ(lido.ReadInteger("PosicaoDaTela", "Topo", -1), janela->geometry().top());
-        EXPECT_EQ(lido.ReadInteger("PosicaoDaTela", "Esquerda", -1), janela->geometry().left());
-        EXPECT_FALSE(lido.ReadBool("TamanhoDaTela", "Maximizado", true));
+        EXPECT_EQ(lido.ReadInteger("Laudo", "WindowState", -1), caso.laudoMaximizado ? 1 : 0);
+        EXPECT_EQ(lido.ReadInteger("Laudo", "Left", -1), caso.laudoMaximizado ? -1 : 30);
+        EXPECT_EQ(lido.ReadInteger("Laudo", "Width", -1), caso.laudoMaximizado ? -1 : 500);
+        EXPECT_EQ(lido.ReadInteger("Laudo", "Height", -1), caso.laudoMaximizado ? -1 : 300);
+        EXPECT_EQ(lido.ReadInteger("TamanhoDaTela", "Largura", -1), geometria.width());
+        EXPECT_EQ(lido.ReadInteger("TamanhoDaTela", "Altura", -1), geometria.height());
+        EXPECT_EQ(lido.ReadInteger("PosicaoDaTela", "Topo", -1), geometria.top());
+        EXPECT_EQ(lido.ReadInteger("PosicaoDaTela", "Esquerda", -1), geometria.left());
+        EXPECT_EQ(lido.ReadBool("TamanhoDaTela", "Maximizado", !caso.janelaMaximizada), caso.janelaMaximizada);
         // The program-wide objects are gone, the unit first.
         EXPECT_EQ(pEletro, nullptr);
         EXPECT_EQ(pErgometria, nullptr);

@@ -5,6 +5,7 @@
 #include "components/TNAXCGauge.h"
 #include "devices/IJanelaWatchDog.h"
 #include "devices/TEletro.h"
+#include "devices/TEsteira.h"
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -26,6 +27,9 @@
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tools/sim/InProcessSimulator.h"
+#include "tools/sim/ScopedCatalog.h"
+#include "tools/sim/TreadmillModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -772,6 +776,22 @@ TEST_F(ExameDaJanela, TheCloseWritesTheReportWindowAndTheWindowGeometry)
         janela.reset();
         pFrmLaudo = nullptr;
     }
+}
+
+TEST_F(ExameDaJanela, WithTheTreadmillsPortClosedNothingIsSentToItAtExit)
+{
+    sim::InProcessSimulator esteira(QStringLiteral("esteira44"),
+                                    std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{}));
+    sim::ScopedCatalog catalogo({{"COM5", "sim:esteira44"}});
+    janela->Esteira = new TEsteira(janela.get(), &relogio);
+    janela->Esteira->SelecionaModelo(0);
+    janela->Esteira->AlteraPorta(5);
+    ASSERT_FALSE(janela->Esteira->PortaAberta());
+    testsupport::ScriptedMessageBoxes caixas;
+    RespondeDialogo(QStringLiteral("Sim"));
+    EXPECT_TRUE(janela->close());
+    EXPECT_EQ(janela->Esteira, nullptr);
+    EXPECT_TRUE(esteira.Log().entries.empty()) << esteira.Log().Hex();
 }
 
 TEST_F(ExameDaJanela, NoInTheExitDialogKeepsEverythingRunning)

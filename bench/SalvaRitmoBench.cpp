@@ -21,7 +21,7 @@
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "records/DataModuleKinvexFirebird.h"
-#include "bench/BaseKinvexBench.h"
+#include "bench/ExameTrintaMinutosBench.h"
 #include "records/TErgometria.h"
 #include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
@@ -40,52 +40,10 @@ using namespace platform::db;
 
 namespace {
 
-constexpr int kBlocos = 245; // 30 minutes at 7 1/3 s per block
+using bench_exame::Base;
+using bench_exame::Grava;
+using bench_exame::kBlocos;
 constexpr int C = 13;
-
-struct Base : TBaseKinvexBench {
-    Base()
-    {
-        // The rhythm file goes in a private temporary folder of its own.
-        qputenv("TMPDIR", QFile::encodeName(pasta.path()));
-        Connection c;
-        c.open({arquivo, QStringLiteral("SYSDBA"), {}, {}});
-        inTransaction(c, [](Transaction &t) {
-            Statement(t, QStringLiteral("INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) "
-                                        "VALUES ('Paciente', '1960-01-01', 1)"))
-                .execute();
-        });
-    }
-};
-
-// Records kBlocos blocks of varying samples into the store, as acquisition and window thread do.
-void Grava(TRitmoOnLine &ritmo)
-{
-    const auto v = TValoresProporcionaisAAmostragem::Instancia();
-    const int N = v.GetAmostrasPorBloco(), M = v.GetAmostrasPorMedia();
-    std::array<std::int16_t, C> amostra{};
-    std::array<const std::int16_t *, C> aneis;
-    for (int c = 0; c < C; ++c)
-        aneis[std::size_t(c)] = &amostra[std::size_t(c)];
-    std::vector<std::int16_t> media(std::size_t(M), 100);
-    std::array<const std::int16_t *, C> medias;
-    medias.fill(media.data());
-    std::array<int, C> sens;
-    sens.fill(10);
-    std::array<float, C> medidas;
-    medidas.fill(0.5f);
-    ritmo.Habilita();
-    for (long s = 0; s < long(kBlocos) * N; ++s) {
-        for (int c = 0; c < C; ++c)
-            amostra[std::size_t(c)] = std::int16_t((s * (c + 3)) % 4000 - 2000);
-        if (ritmo.AdicionaAmostra(aneis.data(), 0)) {
-            ritmo.DefineContextoBloco({130, 1, 1, 0, sens.data(), medias.data(), medidas.data(), medidas.data(),
-                                       medidas.data(), medidas.data()});
-            ritmo.GravaBloco();
-        }
-    }
-    ritmo.Desabilita();
-}
 
 // The baseline: every block read from the file and written with one prepared INSERT.
 void InsereDireto(TpDataModuleKinvexFirebird &modulo, TRitmoOnLine &ritmo, int exame)

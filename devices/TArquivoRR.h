@@ -19,8 +19,12 @@ public:
     TArquivoRR(const TArquivoRR &) = delete;
     TArquivoRR &operator=(const TArquivoRR &) = delete;
 
-    // Creates (truncates) the file at `caminho`; false when it cannot be created.
-    bool Abre(const QString &caminho);
+    // Creates the file at `caminho` exclusively (0600, no link followed). A file already there
+    // is never overwritten: it is first renamed with "-yyyyMMdd-hhmmss" (and "-n" when that is
+    // taken) before its extension, and its new name is given in `guardado`. A file open here is
+    // closed first. False when the file cannot be created (nothing is open then); `erro` says
+    // why.
+    bool Abre(const QString &caminho, QString *guardado = nullptr, QString *erro = nullptr);
     // Closes the file; nothing when none is open.
     void Fecha();
     bool Aberto() const;

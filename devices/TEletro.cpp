@@ -562,32 +562,54 @@ void TEletro::LeMedidas(TMedidasEletro &destino) const
 
 void TEletro::AtendeCaptura()
 {
-    // The snapshot flag before the request. LiberaCaptura clears the request before the flag,
-    // so a flag found clear after a snapshot comes with its request already cleared, and one
-    // request is never answered twice.
-    if (CapturaFeita.load(std::memory_order_acquire))
+    std::uint32_t feita = CapturaFeita.load(std::memory_order_acquire);
+    if (feita != 0) {
+        // A snapshot waits for the window. When its request is no longer the pending one it
+        // was withdrawn (the window reads Captura only while the two are equal): drop it.
+        if (feita == CapturaSolicitada.load(std::memory_order_acquire))
+            return;
+        if (!CapturaFeita.compare_exchange_strong(feita, 0, std::memory_order_acq_rel))
+            return;
+    }
+    const std::uint32_t pedido = CapturaSolicitada.load(std::memory_order_acquire);
+    if (pedido == 0)
         return;
     EntreBandeirasCaptura();
-    if (!CapturaSolicitada.load(std::memory_order_acquire))
-        return;
     CopiaCaptura();
-    PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, SinalCaptura.load() ? 1 : 0);
+    CapturaFeita.store(pedido, std::memory_order_release);
+    PostaEvento(platform::ui::EV_REGISTRO_CONCLUIDO, qintptr(pedido));
 }
 
 void TEletro::LiberaCaptura()
 {
-    CapturaSolicitada.store(false, std::memory_order_release);
+    // The request before the snapshot: the loop never sees a free Captura with the stored
+    // request still pending, so one request is never answered twice.
+    std::uint32_t pedido = CapturaSolicitada.exchange(0, std::memory_order_acq_rel);
     EntreBandeirasCaptura();
-    CapturaFeita.store(false, std::memory_order_release);
+    if (pedido != 0)
+        CapturaFeita.compare_exchange_strong(pedido, 0, std::memory_order_acq_rel);
 }
 
-void TEletro::SolicitaCaptura(bool sinal)
+qintptr TEletro::SolicitaCaptura(bool sinal)
 {
-    if (CapturaSolicitada.load(std::memory_order_acquire))
+    if (CapturaSolicitada.load(std::memory_order_acquire) != 0)
+        return 0;
+    if (++ContadorCapturas >= (1u << 30))
+        ContadorCapturas = 1;
+    const std::uint32_t pedido = (ContadorCapturas << 1) | (sinal ? 1u : 0u);
+    CapturaSolicitada.store(pedido, std::memory_order_release);
+    return qintptr(pedido);
+}
+
+void TEletro::CancelaCaptura()
+{
+    std::uint32_t pedido = CapturaSolicitada.exchange(0, std::memory_order_acq_rel);
+    if (pedido == 0)
         return;
-    SinalCaptura.store(sinal);
-    CapturaFeita.store(false);
-    CapturaSolicitada.store(true, std::memory_order_release);
+    EntreBandeirasCaptura();
+    // A snapshot already taken for it is dropped now; one still being taken is dropped by the
+    // loop's next pass or by its completion's GravaCaptura, whichever comes first.
+    CapturaFeita.compare_exchange_strong(pedido, 0, std::memory_order_acq_rel);
 }
 
 // --- beat detection ----------------------------------------------------------------------
@@ -905,5 +927,4 @@ void TEletro::CopiaCaptura()
     Captura.NivelPTJ = NivelPTJ;
     Captura.AmplR = AmplR;
     Captura.CanalTendencia = tendencia;
-    CapturaFeita.store(true, std::memory_order_release);
 }

@@ -111,12 +111,24 @@ public:
     // The next display point of all thirteen channels; false when Erro is non-zero or none is
     // waiting. Points come in order, each once.
     bool LeAmostraTela(int amostras[13]);
-    // Asks for a strip-record snapshot; ignored while one is pending. `sinal` rides back as
-    // the lParam of EV_REGISTRO_CONCLUIDO.
-    void SolicitaCaptura(bool sinal);
-    // Writes the taken snapshot into the current row of the strip-records dataset and accepts
-    // the next request. A database error goes to the module's error window (unit "TEletro").
-    void GravaCaptura(TpDataModuleKinvexFirebird &modulo);
+    // Asks for a strip-record snapshot; ignored while one is pending (returns 0 then).
+    // Otherwise returns the request's parameter, which names the request and carries `sinal`
+    // in its lowest bit (SinalDaCaptura); EV_REGISTRO_CONCLUIDO brings it back as its lParam.
+    qintptr SolicitaCaptura(bool sinal);
+    // Withdraws the pending request (nothing when none is pending). A snapshot taken, or being
+    // taken, for it is never written into a row and never answers a later request.
+    void CancelaCaptura();
+    // The pending request's parameter, 0 when none is pending.
+    qintptr CapturaPendente() const { return qintptr(CapturaSolicitada.load()); }
+    // Any thread: the flag given to SolicitaCaptura, from a request's parameter.
+    static int SinalDaCaptura(qintptr parametro) { return int(parametro & 1); }
+    // When `parametro` names the pending request and its snapshot is taken: writes the snapshot
+    // into the current row of the strip-records dataset, accepts the next request and returns
+    // true. A completion of a withdrawn or already stored request writes nothing (false). A
+    // database error goes to the module's error window (unit "TEletro") and releases the request.
+    bool GravaCaptura(TpDataModuleKinvexFirebird &modulo, qintptr parametro);
+    // The same for the pending request, whichever it is.
+    bool GravaCaptura(TpDataModuleKinvexFirebird &modulo) { return GravaCaptura(modulo, CapturaPendente()); }
     void Pulso1mV();
     void SetCanalRitmo(int canal);
     // Creates the beeper (`saida` null: the sound device) and sets its switch.
@@ -226,14 +238,15 @@ protected:
     // Acquisition thread: turns pending display points into queued ones (loop step 3).
     void EntregaAmostrasTela();
     // Acquisition thread (loop step 4): when a snapshot is requested and not yet taken, takes
-    // it (CopiaCaptura) and posts EV_REGISTRO_CONCLUIDO.
+    // it (CopiaCaptura) and posts EV_REGISTRO_CONCLUIDO with the request's parameter. A snapshot
+    // left for a withdrawn request is dropped first.
     void AtendeCaptura();
     // Acquisition thread: takes the strip-record snapshot.
     void CopiaCaptura();
     // Window thread (GravaCaptura): the snapshot is stored; the next request is accepted.
     void LiberaCaptura();
-    // Test hook, between the two flag reads of AtendeCaptura and between the two flag writes
-    // of LiberaCaptura. Does nothing here.
+    // Test hook: in AtendeCaptura between reading the request and taking its snapshot, in
+    // LiberaCaptura and CancelaCaptura between their two flag writes. Does nothing here.
     virtual void EntreBandeirasCaptura() {}
     // Acquisition thread, or window thread while paused.
     void ReiniciaDetector();
@@ -321,9 +334,13 @@ private:
     std::atomic<TBeep *> BeepAtivo{nullptr};
 
     // Strip-record snapshot.
-    std::atomic<bool> CapturaSolicitada{false};
-    std::atomic<bool> SinalCaptura{false};
-    std::atomic<bool> CapturaFeita{false};
+    // CapturaSolicitada: the pending request's parameter (running number × 2 + flag), 0 none;
+    // written by the window thread only. CapturaFeita: the request whose snapshot Captura holds,
+    // 0 while Captura is free; the acquisition thread sets it only from 0, after the copy; it
+    // returns to 0 when the snapshot is stored or its request is found withdrawn.
+    std::atomic<std::uint32_t> CapturaSolicitada{0};
+    std::atomic<std::uint32_t> CapturaFeita{0};
+    std::uint32_t ContadorCapturas = 0; // window thread
     struct TCaptura {
         std::vector<std::uint8_t> Amostras, Medias; // the two blobs, preallocated by Prepara
         int Fc = 0, Velocidade = 25, ComprimentoMedias = 0;

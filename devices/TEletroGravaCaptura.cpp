@@ -7,10 +7,18 @@
 #include "records/BlobsAmostras.h"
 #include "records/DataModuleKinvexFirebird.h"
 
-void TEletro::GravaCaptura(TpDataModuleKinvexFirebird &modulo)
+bool TEletro::GravaCaptura(TpDataModuleKinvexFirebird &modulo, qintptr parametro)
 {
-    if (!CapturaFeita.load(std::memory_order_acquire))
-        return;
+    if (parametro <= 0 || parametro > qintptr(UINT32_MAX))
+        return false;
+    std::uint32_t pedido = std::uint32_t(parametro);
+    if (CapturaSolicitada.load(std::memory_order_acquire) != pedido) {
+        // Withdrawn or already stored: its snapshot, if still held, is dropped.
+        CapturaFeita.compare_exchange_strong(pedido, 0, std::memory_order_acq_rel);
+        return false;
+    }
+    if (CapturaFeita.load(std::memory_order_acquire) != pedido)
+        return false;
     auto &registros = modulo.pClientDataSetRegistros;
     try {
         registros.FieldByName(QStringLiteral("Fc")).SetAsInteger(Captura.Fc);
@@ -42,7 +50,10 @@ void TEletro::GravaCaptura(TpDataModuleKinvexFirebird &modulo)
                                      qsizetype(Captura.Medias.size())));
         registros.FieldByName(QStringLiteral("ComprimentoMedias")).SetAsInteger(Captura.ComprimentoMedias);
     } catch (const platform::db::EDatabaseError &erro) {
+        LiberaCaptura();
         modulo.MostraErroBaseDeDados(erro, registros, QStringLiteral("TEletro"), 1026);
+        return false;
     }
     LiberaCaptura();
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "devices/TEletroTavrix.h"
 #include "devices/TEletroUSB.h"
 #include "devices/TWatchDog.h"
+#include "devices/TpFrmControles.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/serial/PortCatalog.h"
@@ -175,6 +176,7 @@ bool TpJanelaMonitorECG::HandShake(TEletro &u)
     if (cfg != nullptr)
         cfg->Amplitude1mVPadrao = static_cast<float>(u.ContagensPorMV);
     u.JanelaPrincipal = this;
+    u.ArquivoRR = ArquivoRR.get();
     AvancaSplash(10);
     platform::timer::pauseOn(100, relogio_);
     u.Identifica();
@@ -403,6 +405,8 @@ void TpJanelaMonitorECG::InicializaEletro()
             pFrmSplashKinvex->IncrementaProgresso(11, QString());
         const bool beep = cfg != nullptr && cfg->BeepBatimento;
         pEletro->CriaBeep(PlataformaWindows, 300, beep);
+        if (pFrmControles != nullptr)
+            pFrmControles->pCheckBoxBeep->setChecked(beep);
         for (int canal = 0; canal < 13; ++canal)
             pEletro->SetSensibilidade(canal, cfg != nullptr ? cfg->SensibilidadeCanalTela[canal] : 10);
     }

@@ -117,20 +117,23 @@ void TpJanelaMonitorECG::CriaControlesExame()
     };
     pMenuItemNovo = acao("pMenuItemNovo", "&Novo", &TpJanelaMonitorECG::pMenuItemNovoClick);
     pMenuItemAbrir = acao("pMenuItemAbrir", "&Abrir", &TpJanelaMonitorECG::pMenuItemAbrirClick);
-    pMenuItemFechar = acao("pMenuItemFechar", "&Fechar", &TpJanelaMonitorECG::pMenuItemFecharClick);
     pMenuItemSair = acao("pMenuItemSair", "&Sair", &TpJanelaMonitorECG::pMenuItemSairClick);
     pToolbarButtonNovo = acao("pToolbarButtonNovo", "Novo", &TpJanelaMonitorECG::pMenuItemNovoClick);
     pToolbarButtonAbrir = acao("pToolbarButtonAbrir", "Abrir", &TpJanelaMonitorECG::pMenuItemAbrirClick);
-    pToolbarButtonFechar = acao("pToolbarButtonFechar", "Fechar", &TpJanelaMonitorECG::pMenuItemFecharClick);
+    // Fechar's actions are made with the exam buttons; their command is here.
+    for (QAction *a : {pMenuItemFechar, pToolbarButtonFechar})
+        if (a != nullptr)
+            connect(a, &QAction::triggered, this, [this] { pMenuItemFecharClick(); });
     auto *paciente = menuBar()->addMenu("&Paciente");
     paciente->setObjectName("pMenuItemPaciente");
-    paciente->addActions({pMenuItemNovo, pMenuItemAbrir, pMenuItemFechar});
+    paciente->addActions({pMenuItemNovo, pMenuItemAbrir});
+    if (pMenuItemFechar != nullptr)
+        paciente->addAction(pMenuItemFechar);
     if (QMenu *arquivo = menuBar()->findChild<QMenu *>("pMenuItemArquivo"))
         arquivo->addAction(pMenuItemSair);
     pToolbarBarraFerramentas->insertActions(pToolbarButtonSalvar, {pToolbarButtonNovo, pToolbarButtonAbrir});
-    pToolbarBarraFerramentas->addAction(pToolbarButtonFechar);
-    for (QAction *a : {pMenuItemSalvar, pToolbarButtonSalvar})
-        connect(a, &QAction::triggered, this, [this] { pMenuItemSalvarClick(); });
+    if (pToolbarButtonFechar != nullptr)
+        pToolbarBarraFerramentas->addAction(pToolbarButtonFechar);
 
     // The heart-rate limits beside their gauges.
     auto rotulo = [](QWidget *pai, const char *nome) {
@@ -267,7 +270,7 @@ void TpJanelaMonitorECG::IniciaExame(int resposta, int arco)
         pLabelFCSUBMAX2->setText(pLabelFCSUBMAX->text());
         modulo.ECGRepouso = true;
     } else {
-        pMenuItemAnamneseIndicacaoClick(pMenuItemNovo);
+        pMenuItemAnamneseIndicacaoClick();
     }
     SetEstadoExame(10);
 }
@@ -359,8 +362,6 @@ void TpJanelaMonitorECG::VerificaDataNascimento()
 
 void TpJanelaMonitorECG::pMenuItemFecharClick() { (void)FechaExame(); }
 
-void TpJanelaMonitorECG::pMenuItemSalvarClick() { (void)SalvaExame(false); }
-
 int TpJanelaMonitorECG::FechaExame()
 {
     // 1.
@@ -391,7 +392,8 @@ int TpJanelaMonitorECG::FechaExame()
             if (EstadoExame == 10)
                 SetEstadoExame(30);
             // A refused save keeps the exam open: a reconnection would drop what is cached.
-            if (!SalvaExame(false))
+            SalvaExame(false);
+            if (SalvamentoRecusado)
                 return Cancela;
             reconecta();
             SetEstadoExame(0);
@@ -435,7 +437,8 @@ int TpJanelaMonitorECG::FechaExame()
         const int resposta =
             ui::MessageBox(StrId{15683}, StrId{49941}, ui::MessageIcon::Question, ui::MessageButtons::YesNoCancel);
         if (resposta == Sim) {
-            if (!SalvaExame(false))
+            SalvaExame(false);
+            if (SalvamentoRecusado)
                 return Cancela;
             reconecta();
             SetEstadoExame(0);
@@ -451,8 +454,9 @@ int TpJanelaMonitorECG::FechaExame()
     return Sim;
 }
 
-bool TpJanelaMonitorECG::SalvaExame(bool quiet)
+void TpJanelaMonitorECG::SalvaExame(bool quiet)
 {
+    SalvamentoRecusado = false;
     if ((EstadoExame == 20 || EstadoExame == 30) && pErgometria != nullptr) {
         // 2.
         Habilita({pToolbarButtonSalvar, pMenuItemSalvar}, false);
@@ -471,16 +475,17 @@ bool TpJanelaMonitorECG::SalvaExame(bool quiet)
             pErgometria->SalvaExame(salvaRitmo);
         } catch (...) {
             Habilita({pToolbarButtonSalvar, pMenuItemSalvar}, true);
+            SalvamentoRecusado = true;
             ui::HandleEscapedException(this, std::current_exception());
-            return false;
+            return;
         }
+        SalvamentoRecusado = false;
         // 5-6.
         SetEstadoExame(0);
         SetEstadoExame(20);
     }
     // 7.
     ExameNaoSalvo = 0;
-    return true;
 }
 
 // ---- The program's close ----
@@ -562,8 +567,13 @@ void TpJanelaMonitorECG::FormClose()
     QCoreApplication::processEvents();
     // 3. The unit's destructor ends its thread; after it nothing more is posted by it.
     LiberaEletro(&pEletro);
-    // 4. The timers, before what their ticks use.
-    for (TNaxTimer **t : {&TimerCronometro, &TimerRampaVelocidade, &TimerRampaInclinacao}) {
+    // 4. The timers, before what their ticks use; the seconds they posted are handled while
+    // they still exist.
+    for (TNaxTimer *t : {TimerCronometro, TimerRampaVelocidade, TimerRampaInclinacao, pTimerCronoEstagios})
+        if (t != nullptr)
+            t->Desabilitar();
+    QCoreApplication::processEvents();
+    for (TNaxTimer **t : {&TimerCronometro, &TimerRampaVelocidade, &TimerRampaInclinacao, &pTimerCronoEstagios}) {
         delete *t;
         *t = nullptr;
     }

@@ -7,6 +7,7 @@
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
+#include "devices/TArquivoRR.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
@@ -162,9 +163,15 @@ public:
         if (j_.TimerCronometro != nullptr)
             j_.TimerCronometro->Habilitar();
     }
-    // The stage clock comes with its own part.
-    bool TimerCronoEstagiosHabilitado() const override { return false; }
-    void HabilitaTimerCronoEstagios() override {}
+    bool TimerCronoEstagiosHabilitado() const override
+    {
+        return j_.pTimerCronoEstagios != nullptr && j_.pTimerCronoEstagios->Habilitado();
+    }
+    void HabilitaTimerCronoEstagios() override
+    {
+        if (j_.pTimerCronoEstagios != nullptr)
+            j_.pTimerCronoEstagios->Habilitar();
+    }
     std::optional<TEsteiraRampa> Esteira() const override
     {
         if (j_.Esteira == nullptr)
@@ -238,6 +245,11 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControles();
     CriaControlesEletro();
     CriaControlesAquisicao();
+    CriaControlesCanais();
+    CriaControlesErgometro();
+    CriaControlesRegistros();
+    CriaNotebookFases();
+    CriaControlesProtocolo();
     CriaControlesExame();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
@@ -262,6 +274,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerCronometro = new TNaxTimer(this, relogio_);
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
+    CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();
     Manobra = 1;
@@ -276,7 +289,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     NumeroCanais = 13;
     CanalTendenciaST = 1;
     CanalFC = 1;
-    ArquivoRR = nullptr;
+    ArquivoRR = std::make_unique<TArquivoRR>();
     GravaIntervalosRR = 0;
     Tango = nullptr;
     Dispatch();
@@ -287,12 +300,25 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
 {
     WatchDog.reset(); // before what its checks reach
+    delete Cicloergometro; // the treadmill and the pressure monitor are children
+    Cicloergometro = nullptr;
+    // Their ticks reach the window's members (the close may have freed them already).
+    if (TimerCronometro != nullptr)
+        TimerCronometro->Desabilitar();
+    if (pTimerCronoEstagios != nullptr)
+        pTimerCronoEstagios->Desabilitar();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();
     }
+    if (pRitmoOnLine != nullptr)
+        pRitmoOnLine->SetMonitor(nullptr);
+    // A unit still streaming keeps writing through its pointer: the file is closed and the
+    // object left to the process's end.
+    if (pEletro != nullptr && pEletro->ArquivoRR == ArquivoRR.get())
+        ArquivoRR.release()->Fecha();
     if (pJanelaMonitorECG == this)
         pJanelaMonitorECG = nullptr;
 }
@@ -526,7 +552,7 @@ void TpJanelaMonitorECG::Dispatch()
 {
     mensagens_ = new ui::WindowMessageHandlers(this);
     mensagens_->On(ui::WM_ELETRO, [this](quintptr w, qintptr l) { TrataMensagemEletro(w, l); });
-    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr, qintptr) { ProcessaSegundo(); });
+    mensagens_->On(ui::WM_SEGUNDO, [this](quintptr w, qintptr l) { TrataSegundo(w, l); });
     mensagens_->On(ui::WM_NOVO_FLUXO, [this](quintptr w, qintptr l) {
         float volume = 0, fluxo = 0;
         DesempacotaFluxo(w, volume, fluxo);
@@ -768,6 +794,7 @@ void TpJanelaMonitorECG::FormActivate()
                                                 : DiretorioTemporario + '/');
         ritmoDaAquisicao_ = std::make_unique<TRitmoOnLineDaAquisicao>(*pRitmoOnLine);
         IRitmoOnLine::Registra(ritmoDaAquisicao_.get());
+        RegistraMonitorRitmo();
         // 11, before the message passes of step 10: an activation delivered there must not run
         // the start-up again.
         primeiraAtivacao_ = false;
@@ -793,6 +820,7 @@ void TpJanelaMonitorECG::FormActivate()
             pFrmLaudo->JanelaPrincipal = this;
         // 15-16.
         if (cfg != nullptr) {
+            AlteraCorDoFormulario(cfg->CorDoFundoDoEletro);
             pToolbarBarraFerramentas->setVisible(cfg->pCheckBoxMostraBarraFerramentas->isChecked());
             pPanelBarraDeDetalhes->setVisible(cfg->pCheckBoxMostraBarraDetalhes->isChecked());
             pPanelBarraFCSuperior->setVisible(!cfg->pCheckBoxMostraBarraDetalhes->isChecked());
@@ -832,6 +860,10 @@ void TpJanelaMonitorECG::FormActivate()
         } else {
             pNotebookPressao->setCurrentIndex(1);
             Tango = new TTango(this);
+            Tango->SetTangoPronto([this](TTango *t) { TangoPronto(t); });
+            Tango->SetMedidaPronta([this](TTango *t, int pas, int pad, int fc, char sp, char sd, char sf) {
+                TangoMedidaPronta(t, pas, pad, fc, sp, sd, sf);
+            });
             Tango->AlteraPorta(cfg->PortaSerialMedidorPressao);
             if (Tango->Abrir() != 0) {
                 ui::MessageBox(LoadStr(15710) + QString::number(cfg->PortaSerialMedidorPressao) + LoadStr(15709),
@@ -865,9 +897,18 @@ void TpJanelaMonitorECG::FormActivate()
                     pEletro->SetPrioridade(cfg->PrioridadeTracado);
             }
             CriaTracados();
+            CriaMedias();
+            if (cfg != nullptr) {
+                pCheckBoxRegistroAutomatico->setChecked(cfg->RegistroAutomaticoAtivo);
+                pCheckBoxImpressaoOnLine->setChecked(cfg->ImpressaoOnLine);
+            }
             pPanelBorda->show();
             if (pFrmSplashKinvex != nullptr)
                 pFrmSplashKinvex->AlteraProgresso(90, LoadStr(15718));
+            AtualizaRotulosCanais();
+            DesenhaPainelMedidas();
+            if (pEletro != nullptr && pEletro->Erro.load() == 0)
+                IniciarAquisicao();
         }
         // 26.
         ConfiguraCanais(cfg != nullptr ? cfg->NumeroDerivacoes : 13);
@@ -904,6 +945,7 @@ void TpJanelaMonitorECG::FormActivate()
             pEletro->SetModoST(cfg->TempoAposY_MedidaST);
         // 34.
         GravaIntervalosRR = (cfg != nullptr && cfg->GravarRR != 0) ? 1 : 0;
+        ArquivoRR->GravaIntervalosRR = GravaIntervalosRR != 0;
         FormResize();
         // 36.
         if (pFrmSplashKinvex != nullptr) {
@@ -938,19 +980,19 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 }
 
 // ---- Operations that the window's later parts fill ----
-void TpJanelaMonitorECG::SetFase(int fase) { Fase = fase; }
 
-int TpJanelaMonitorECG::MinutosDoDia()
-{
-    const QTime agora = QTime::currentTime();
-    return agora.hour() * 60 + agora.minute();
-}
 void TpJanelaMonitorECG::SetEstadoExame(int estado) { EstadoExame = estado; }
 void TpJanelaMonitorECG::FormResize() {}
-void TpJanelaMonitorECG::CriaErgometro() {}
-void TpJanelaMonitorECG::RegistroConcluido(int) {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
-void TpJanelaMonitorECG::ProcessaSegundo() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
+void TpJanelaMonitorECG::RedesenhaTendencias() {}
+void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
+void TpJanelaMonitorECG::LimitaVelocidade() {}
+void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
+void TpJanelaMonitorECG::LimitaCarga() {}
+void TpJanelaMonitorECG::CargaDeRepouso() {}
+void TpJanelaMonitorECG::AbreJanelas(int) {}
+void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
+void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
+void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::VerificaResponsavel() {}
-void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick(QObject *) {}

@@ -12,11 +12,14 @@
 #include "platform/canvas/Colors.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QCheckBox;
+class QFont;
 class QFrame;
 class QMenu;
 class QToolBar;
@@ -34,6 +38,12 @@ class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QSlider;
+class QTime;
+class TnaxGraph;
+class QSpinBox;
+class QSlider;
+class TNAXFlowmeter;
 class TCanalECG;
 class TCanalPanel;
 class TNAXCGauge;
@@ -44,6 +54,12 @@ class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
+class TArquivoRR;
+class IMonitorRitmo;
+struct TEntradasContextoRitmo;
+class QGroupBox;
+class QSlider;
+class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
 class IFrmPaciente2;
@@ -54,6 +70,7 @@ class TCanvasPanel;
 }
 namespace platform::timer {
 class Clock;
+class WindowTimer;
 }
 namespace platform::ui {
 class WindowMessageHandlers;
@@ -104,6 +121,7 @@ public:
     void AplicaNomesCanais();
     virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
+    // Processes every chronometer second counted and not processed yet.
     void ProcessaSegundo();
     virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);
 
@@ -167,7 +185,7 @@ public:
     int CanalTendenciaST = 1;
     int CanalFC = 1;
     int NumeroCanais = 13;
-    void *ArquivoRR = nullptr;
+    std::unique_ptr<TArquivoRR> ArquivoRR; // the run's R-R file (open or not), made by the constructor
     std::uint8_t GravaIntervalosRR = 0;
     std::uint8_t DescartandoExame = 0;
     int TokenGdiPlus = 0;
@@ -265,7 +283,43 @@ public:
     };
     static NomesDaTela NomesSemExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
                                      const std::array<QString, 3> &nomes3);
+    // The same from the open exam's 13 and 3 names.
+    static NomesDaTela NomesDoExame(int modo, int canalRitmo, const std::array<QString, 13> &nomes13,
+                                    const std::array<QString, 3> &nomes3);
     QString NomeCanalRitmo; // the rhythm-lead name the screen shows
+    // Sensitivity labels and the colours of the channel labels; nothing without a unit.
+    void AtualizaRotulosCanais();
+    // The heart-rate lead labels take the name of the unit's heart-rate lead's trace.
+    void AtualizaRotulosFC();
+    // Start-up with a unit: the 14 average panels on their controls (after CriaTracados).
+    void CriaMedias();
+    // The colour behind the traces (a Windows colour value) and what shows it.
+    void AlteraCorDoFormulario(platform::canvas::TColor cor);
+    platform::canvas::TColor CorDoFormulario = platform::canvas::clBlack;
+    // The text colour of the channel labels for the form's colour, and the colour of the
+    // measure values (Windows colour values).
+    static platform::canvas::TColor CorDosRotulos(platform::canvas::TColor corDoFormulario);
+    static platform::canvas::TColor CorDasMedidas(platform::canvas::TColor corDoFormulario);
+    // The largest font size, from 2 up, whose text height plus 2 first reaches `altura`.
+    static int TamanhoFonteBotao(int altura, const QFont &base);
+    // The channel buttons 0..12 (12: the rhythm strip) and the panels holding buttons 0..11
+    // (pPanelDI .. pPanelAVF, pPanelV1 .. pPanelV6), with the spacers above the two columns.
+    std::array<QToolButton *, 13> pBotaoConfiguraCanal{};
+    std::array<QFrame *, 12> pPanelBotaoCanal{};
+    QFrame *pPanelSobreDI = nullptr, *pPanelSobreV1 = nullptr, *pPanelCentralBotoes = nullptr;
+    // Per lead 0..11 and the rhythm strip (12): the sensitivity value and its "mm" and "mV".
+    std::array<QLabel *, 13> pLabelSensibilidade{}, pLabelMm{}, pLabelMv{};
+    // The average panels' controls: 0..5 and 6..11, the two large ones, the three of 3 leads.
+    platform::canvas::TCanvasPanel *pPanelMedias1 = nullptr, *pPanelMedias2 = nullptr, *pPanelMediaCM5 = nullptr,
+                                   *pPanelMediaDobrada = nullptr;
+    std::array<platform::canvas::TCanvasPanel *, 3> pPanelMedia{}; // pPanelMedia1 .. pPanelMedia3
+    // Titles: the 12 leads' averages (pStaticTextDI .. pStaticTextV6), the 3-lead averages, the
+    // large panel, the measure page's leads (pLabelMedidaDI .. pLabelMedidaV6) and CM5.
+    std::array<QLabel *, 12> pStaticTextCanal{}, pLabelMedida{};
+    std::array<QLabel *, 3> pStaticTextNomeCanal{};
+    QLabel *pStaticTextCM5 = nullptr, *pLabelNomeCM5 = nullptr;
+    // The heart-rate lead's name in the side bar and the top bar.
+    QLabel *pLabelCanalFCMediaBarraEsq = nullptr, *pLabelNomeCanalFCMediaBarraSup = nullptr;
     // The layout memory of the previous pass.
     int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
     platform::canvas::TCanvasPanel *pPanelTracadoEsquerdo = nullptr, *pPanelTracadoDireito = nullptr,
@@ -297,12 +351,241 @@ public:
            *pLabelSimulador = nullptr;
     TNAXCGauge *pDSProgressBatteryLevelSup = nullptr, *pDSProgressBatteryLevel = nullptr;
 
+    // ---- Ergometer creation, settings apply and small operations (ErgometroDaJanela.cpp) ----
+    // Window thread, like every member of this block.
+    // Shows the settings dialog modally (on the page the caller chose) and applies what the user
+    // confirmed. While a new exam runs, the protocol and stage cursors are put back on the exam's
+    // unless the exam's protocol is reloaded.
+    void AplicaConfiguracoes();
+    // (CriaErgometro, declared with the start-up operations: deletes the ergometer object and
+    // makes the one the settings name, the treadmill started through IniciaEsteira.)
+    // Prepares the treadmill object (maintenance hooks of model 10), opens its port and sets
+    // EsteiraConectada; clears the stop modes in any case.
+    void IniciaEsteira();
+    // Sends the current stage's values (or the rest speed) to the ergometer.
+    void HabilitaEscolhaProtocolo(bool permitido);
+    bool GetCronometroPausado() const { return CronometroPausado != 0; }
+    void SetCronometroPausado(bool pausado) { CronometroPausado = pausado ? 1 : 0; }
+    // Replaces the treadmill driver by a new one on the settings' port and model (nothing
+    // without a treadmill); Esteira must be read again afterwards.
+    void ReiniciarEsteira();
+    // The cycle ergometer's OnCadencia; a cadence of another object than Cicloergometro (one
+    // replaced meanwhile) is dropped.
+    void MostraCadencia(TCicloergometro *Sender, int rpm);
+    // Around a change of the interface language: the settings-changed flag and two combo
+    // indexes of the settings dialog kept.
+    void AntesDeTraduzir();
+    void DepoisDeTraduzir();
+    // The local time MinutosDoDia reads; empty: the system's. Tests set it.
+    static std::function<QTime()> &HoraLocal();
+    // Operations of other parts of the window that this block calls; they start empty.
+    virtual void RetomaErgometro();
+    void pToolbarButtonMediasClick();
+    // The controls below (made by the constructor).
+    void CriaControlesErgometro();
+    // The maker's treadmill maintenance item and the protocol item (their menus come later).
+    QAction *pMenuItemConfigP300 = nullptr, *pMenuItemProtocolo = nullptr;
+    // (The cadence bar, the training edits and the recovery stop button are the lower bar's.)
+    // The second ventilometry graph: minute ventilation against heart rate or against load.
+    TnaxGraph *pNaxGraphVEFC = nullptr, *pNaxGraphVECarga = nullptr;
+    QLabel *pStaticVEFC = nullptr, *pStaticVECarga = nullptr;
+    // ---- strip records and exam buttons (RegistrosDaJanela.cpp) ----
+    // Window thread, like every member of the window. The record buttons (F8, F9, F7).
+    void pBotaoRegistroDeRepousoClick();
+    // Appends a strip-record row of type 0 short, 1 long or 2 rest and asks the unit for its
+    // snapshot. Refused (an information entry in the event log) while a snapshot is pending.
+    void CriaRegistro(int tipo);
+    // The pressure record (F6).
+    void pBotaoRegistroPressaoClick();
+    // (RegistroConcluido, above, takes the completion's parameter: the request it names and its
+    // flag, TEletro::SinalDaCaptura.)
+    // The snapshot time-out: the pending row removed, the request withdrawn, the controls back.
+    void CapturaExpirada();
+    // Online printing of records: started now when no print run is going on, else queued until
+    // the running one ends. Records are never printed inside another run.
+    void ImprimeRegistroOnLine(bool ultimosDois);
+    void DescarregaFilaImpressao();
+    std::size_t ImpressoesNaFila() const { return filaImpressao_.size(); }
+    // The exam buttons.
+    void pBotaoFaseClick();
+    void pBotaoControlesClick();
+    void pBotaoNotaClick();
+    void pBotaoComandosEsteiraClick();
+    void pBotaoControleBikeClick();
+    void pMenuItemEmissaoLaudoClick();
+    void pToolbarButtonLaudoClick();
+    void pMenuItemRitmoClick();
+    // The parameter of the pending snapshot request (0: none) and its row's NumeroRegistro.
+    qintptr PedidoRegistro = 0;
+    int NumeroRegistroPendente = 0;
+    // Seconds of the window's clock a snapshot may take before it is given up.
+    static constexpr int EsperaCapturaMs = 10000;
+    // The date and time stored in DATAHORA (tests replace it).
+    static std::function<QDateTime()> &RelogioDataHora();
+    QToolButton *pBotaoRegistroCurto = nullptr, *pBotaoRegistroLongo = nullptr, *pBotaoRegistroDeRepouso = nullptr,
+                *pBotaoRegistroPressao = nullptr, *pBotaoFase = nullptr, *pBotaoNota = nullptr,
+                *pBotaoComandosEsteira = nullptr, *pBotaoControleBike = nullptr;
+    QAction *pToolbarButtonFechar = nullptr, *pMenuItemFechar = nullptr, *pToolbarButtonRegistros = nullptr,
+            *pMenuItemRegistros = nullptr, *pMenuItemEmissaoLaudo = nullptr,
+            *pToolbarButtonLaudo = nullptr, *pMenuItemRitmo = nullptr, *pToolbarButtonRitmo = nullptr;
+    QLabel *pPanelNumRegistros = nullptr;
+    QTimer *pTimerFocoImpressao = nullptr;       // brings the window back after an online print
+    platform::timer::WindowTimer *pTimerCapturaRegistro = nullptr; // the snapshot time-out
+    // Operations of other parts that the buttons and records call; they start empty.
+    void LimitaVelocidade();
+    void VelocidadeDeRepouso();
+    void LimitaCarga();
+    void CargaDeRepouso();
+    void AbreJanelas(int janela);
+    void pMenuItemAnamneseIndicacaoClick();
+    // The pressure trend graph's new point (a new graph when `novo`).
+    void AdicionaPontoTendenciaPressao(bool novo);
+    // ---- phases, ergometer status lines and stage identification (FasesDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The lower bar's six pages (made by the constructor).
+    void CriaNotebookFases();
+    // Creates the R-R interval file of the current patient (the exercise entry calls it when
+    // GravaIntervalosRR is set): "Intervalos R-R - <name>.txt" in the folder RR of the product
+    // folder; an earlier file of that name is kept under a time-stamped name. False, with one
+    // error entry in the event log, when it cannot be created.
+    bool CriaArquivoRR();
+    // The R-R file's name for a patient's name: the name made one file-name component.
+    static QString NomeArquivoRR(const QString &nomePaciente);
+    // The folder of the R-R files: ProductFolder() + "/RR".
+    static QString PastaArquivosRR();
+    // Refresh line 1, refresh line 2, zero the distance, clear line 1, clear line 2.
+    // The texts of those lines: treadmill line 1 (speed km/h, grade %, distance km), the manual
+    // page's speed panel, and the protocol line (treadmill line 2 and the cycle page).
+    static QString LinhaEsteira1(double velocidade, double inclinacao, double distancia, bool mph);
+    static QString PainelVelocidadeManual(double velocidade, bool mph);
+    static QString LinhaProtocolo(const QString &protocolo, const QString &tipo, const QString &situacao, int estagio);
+    // The stage code of this moment: a stage number in exercise, -2..-8 elsewhere, -1 none.
+    int NumeroEstagioAtual();
+    // The EstagioNome text of a stage code and its two ergometer values.
+    QString MontaNomeEstagio(int estagio, float valor1, float valor2);
+    // The ergometer values of this moment (speed km/h and grade %, or load and cadence); left
+    // as they were in phases that set none.
+    // Commands the ergometer and refreshes the manual-control buttons.
+    void AjustaErgometroManual(float valor1, float valor2);
+    void pBotaoEstagioAnteriorClick();
+    void pBotaoProximoEstagioClick();
+    // The chronometer's start/stop toggle and zeroing, and the manual stage advance.
+    // What the rhythm store's blocks take from the window now, and its publication.
+    TEntradasContextoRitmo EntradasContextoRitmo() const;
+    void AtualizaContextoRitmo();
+    // Registers the window with pRitmoOnLine (after a new store is made) and publishes.
+    void RegistraMonitorRitmo();
+    std::unique_ptr<IMonitorRitmo> MonitorRitmo; // the window as the rhythm store reads it
+    int FaseAnterior = 0; // the phase before SetFase's last change (the exercise entry reads it)
+    QStackedWidget *pNotebookFases = nullptr;
+    QLabel *pLabelManobraEstagio = nullptr;
+    QToolButton *pBotaoEstagioAnterior = nullptr, *pBotaoProximoEstagio = nullptr;
+    QLabel *pLinhaControlaEsteira1 = nullptr, *pLinhaControlaEsteira2 = nullptr;
+    QGroupBox *pGroupBoxTreino = nullptr;
+    QLabel *pLabelVelocidadeTreino = nullptr, *pUnidadeVelocidadeTreino = nullptr, *pLabelInclinacaoTreino = nullptr,
+           *pLabelUnidadeInclinacaoTreino = nullptr;
+    QLineEdit *pEditVelocidade = nullptr, *pEditInclinacao = nullptr;
+    QToolButton *pBotaoPararRecuperacao = nullptr;
+    QSpinBox *pUpDownUnidadeDeCarga = nullptr;
+    QLabel *pPanelVelManual = nullptr, *pPanelElevManual = nullptr;
+    QToolButton *pBitBtnAumentaVelocidade = nullptr, *pBitBtnReduzVelocidade = nullptr,
+                *pBitBtnAumentaElevacao = nullptr, *pBitBtnReduzElevacao = nullptr;
+    QLabel *pLabelCarga = nullptr, *pLabelRpm = nullptr, *pLabelEstagio = nullptr;
+    QSlider *pTrackBarCadencia = nullptr;
+    QLabel *pPanelCargaManual = nullptr, *pPanelCadenciaManual = nullptr;
+    QSpinBox *pUpDownUnidadeCargaManual = nullptr;
+    QToolButton *pBotaoAumentaCarga = nullptr, *pBotaoDiminuiCarga = nullptr;
+    // ---- Protocol load, stage advance and entering exercise (ProtocoloDaJanela.cpp) ----
+    // Window thread, all of them. They move the data module's Estagios cursor, which is the
+    // current stage.
+    // Loads the settings' active protocol of the current ergometer: its name on screen, its
+    // total time, and in a live exam the exam's row and the ergometer set-up of the phase.
+    void CarregaProtocolo();
+    // Enters the next stage in exercise (manual: by the operator; else at the stage's end time).
+    // The stage of the elapsed chronometer time: 0 not live or not in exercise, 40 the protocol
+    // time is over, 30 positioned. Never moves back.
+    int PosicionaEstagio();
+    // The exercise phase's entry (SetFase's branch for 30), after the common entry stored the
+    // new phase; `faseAnterior` is the phase left.
+    void EntraNoEsforco(int faseAnterior);
+    // A stage time "mm:ss" as minutes x 100 + seconds; platform::EConvertError when it is not
+    // one. The coded value in seconds.
+    static int CodificaTempoEstagio(const QString &tempo);
+    static int SegundosDoTempoEstagio(int codificado);
+    // The operator's prompt of the current stage (treadmill): speed and grade in the display
+    // unit.
+    QString TextoDoEstagio() const;
+    // The lower bar's stage controls this part uses, made when missing (by the constructor).
+    void CriaControlesProtocolo();
+    // Operations of other parts called here (the VO2 panels).
+    QAction *pMenuItemConfiguracao = nullptr;
+    // The flowmeter of the ventilometry, for the whole run (owned by the window).
+    TNAXFlowmeter *pVentrel = nullptr;
+    // ---- Chronometer, per-second work, pressure entry, stage clock (CronometroDaJanela.cpp) ----
+    // Window thread unless said otherwise.
+    // Timer thread: one chronometer second counted and posted with its number (WM_SEGUNDO).
+    void CronometroTimer();
+    // WM_SEGUNDO: second `segundo` of chronometer run `epoca`: shows it and processes every
+    // second not processed yet up to it, once and in order; a second of an earlier run (posted
+    // before a Zero) is dropped.
+    void TrataSegundo(quintptr segundo, qintptr epoca);
+    // The work of one chronometer second; Horas, Minutos and Segundos read that second.
+    void ProcessaUmSegundo(int segundo);
+    // The exam's work of chronometer second S (in a running exam).
+    void TrabalhoDoSegundo(int S);
+    // Seconds counted since the last Zero (any thread).
+    int SegundosContados() const { return segundosContados_.load(); }
+    void pBotaoIniciaParaCronoClick();
+    void pBotaoZeraCronoClick();
+    void AtualizaVO2METDP(int pas);
+    void pToolbarButtonSalvarClick();
+    void pMenuItemSalvarClick();
+    // The pressure entry. `tecla` in/out: a null character when the key is consumed.
+    void ValidaDigito(QLineEdit *edit, QChar &tecla, int minimo, int maximo);
+    void pEditPASChange();
+    void pEditPADChange();
+    void pEditPressaoExit(QLineEdit *edit);
+    void pEditPressaoClick(QLineEdit *edit);
+    void pBotaoPASAnteriorClick();
+    void pBotaoPASProximaClick();
+    void pBotaoPADAnteriorClick();
+    void pBotaoPADProximaClick();
+    // The stage clock and the pressure monitor.
+    void pTimerCronoEstagiosTimer();
+    void ZeraCronoEstagios();
+    void MostraCronoEstagios(int minutos, int segundos);
+    void HabilitaPressao(bool ligado);
+    void TangoPronto(TTango *sender);
+    void TangoMedidaPronta(TTango *sender, int pas, int pad, int fc, char statusPas, char statusPad, char statusFc);
+    void pButtonMedirPressaoClick();
+    // The font colour of a pressure label (LabelPAS, LabelPAD).
+    static platform::canvas::TColor CorDaFonte(const QLabel *label);
+    static void AlteraCorDaFonte(QLabel *label, platform::canvas::TColor cor);
+    // Operations of the neighbouring parts of the window that the per-second work calls; they
+    // start empty here.
+    virtual void pBotaoRegistroCurtoClick();
+    virtual void pBotaoRegistroLongoClick();
+    virtual void AvancaEstagio(bool manual);
+    virtual void SalvaExame(bool quieto);
+    virtual void EnviaValoresEstagio();
+    virtual void AtualizaPainelEsteira(bool linha1, bool linha2, bool zeraDistancia, bool limpaLinha1, bool limpaLinha2);
+    virtual void AtualizaPainelCiclo();
+    virtual void ValoresErgometro(float &valor1, float &valor2);
+    virtual void AtualizaTendencias(bool reinicia);
+    virtual void RedesenhaTendencias();
+    TNaxTimer *pTimerCronoEstagios = nullptr;
+    std::uint8_t AvancoManualOcorreu = 0; // a manual advance seen by the count-up stage clock
+    QLabel *pPanelCrono = nullptr, *pPanelCronoEstagios = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr,
+           *pPanelDP = nullptr;
+    QToolButton *pBotaoIniciaParaCrono = nullptr, *pBotaoZeraCrono = nullptr;
+    QToolButton *pBotaoPASAnterior = nullptr, *pBotaoPASProxima = nullptr, *pBotaoPADAnterior = nullptr,
+                *pBotaoPADProxima = nullptr, *pButtonMedirPressao = nullptr;
+
     // ---- New, open, close and save of an exam; the program's close (ExameDaJanela.cpp) ----
     // The commands: Paciente > "&Novo", "&Abrir", "&Fechar"; "&Salvar"; "&Sair".
     void pMenuItemNovoClick();
     void pMenuItemAbrirClick();
     void pMenuItemFecharClick();
-    void pMenuItemSalvarClick();
     void pMenuItemSairClick();
     // Starts a new exam for the current patient: resposta -1 a stress test, -4 a resting ECG;
     // arco: the kind arc of its study UID (1 from New, 4 for a stress test started from Open).
@@ -318,14 +601,14 @@ public:
     void VerificaECGDeRepouso();
     void VerificaDataNascimento();
     void VerificaResponsavel();
-    void pMenuItemAnamneseIndicacaoClick(QObject *sender);
     // Closes the open exam, saving or discarding it as the user answers: 6 (yes, or nothing to
     // ask), 7 (no) or 2 (cancel, or a save that failed: the exam stays open).
     int FechaExame();
-    // Saves the exam of state 20 or 30 (the rhythm question unless `quiet`) and leaves it open in
-    // state 20. False when the database refused the save: the error was shown, the exam keeps
-    // its state, its cached changes and its rhythm file, and Salvar is enabled again.
-    bool SalvaExame(bool quiet);
+    // SalvaExame (declared above) saves the exam of state 20 or 30 (the rhythm question unless
+    // quiet) and leaves it open in state 20. When the database refuses the save, the error is
+    // shown, the exam keeps its state, its cached changes and its rhythm file, Salvar is enabled
+    // again and this is set (cleared by every save that stores the exam).
+    bool SalvamentoRecusado = false;
     void FormCloseQuery(bool &podeFechar);
     void FormClose();
     void closeEvent(QCloseEvent *event) override;
@@ -334,8 +617,8 @@ public:
     bool SaidaSemConfirmacao = false;
     // The patient dialog while New or Open shows it (null otherwise); the window owns it.
     IFrmPaciente2 *FrmPaciente2 = nullptr;
-    QAction *pMenuItemNovo = nullptr, *pMenuItemAbrir = nullptr, *pMenuItemFechar = nullptr, *pMenuItemSair = nullptr;
-    QAction *pToolbarButtonNovo = nullptr, *pToolbarButtonAbrir = nullptr, *pToolbarButtonFechar = nullptr;
+    QAction *pMenuItemNovo = nullptr, *pMenuItemAbrir = nullptr, *pMenuItemSair = nullptr;
+    QAction *pToolbarButtonNovo = nullptr, *pToolbarButtonAbrir = nullptr;
     QLabel *pLabelFCMAX = nullptr, *pLabelFCMAX2 = nullptr, *pLabelFCSUBMAX = nullptr, *pLabelFCSUBMAX2 = nullptr;
     // The commands' actions and the heart-rate limit labels (made by the constructor).
     void CriaControlesExame();
@@ -345,8 +628,19 @@ protected:
 
 private:
     void CriaControles();
+    // The record and exam buttons, the record count and the snapshot time-out.
+    void CriaControlesRegistros();
+    // The buttons as they come back after a completion or a time-out.
+    void RestauraBotoesRegistro();
+    // Puts the cursor on the pending row, in edit or insert state; false when it is gone.
+    bool PosicionaRegistroPendente();
+    // Online prints waiting: the last two records or the current one, and the record's number.
+    std::deque<std::pair<bool, int>> filaImpressao_;
+    QObject *centralConectada_ = nullptr; // the printing centre whose run ends release the queue
     // The unit's panels, labels and timers (made by the constructor after CriaControles).
     void CriaControlesEletro();
+    // The chronometer's, stage clock's and pressure controls (CronometroDaJanela.cpp).
+    void CriaControlesCronometro();
     // The hand-shake of a candidate with status 0; true when it passed.
     bool HandShake(TEletro &eletro);
     // Frees *eletro (command 20 first) and sets it to null.
@@ -355,6 +649,9 @@ private:
     struct EstadoTentativas;
     bool TentaDeNovo(TEletro **eletro, EstadoTentativas &estado, QString &porta);
     void CriaControlesAquisicao();
+    void CriaControlesCanais();
+    // Titles of the average panels at their rows; the three 3-lead panels' heights.
+    void PosicionaTitulosMedias();
     void EstadoSemEletro();
     void Dispatch();
 
@@ -367,6 +664,11 @@ private:
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.
     std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    // The chronometer: seconds counted by the timer thread, the run they belong to (a Zero
+    // starts a new run) and, on the window thread, the last second processed.
+    std::atomic<int> segundosContados_{0};
+    std::atomic<int> epocaCronometro_{0};
+    int segundoProcessado_ = 0;
     bool primeiraAtivacao_ = true;
     bool arranqueConcluido_ = false;
 };

@@ -10,8 +10,22 @@ TpFrmCentralDeImpressao::TpFrmCentralDeImpressao(QWidget *owner) : QWidget(owner
     setObjectName("pFrmCentralDeImpressao");
 }
 
+std::function<bool()> &TpFrmCentralDeImpressao::ImpressoraDeTeste()
+{
+    static std::function<bool()> f;
+    return f;
+}
+
+std::function<void(TpFrmCentralDeImpressao &, const QString &)> &TpFrmCentralDeImpressao::ImpressaoDeTeste()
+{
+    static std::function<void(TpFrmCentralDeImpressao &, const QString &)> f;
+    return f;
+}
+
 bool TpFrmCentralDeImpressao::ExisteImpressora()
 {
+    if (ImpressoraDeTeste())
+        return ImpressoraDeTeste()();
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
@@ -27,8 +41,22 @@ void TpFrmCentralDeImpressao::LimpaSelecao()
         *f = false;
 }
 
-void TpFrmCentralDeImpressao::Imprime(const QString &, bool, bool, bool)
+void TpFrmCentralDeImpressao::Imprime(const QString &titulo, bool, bool, bool)
 {
+    if (const auto corrida = ImpressaoDeTeste()) {
+        paisagem_ = false;
+        Ocupado = true;
+        struct Fim {
+            TpFrmCentralDeImpressao &c;
+            ~Fim()
+            {
+                c.Ocupado = false;
+                emit c.ImpressaoTerminada();
+            }
+        } fim{*this};
+        corrida(*this, titulo);
+        return;
+    }
     throw std::runtime_error("printing is not available in this build");
 }
 

@@ -163,6 +163,41 @@ TEST_F(CapturaTest, ADatabaseErrorGoesToTheErrorWindowAndReleasesTheRequest)
     EXPECT_EQ(Modulo().pClientDataSetRegistros.FieldByName("Amostras").AsBytes().size(), 114400);
 }
 
+// A completion that arrives after its request was withdrawn writes nothing, and the next
+// request's row gets samples taken after that request.
+TEST_F(CapturaTest, AWithdrawnSnapshotIsNeverWrittenAndTheNextRequestGetsLaterSamples)
+{
+    TEletroTeste e;
+    Rampa(e);
+    auto &r = Modulo().pClientDataSetRegistros;
+    r.Append();
+    r.FieldByName("NumeroExame").SetAsInteger(10);
+    r.FieldByName("NumeroRegistro").SetAsInteger(1);
+    r.FieldByName("TipoRegistro").SetAsInteger(0);
+    const qintptr velho = e.SolicitaCaptura(false);
+    e.Copia();
+    e.CancelaCaptura();
+    EXPECT_FALSE(e.GravaCaptura(Modulo(), velho));
+    EXPECT_TRUE(r.FieldByName("Amostras").IsNull());
+
+    const qintptr novo = e.SolicitaCaptura(false);
+    for (int n = 0; n < 5000; ++n) {
+        std::array<std::int16_t, 9> c;
+        c.fill(std::int16_t(7777));
+        e.Injeta(c);
+    }
+    e.Copia();
+    EXPECT_FALSE(e.GravaCaptura(Modulo(), velho)) << "a late completion of the withdrawn request";
+    EXPECT_TRUE(r.FieldByName("Amostras").IsNull());
+    EXPECT_TRUE(e.GravaCaptura(Modulo(), novo));
+    EXPECT_FALSE(e.GravaCaptura(Modulo(), novo)) << "stored once";
+    const auto canais = records::DecodificaAmostrasRegistro(r.FieldByName("Amostras").AsBytes(), 13, 4400);
+    EXPECT_EQ(canais[6].front(), 7777);
+    EXPECT_EQ(canais[6].back(), 7777);
+    r.Post();
+    EXPECT_EQ(r.ApplyUpdates(0), 0);
+}
+
 TEST_F(CapturaTest, TwelveAndThreeChannelRecordsStoreTheirChannelsAndTheTrendBeat)
 {
     struct Caso {

@@ -125,7 +125,8 @@ public:
         ProcessaAmostra();
     }
     void Entrega() { EntregaAmostrasTela(); }
-    void Copia() { CopiaCaptura(); }
+    // The loop's snapshot step, as its next pass runs it.
+    void Copia() { AtendeCaptura(); }
     using TEletro::AtendeCaptura;
     using TEletro::LiberaCaptura;
     // Runs once, between the two snapshot flags, the next time the loop reads or the window

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sched.h>
@@ -133,40 +134,102 @@ TEST_F(EletroTest, SnapshotRequestIsAnsweredOnceAndASecondOneWhilePendingIsIgnor
     TEletroTeste e(true);
     e.Periodo.store(1);
     e.Comando(10);
-    e.SolicitaCaptura(true);
-    e.SolicitaCaptura(false); // pending: ignored
+    const qintptr pedido = e.SolicitaCaptura(true);
+    EXPECT_EQ(TEletro::SinalDaCaptura(pedido), 1);
+    EXPECT_EQ(e.SolicitaCaptura(false), 0); // pending: ignored
     ASSERT_TRUE(Espera([&] { return !e.Eventos(EV_REGISTRO_CONCLUIDO).empty(); }));
     std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1}));
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{pedido}));
     e.Comando(20);
 }
 
 // The loop and the window each touch the two snapshot flags in turn; whichever way their
-// accesses interleave, one request gets one snapshot and one event.
+// accesses interleave, one request gets one snapshot and one event, and a withdrawn request
+// none that a later request could take for its own.
 TEST_F(EletroTest, ARequestIsAnsweredOnceHoweverTheFlagAccessesInterleave)
 {
     TEletroTeste e;
-    // The loop looks between the window's two writes.
-    e.SolicitaCaptura(true);
+    // The loop looks between the window's two writes while it stores the snapshot.
+    const qintptr p1 = e.SolicitaCaptura(true);
     e.AtendeCaptura();
     e.AcaoEntreBandeiras = [&] { e.AtendeCaptura(); };
     e.LiberaCaptura();
-    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1}));
-
-    // The window releases between the loop's two reads.
-    e.SolicitaCaptura(false);
     e.AtendeCaptura();
-    e.AcaoEntreBandeiras = [&] { e.LiberaCaptura(); };
-    e.AtendeCaptura();
-    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1, 0}));
-    e.AcaoEntreBandeiras = nullptr;
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{p1}));
 
-    // Released, the next request is answered, once.
+    // Released, the next request is answered, once, with its own parameter.
+    const qintptr p2 = e.SolicitaCaptura(false);
+    EXPECT_NE(p2, p1);
+    EXPECT_EQ(TEletro::SinalDaCaptura(p2), 0);
+    e.AtendeCaptura();
+    e.AtendeCaptura();
+    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{p1, p2}));
     e.LiberaCaptura();
-    e.SolicitaCaptura(true);
-    e.AtendeCaptura();
-    e.AtendeCaptura();
-    EXPECT_EQ(e.Eventos(EV_REGISTRO_CONCLUIDO), (std::vector<qintptr>{1, 0, 1}));
+}
+
+// Withdrawing a request before, during and after its snapshot: the next request gets exactly
+// one completion of its own, from a snapshot taken after it.
+TEST_F(EletroTest, AWithdrawnRequestNeverAnswersTheNextOne)
+{
+    enum Momento { Antes, Durante, Depois };
+    for (Momento momento : {Antes, Durante, Depois}) {
+        SCOPED_TRACE(int(momento));
+        TEletroTeste e;
+        const qintptr velho = e.SolicitaCaptura(true);
+        qintptr novo = 0;
+        auto cancelaEPedeDeNovo = [&] {
+            e.CancelaCaptura();
+            novo = e.SolicitaCaptura(false);
+        };
+        if (momento == Antes)
+            cancelaEPedeDeNovo();
+        else if (momento == Durante)
+            e.AcaoEntreBandeiras = cancelaEPedeDeNovo; // between the request's read and the copy
+        e.AtendeCaptura();
+        if (momento == Depois)
+            cancelaEPedeDeNovo();
+        ASSERT_NE(novo, 0);
+        EXPECT_EQ(e.CapturaPendente(), novo);
+        e.AtendeCaptura();
+        e.AtendeCaptura();
+        const auto eventos = e.Eventos(EV_REGISTRO_CONCLUIDO);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), novo), 1);
+        EXPECT_EQ(eventos.back(), novo);
+        for (qintptr p : eventos)
+            EXPECT_TRUE(p == novo || p == velho);
+    }
+}
+
+// The running loop against a window that asks and withdraws at random: every completion names
+// a request that was made, the last request is answered once, and ThreadSanitizer sees no race
+// on the snapshot.
+TEST_F(EletroTest, RequestsWithdrawnWhileTheLoopRunsLeaveOneAnswerForTheLast)
+{
+    TEletroTeste e(true);
+    e.Periodo.store(1);
+    e.Comando(10);
+    std::vector<qintptr> feitos;
+    qintptr ultimo = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (const qintptr p = e.SolicitaCaptura(i % 2 != 0))
+            feitos.push_back(ultimo = p);
+        if (i % 3 != 0)
+            e.CancelaCaptura();
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 5)));
+    }
+    e.CancelaCaptura();
+    ultimo = e.SolicitaCaptura(true);
+    ASSERT_NE(ultimo, 0);
+    ASSERT_TRUE(Espera([&] {
+        const auto ev = e.Eventos(EV_REGISTRO_CONCLUIDO);
+        return std::find(ev.begin(), ev.end(), ultimo) != ev.end();
+    }));
+    std::this_thread::sleep_for(30ms);
+    e.Comando(20);
+    const auto eventos = e.Eventos(EV_REGISTRO_CONCLUIDO);
+    EXPECT_EQ(std::count(eventos.begin(), eventos.end(), ultimo), 1);
+    for (qintptr p : eventos)
+        EXPECT_TRUE(p == ultimo || std::find(feitos.begin(), feitos.end(), p) != feitos.end()) << p;
 }
 
 // Each command: the shared part around the unit's own, the thread's state and the status left.

@@ -4,6 +4,7 @@
 // and the filters kept equal in their four places.
 
 #include "components/TCanalECG.h"
+#include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
 #include "components/TNAXCGauge.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -20,6 +21,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLayout>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -81,6 +86,7 @@ protected:
         pEletro = eletro;
         janela->SemEletro = 0;
         janela->CriaTracados();
+        janela->CriaMedias();
         eletro->FiltroRede.store(false);
         eletro->FiltroMuscular.store(false);
         return eletro;
@@ -346,12 +352,105 @@ TEST_F(Aquisicao, ChannelModeMovesTraceSixTheRhythmLeadAndTheAveragesPage)
     janela->AjustaPaineis();
     EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, -5);
 
+    // The three averages on their own panels; the central buttons hidden, the third button on lead 6.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(janela->CanaisMedia[std::size_t(k < 2 ? k : 6)]->Painel, janela->pPanelMedia[std::size_t(k)]);
+    EXPECT_TRUE(janela->pPanelCentralBotoes->isHidden());
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[2]->property("Tag").toInt(), 6);
+    EXPECT_TRUE(janela->pPanelBotaoCanal[3]->isHidden());
+
     janela->ConfiguraCanais(13);
     EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 1);
     EXPECT_EQ(janela->CanaisECG[6]->PegaPainel(), janela->pPanelTracadoDireito);
     EXPECT_EQ(janela->CanaisECG[12]->Derivacao, 12);
     EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, janela->pPanelTracadoEsquerdo->height() / 12);
     EXPECT_TRUE(janela->pToolbarButtonMedidas->isEnabled());
+    // Back on the 12-lead panels at their rows.
+    const int h1 = janela->pPanelMedias1->height(), h2 = janela->pPanelMedias2->height();
+    EXPECT_EQ(janela->CanaisMedia[0]->Painel, janela->pPanelMedias1);
+    EXPECT_EQ(janela->CanaisMedia[0]->LinhaDeBase, h1 / 12);
+    EXPECT_EQ(janela->CanaisMedia[1]->LinhaDeBase, 3 * h1 / 12);
+    EXPECT_EQ(janela->CanaisMedia[6]->Painel, janela->pPanelMedias2);
+    EXPECT_EQ(janela->CanaisMedia[6]->LinhaDeBase, h2 / 12);
+    EXPECT_FALSE(janela->pPanelCentralBotoes->isHidden());
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[2]->property("Tag").toInt(), 2);
+}
+
+// The names on the buttons, titles and traces in each mode; the sensitivities of each label's
+// lead; the heart-rate lead's name.
+TEST_F(Aquisicao, NamesAndSensitivitiesReachEveryLabelOfTheMode)
+{
+    for (int k = 0; k < 13; ++k)
+        config.NomeCanal13Derivacoes[std::size_t(k)] = QStringLiteral("L%1").arg(k);
+    config.NomeCanal3Derivacoes = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    config.NumeroCanalRitmo3Derivacoes = 6;
+    config.NumeroCanalFCMedia3Derivacoes = 1;
+    config.NumeroCanalFCMedia13Derivacoes = 4;
+    auto *e = Abre(new TEletroTeste(false));
+    for (int c = 0; c < 13; ++c)
+        e->SetSensibilidade(c, c == 6 ? 20 : c == 12 ? 5 : 10);
+
+    // The screen as the start-up leaves it with a unit (averages page shown).
+    // (Not shown: the first activation would run the start-up; the layouts are run by hand.)
+    janela->resize(1280, 900);
+    janela->pPanelBorda->show();
+    janela->pPanelEsquerdoNoteBook->show();
+    janela->pNotebookEsquerdo->setCurrentIndex(1);
+    janela->layout()->activate();
+    janela->ConfiguraCanais(13);
+    janela->AplicaNomesCanais();
+    testsupport::saveWidgetPng(*janela, QStringLiteral("monitor-channels-13"));
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[7]->text(), QStringLiteral("L7"));
+    EXPECT_EQ(janela->pStaticTextCanal[11]->text(), QStringLiteral("L11"));
+    EXPECT_EQ(janela->pLabelMedida[3]->text(), QStringLiteral("L3"));
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[12]->text(), QStringLiteral("L12"));
+    EXPECT_EQ(janela->pStaticTextCM5->text(), QStringLiteral("L12"));
+    EXPECT_EQ(janela->CanaisECG[12]->PegaRotulo(), "L12");
+    EXPECT_EQ(janela->pLabelCanalFCMediaBarraEsq->text(), QStringLiteral("L4"));
+    EXPECT_EQ(janela->pLabelNomeCanalFCMediaBarraSup->text(), QStringLiteral("L4"));
+    EXPECT_EQ(janela->pLabelSensibilidade[6]->text(), QStringLiteral("20"));
+    EXPECT_EQ(janela->pLabelSensibilidade[2]->text(), QStringLiteral("10"));
+    EXPECT_EQ(janela->pLabelSensibilidade[12]->text(), QStringLiteral("5"));
+
+    janela->ConfiguraCanais(3);
+    janela->AplicaNomesCanais();
+    testsupport::saveWidgetPng(*janela, QStringLiteral("monitor-channels-3"));
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[2]->text(), QStringLiteral("C"));
+    EXPECT_EQ(janela->pStaticTextNomeCanal[2]->text(), QStringLiteral("C"));
+    EXPECT_EQ(janela->CanaisECG[6]->PegaRotulo(), "C");
+    EXPECT_EQ(janela->pBotaoConfiguraCanal[12]->text(), QStringLiteral("C"));
+    EXPECT_EQ(janela->pLabelCanalFCMediaBarraEsq->text(), QStringLiteral("B"));
+    // The third label shows lead 6; the rhythm label the rhythm lead.
+    EXPECT_EQ(janela->pLabelSensibilidade[2]->text(), QStringLiteral("20"));
+    EXPECT_EQ(janela->pLabelSensibilidade[12]->text(), QStringLiteral("20"));
+}
+
+TEST(RotulosCanais, ColoursForTheFormsColourAndTheButtonFont)
+{
+    namespace cv = platform::canvas;
+    struct Caso {
+        cv::TColor formulario, rotulos, medidas;
+    };
+    const Caso casos[] = {{cv::clBlack, cv::clWhite, cv::clYellow},
+                          {cv::clWhite, cv::clBlack, cv::clBlue},
+                          {cv::clYellow, cv::clWhite, cv::clBlack},
+                          {cv::clNavy, cv::clWhite, cv::clYellow}};
+    for (const Caso &c : casos) {
+        EXPECT_EQ(TpJanelaMonitorECG::CorDosRotulos(c.formulario), c.rotulos) << c.formulario;
+        EXPECT_EQ(TpJanelaMonitorECG::CorDasMedidas(c.formulario), c.medidas) << c.formulario;
+    }
+    // The first size whose text height plus 2 reaches the button's height.
+    QFont base;
+    for (int altura : {4, 12, 20, 33}) {
+        const int t = TpJanelaMonitorECG::TamanhoFonteBotao(altura, base);
+        QFont f(base);
+        f.setPixelSize(t);
+        if (t > 2) {
+            EXPECT_GE(QFontMetrics(f).height() + 2, altura) << altura;
+            f.setPixelSize(t - 1);
+            EXPECT_LT(QFontMetrics(f).height() + 2, altura) << altura;
+        }
+    }
 }
 
 } // namespace
@@ -374,6 +473,25 @@ TEST(NomesDaTela, WithoutAnExamEachModeTakesTheSettingsNames)
         const auto n = TpJanelaMonitorECG::NomesSemExame(c.modo, c.ritmo, n13, n3);
         EXPECT_EQ(n.nomes[0], QString::fromLatin1(c.nome0)) << c.modo;
         EXPECT_EQ(n.nomes[3], QString::fromLatin1(c.nome3)) << c.modo;
+        EXPECT_EQ(n.ritmo, QString::fromLatin1(c.nomeRitmo)) << c.modo << " rhythm lead " << c.ritmo;
+    }
+}
+
+TEST(NomesDaTela, WithAnExamTheExamsNamesAndTheRhythmNameByMode)
+{
+    std::array<QString, 13> n13;
+    for (int k = 0; k < 13; ++k)
+        n13[std::size_t(k)] = QStringLiteral("E%1").arg(k);
+    const std::array<QString, 3> n3{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+    struct Caso {
+        int modo, ritmo;
+        const char *nome2, *nome12, *nomeRitmo;
+    };
+    const Caso casos[] = {{13, 1, "E2", "", "E12"}, {12, 4, "E2", "", "E4"}, {3, 6, "Z", "", "Z"}, {3, 1, "Z", "", "Y"}};
+    for (const Caso &c : casos) {
+        const auto n = TpJanelaMonitorECG::NomesDoExame(c.modo, c.ritmo, n13, n3);
+        EXPECT_EQ(n.nomes[2], QString::fromLatin1(c.nome2)) << c.modo;
+        EXPECT_EQ(n.nomes[12], QString::fromLatin1(c.nome12)) << c.modo;
         EXPECT_EQ(n.ritmo, QString::fromLatin1(c.nomeRitmo)) << c.modo << " rhythm lead " << c.ritmo;
     }
 }

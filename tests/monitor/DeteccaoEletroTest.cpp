@@ -8,6 +8,7 @@
 #include "devices/TEletroBluetooth.h"
 #include "devices/TEletroTavrix.h"
 #include "devices/TEletroUSB.h"
+#include "devices/TpFrmControles.h"
 #include "monitor/DeteccaoEletro.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/canvas/TCanvasPanel.h"
@@ -27,6 +28,7 @@
 #include "tools/sim/PtySimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -211,9 +213,23 @@ TEST_F(Deteccao, RoadsFromTheSavedAndFixedTypes)
         EXPECT_EQ(janela->pSpeedButtonMonitor->isChecked(), c.botaoAbaixado);
         ASSERT_NE(pEletro, nullptr);
         EXPECT_EQ(pEletro->TipoEletro.load(), c.tipo);
+        if (c.semEletro == 0) { // the run's R-R file, given before streaming
+            EXPECT_EQ(pEletro->ArquivoRR, janela->ArquivoRR.get());
+        }
         EXPECT_EQ(TEletroUSBR2::Provisoria().Construidos, c.r2);
         EXPECT_EQ(TEletroUSB::Provisoria().Construidos, c.usb);
     }
+    // A unit found checks the control panel's heartbeat-beep box by the settings.
+    Catalogo catalogo({{"COM7", s.Dispositivo()}});
+    TpFrmControles controles(nullptr);
+    pFrmControles = &controles;
+    for (bool beep : {true, false}) {
+        cfg->BeepBatimento = beep;
+        controles.pCheckBoxBeep->setChecked(!beep);
+        Detecta();
+        EXPECT_EQ(controles.pCheckBoxBeep->isChecked(), beep);
+    }
+    pFrmControles = nullptr;
     // The last success wrote the type and the port back.
     EXPECT_EQ(cfg->VersaoEletroAtual, 3);
     platform::ini::TIniFile ini(cfg->ArquivoIni->FileName());

@@ -354,7 +354,8 @@ TEST_F(ExameDaJanela, ANewStressTestGetsItsAccessionNumberAndAUIDUnderTheConfigu
     EXPECT_EQ(chamadasUID, 1);
     const int numero = pErgometria->GetNumeroExame();
     janela->SetEstadoExame(30);
-    EXPECT_TRUE(janela->SalvaExame(true));
+    janela->SalvaExame(true);
+    EXPECT_FALSE(janela->SalvamentoRecusado);
     EXPECT_EQ(janela->EstadoExame, 20);
 
     const QString onde = QStringLiteral(" FROM EXAMES WHERE NUMEROEXAME = %1").arg(numero);
@@ -568,7 +569,8 @@ TEST_F(ExameDaJanela, NoOnASavedLiveExamDeletesEveryStoredRow)
     janela->SetEstadoExame(30);
     {
         testsupport::ScriptedMessageBoxes caixas;
-        ASSERT_TRUE(janela->SalvaExame(true));
+        janela->SalvaExame(true);
+    ASSERT_FALSE(janela->SalvamentoRecusado);
     }
     ASSERT_EQ(Conta("REGISTROS"), 1);
     janela->SetEstadoExame(30); // back to a live exam's close
@@ -588,7 +590,8 @@ TEST_F(ExameDaJanela, AStoredExamIsAskedAboutAnyChangeIncludingScores)
     ASSERT_NO_FATAL_FAILURE(NovoExame(-1));
     RegistroDeTira();
     janela->SetEstadoExame(30);
-    ASSERT_TRUE(janela->SalvaExame(true));
+    janela->SalvaExame(true);
+    ASSERT_FALSE(janela->SalvamentoRecusado);
     ASSERT_EQ(janela->EstadoExame, 20);
 
     // No change: closed without a question, reconnected.
@@ -672,7 +675,8 @@ TEST_F(ExameDaJanela, OpeningAStoredExamPutsItInState20AndTellsARestingECG)
         reg.Post();
     }
     janela->SetEstadoExame(30);
-    ASSERT_TRUE(janela->SalvaExame(true));
+    janela->SalvaExame(true);
+    ASSERT_FALSE(janela->SalvamentoRecusado);
     {
         testsupport::ScriptedMessageBoxes caixas;
         ASSERT_EQ(janela->FechaExame(), ui::mrYes);
@@ -717,7 +721,8 @@ TEST_F(ExameDaJanela, AChangedBirthDateIsAskedOnceAndYesRedoesTheAge)
 {
     ASSERT_NO_FATAL_FAILURE(NovoExame(-1, QStringLiteral("Ivo"), QDate(1970, 1, 1)));
     janela->SetEstadoExame(30);
-    ASSERT_TRUE(janela->SalvaExame(true));
+    janela->SalvaExame(true);
+    ASSERT_FALSE(janela->SalvamentoRecusado);
     const int idade = pErgometria->Anamnese->GetIdade();
     auto &p = Modulo().pClientDataSetPacientes;
     p.Edit();

@@ -42,7 +42,7 @@ void PalveraModel::Answer(Bytes bytes, Time now)
         bytes.resize(oversize_, 0);
         oversize_ = 0;
     }
-    pending_.push_back({now + options_.ackDelay, std::move(bytes)});
+    pending_.Add(now + options_.ackDelay, std::move(bytes));
 }
 
 void PalveraModel::FrameDone(Time now)
@@ -109,17 +109,12 @@ void PalveraModel::FrameDone(Time now)
 
 void PalveraModel::Advance(Time now, std::vector<Bytes> &frames)
 {
-    while (!pending_.empty() && pending_.front().due <= now) {
-        frames.push_back(std::move(pending_.front().bytes));
-        pending_.pop_front();
-    }
+    pending_.Release(now, frames);
 }
 
 std::optional<Time> PalveraModel::NextDue() const
 {
-    if (pending_.empty())
-        return std::nullopt;
-    return pending_.front().due;
+    return pending_.NextDue();
 }
 
 std::string PalveraModel::StateText() const

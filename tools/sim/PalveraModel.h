@@ -13,9 +13,9 @@
 //
 // Threads: one at a time (the harness's), as every DeviceModel.
 
+#include "tools/sim/DelayedReplies.h"
 #include "tools/sim/DeviceModel.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -66,11 +66,7 @@ private:
     int noAck_ = 0;
     int nak_ = 0;
     std::size_t oversize_ = 0;
-    struct Pending {
-        Time due;
-        Bytes bytes;
-    };
-    std::deque<Pending> pending_;
+    DelayedReplies pending_;
 };
 
 } // namespace sim

@@ -64,7 +64,7 @@ void QueuedTreadmillModel::Answer(Bytes reply, Time now)
         // The checksum byte(s) just before the end (model 9) or the last byte (model 8).
         reply[reply.size() - (options_.model == 8 ? 1 : 2)] ^= 0x01;
     }
-    pending_.push_back({now + options_.ackDelay, std::move(reply)});
+    pending_.Add(now + options_.ackDelay, std::move(reply));
 }
 
 // --- model 8 ---
@@ -194,17 +194,12 @@ void QueuedTreadmillModel::FrameE(Time now)
 
 void QueuedTreadmillModel::Advance(Time now, std::vector<Bytes> &frames)
 {
-    while (!pending_.empty() && pending_.front().due <= now) {
-        frames.push_back(std::move(pending_.front().bytes));
-        pending_.pop_front();
-    }
+    pending_.Release(now, frames);
 }
 
 std::optional<Time> QueuedTreadmillModel::NextDue() const
 {
-    if (pending_.empty())
-        return std::nullopt;
-    return pending_.front().due;
+    return pending_.NextDue();
 }
 
 std::string QueuedTreadmillModel::StateText() const
@@ -223,12 +218,8 @@ std::string QueuedTreadmillModel::Command(const std::string &line)
     in >> word;
     if (word == "state")
         return StateText();
-    if (word == "notes") {
-        std::string all;
-        for (const auto &n : notes_)
-            all += n + "\n";
-        return all.empty() ? "none" : all;
-    }
+    if (word == "notes")
+        return NotesText(notes_);
     long long n = 0;
     if (!(in >> n) || n < 0)
         return {};

@@ -51,7 +51,7 @@ void TreadmillModel::Answer(std::uint8_t b, Time now)
         --wrong_;
         b = std::uint8_t(b ^ 0x5A);
     }
-    pending_.push_back({now + options_.ackDelay, Bytes{b}});
+    pending_.Add(now + options_.ackDelay, Bytes{b});
 }
 
 void TreadmillModel::Byte(std::uint8_t b, Time now)
@@ -164,17 +164,12 @@ void TreadmillModel::Advance(Time now, std::vector<Bytes> &frames)
         started_ = true;
         start_ = now;
     }
-    while (!pending_.empty() && pending_.front().due <= now) {
-        frames.push_back(std::move(pending_.front().bytes));
-        pending_.pop_front();
-    }
+    pending_.Release(now, frames);
 }
 
 std::optional<Time> TreadmillModel::NextDue() const
 {
-    if (pending_.empty())
-        return std::nullopt;
-    return pending_.front().due;
+    return pending_.NextDue();
 }
 
 std::string TreadmillModel::StateText() const
@@ -194,12 +189,8 @@ std::string TreadmillModel::Command(const std::string &line)
     in >> word;
     if (word == "state")
         return StateText();
-    if (word == "notes") {
-        std::string all;
-        for (const auto &n : notes_)
-            all += n + "\n";
-        return all.empty() ? "none" : all;
-    }
+    if (word == "notes")
+        return NotesText(notes_);
     long long n = 0;
     if (!(in >> n) || n < 0)
         return {};

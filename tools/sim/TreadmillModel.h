@@ -16,9 +16,9 @@
 //
 // Threads: one at a time (the harness's), as every DeviceModel.
 
+#include "tools/sim/DelayedReplies.h"
 #include "tools/sim/DeviceModel.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -77,11 +77,7 @@ private:
     Time lastFrame_{};
     int noAck_ = 0;
     int wrong_ = 0;
-    struct Pending {
-        Time due;
-        Bytes bytes;
-    };
-    std::deque<Pending> pending_;
+    DelayedReplies pending_;
     std::vector<std::string> notes_;
 };
 

@@ -19,6 +19,7 @@
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
+#include "devices/TNAXFlowmeter.h"
 #include "devices/TTango.h"
 #include "devices/TWatchDog.h"
 #include "monitor/DialogosDoExame.h"
@@ -602,7 +603,9 @@ void TpJanelaMonitorECG::FormClose()
         m.reset();
     // 9.
     delete std::exchange(pCalculoVO2, nullptr);
-    // 10. (the flowmeter is not run by this window yet)
+    // 10.
+    if (pVentrel != nullptr && pFrmDialogoConfigGerais != nullptr && pFrmDialogoConfigGerais->UtilizarVentilometria)
+        pVentrel->Stop();
     // 11.
     delete std::exchange(pKinvex, nullptr);
     delete std::exchange(Tango, nullptr);

@@ -4,10 +4,22 @@
 // the same file and writes them with one plain prepared INSERT per block in one transaction.
 // Reported: the time of each, and "ratio", the median over the iterations of save / baseline
 // measured in the same iteration (target: within 1.5).
+//
+// BM_FechaExameDaJanela: the same rhythm with a whole exam's rows (30 strip records, pressure
+// rows, trend blobs) saved as the user does it, through the main window's close of a live exam
+// answered Yes twice, the reconnection included. The baseline writes the same rows and blocks
+// with one plain prepared INSERT per row on the same engine.
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "monitor/TpJanelaMonitorECG.h"
+#include "platform/timer/VirtualClock.h"
 #include "platform/ui/ExceptionBoundary.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalResult.h"
+#include "records/TPaciente.h"
+#include "review/TCalculoVO2.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "bench/ExameTrintaMinutosBench.h"
 #include "records/TErgometria.h"
@@ -16,6 +28,7 @@
 #include "records/TValoresProporcionaisAAmostragem.h"
 
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -130,7 +143,170 @@ void BM_SalvaRitmoEAplica(benchmark::State &state)
     state.counters["MB"] = double(ritmo.NumeroBlocos()) * 26.0 * (4400 + 480) / 1e6;
 }
 
+// Every question answered Yes.
+class RespondeSim : public platform::ui::MessageBoxService {
+public:
+    int Show(const platform::ui::MessageBoxRequest &) override { return platform::ui::mrYes; }
+};
+
+// The rows a dataset holds now, as field names and values.
+struct Linhas {
+    QString tabela;
+    QStringList campos;
+    std::vector<std::vector<Value>> valores;
+};
+
+Linhas Copia(TClientDataSet &d, const QString &tabela, int exame)
+{
+    Linhas l{tabela, {}, {}};
+    for (int i = 0; i < d.FieldCount(); ++i)
+        l.campos << d.Fields(i).FieldName().toUpper();
+    TClientDataSet cursor;
+    cursor.CloneCursor(d, true);
+    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+        if (cursor.FieldByName(QStringLiteral("NumeroExame")).AsInteger() != exame)
+            continue; // the patient's earlier exams
+        std::vector<Value> v;
+        for (int i = 0; i < cursor.FieldCount(); ++i)
+            v.push_back(cursor.Fields(i).AsVariant());
+        l.valores.push_back(std::move(v));
+    }
+    return l;
+}
+
+// The baseline's rows: one prepared INSERT per row, the exam numbers moved to `exame`.
+void InsereLinhas(TpDataModuleKinvexFirebird &modulo, const std::vector<Linhas> &tabelas, int exame)
+{
+    inTransaction(modulo.pDatabaseKinvex, [&](Transaction &t) {
+        for (const Linhas &l : tabelas) {
+            QStringList parametros;
+            for (const QString &c : l.campos)
+                parametros << u':' + c;
+            Statement insert(t, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(l.tabela, l.campos.join(QStringLiteral(", ")),
+                                         parametros.join(QStringLiteral(", "))));
+            for (const auto &linha : l.valores) {
+                for (int i = 0; i < l.campos.size(); ++i) {
+                    const QString &c = l.campos[i];
+                    const bool numero = c == QLatin1String("NUMEROEXAME") || (l.tabela == QLatin1String("EXAMES") && c == QLatin1String("NUMERO"));
+                    insert.setParam(c, numero ? Value(std::int32_t(exame)) : linha[std::size_t(i)]);
+                }
+                insert.execute();
+            }
+        }
+    });
+}
+
+void BM_FechaExameDaJanela(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    static Base base;
+    platform::ui::SetProcessTerminator([&](int codigo) {
+        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
+        std::exit(1);
+    });
+    try {
+        TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+    RespondeSim sim;
+    platform::ui::MessageBoxService *anterior = platform::ui::SetMessageBoxService(&sim);
+    auto modulo = std::make_unique<TpDataModuleKinvexFirebird>();
+    pDataModuleKinvexFirebird = modulo.get();
+    auto config = std::make_unique<TpFrmDialogoConfigGerais>();
+    pFrmDialogoConfigGerais = config.get();
+    config->AssociarWorklist = true;
+    pRitmoOnLine = new TRitmoOnLine();
+    platform::timer::VirtualClock relogio;
+    auto janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+    janela->FormCreate();
+    janela->pSpeedButtonMonitor->setChecked(true);
+    auto &m = *modulo;
+    {
+        TPaciente p(m);
+        if (!m.pClientDataSetPacientes.Active())
+            m.pClientDataSetPacientes.Open();
+    }
+    const QByteArray amostras(13 * 4400 * 2, 'a'), medias(13 * 480 * 2, 'm'), tendencia(120 * 4, 't');
+
+    std::vector<double> razoes;
+    double direto = 0;
+    int exameDireto = 2000000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!m.pClientDataSetPacientes.Active())
+            m.pClientDataSetPacientes.Open();
+        m.pClientDataSetPacientes.First();
+        if (!m.pClientDataSetExames.Active())
+            m.pClientDataSetExames.Open();
+        m.AbreTabelasDoExame();
+        janela->IniciaExame(-1);
+        auto &g = m.pClientDataSetErgometrias;
+        g.Edit();
+        g.FieldByName("AmostrasFC").SetAsVariant(Value(tendencia));
+        g.FieldByName("AmostrasST").SetAsVariant(Value(tendencia));
+        g.Post();
+        auto &r = m.pClientDataSetRegistros;
+        for (int n = 1; n <= 30; ++n) {
+            r.Append();
+            r.FieldByName("NumeroRegistro").SetAsInteger(n);
+            r.FieldByName("TipoRegistro").SetAsInteger(n % 2);
+            r.FieldByName("Fase").SetAsInteger(10);
+            r.FieldByName("Amostras").SetAsVariant(Value(amostras));
+            r.FieldByName("Medias").SetAsVariant(Value(medias));
+            r.Post();
+        }
+        auto &pr = m.pClientDataSetRegistrosPressao;
+        for (int n = 1; n <= 12; ++n) {
+            pr.Append();
+            pr.FieldByName("NumeroRegistro").SetAsInteger(n);
+            pr.FieldByName("Pas").SetAsInteger(120 + n);
+            pr.FieldByName("Pad").SetAsInteger(80);
+            pr.Post();
+        }
+        Grava(*pRitmoOnLine);
+        const int exame = pErgometria->GetNumeroExame();
+        const std::vector<Linhas> linhas{Copia(m.pClientDataSetExames, "EXAMES", exame),
+                                         Copia(g, "ERGOMETRIAS", exame), Copia(m.pClientDataSetEscores, "ESCORES", exame),
+                                         Copia(r, "REGISTROS", exame), Copia(pr, "REGISTROSPRESSAO", exame)};
+        state.ResumeTiming();
+
+        // The baseline first: the window's save restarts the rhythm file.
+        auto inicio = Clock::now();
+        ++exameDireto;
+        InsereLinhas(m, linhas, exameDireto);
+        InsereDireto(m, *pRitmoOnLine, exameDireto);
+        const double bruto = std::chrono::duration<double>(Clock::now() - inicio).count();
+
+        inicio = Clock::now();
+        const int resposta = janela->FechaExame();
+        const double salva = std::chrono::duration<double>(Clock::now() - inicio).count();
+        if (resposta != platform::ui::mrYes) {
+            state.SkipWithError("the exam was not saved");
+            break;
+        }
+        direto += bruto;
+        razoes.push_back(salva / bruto);
+        state.SetIterationTime(salva);
+    }
+    std::sort(razoes.begin(), razoes.end());
+    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
+    state.counters["insert_ms"] = state.iterations() ? 1000 * direto / double(state.iterations()) : 0;
+    janela.reset();
+    delete std::exchange(pErgometria, nullptr);
+    delete std::exchange(pPaciente, nullptr);
+    delete std::exchange(pRitmoOnLine, nullptr);
+    delete std::exchange(pCalculoVO2, nullptr);
+    pFrmDialogoConfigGerais = nullptr;
+    config.reset();
+    pDataModuleKinvexFirebird = nullptr;
+    modulo.reset();
+    platform::ui::SetMessageBoxService(anterior);
+}
+
 } // namespace
 
 BENCHMARK(BM_SalvaRitmoEAplica)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FechaExameDaJanela)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

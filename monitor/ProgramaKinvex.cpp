@@ -6,6 +6,7 @@
 #include "devices/TpFrmLubrificacao.h"
 #include "devices/TpFrmP300.h"
 #include "monitor/DialogosDoExame.h"
+#include "monitor/FrmPaciente2.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TfrmResolucaoDeConflitoDePaciente.h"
@@ -57,6 +58,9 @@ public:
         if (!pendente_ && janela != nullptr && janela->ArranqueConcluido() && janela->isVisible()) {
             pendente_ = true;
             QTimer::singleShot(0, janela, [this, janela] {
+                // The signal is the request to end: no exit confirmation, the exam's questions
+                // still come.
+                janela->SaidaSemConfirmacao = true;
                 janela->close();
                 // Refused (the user answered a question so): the next request starts again.
                 if (janela->isVisible())
@@ -119,6 +123,7 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         // long-lived forms in their order.
         janela = std::make_unique<TpJanelaMonitorECG>(relogio);
         pJanelaMonitorECG = janela.get();
+        InstalaFrmPaciente2();
         Cria(pFrmConfirmacao, janela.get());
         Cria(pFrmAjusteFiduciais, janela.get());
         Cria(pFrmAjusteDaRampa, janela.get());

@@ -199,7 +199,7 @@ public:
     explicit JanelaDoWatchDog(TpJanelaMonitorECG &janela) : j_(janela) {}
     TEletro *Eletro() const override { return pEletro; }
     int MinutosDoDia() const override { return TpJanelaMonitorECG::MinutosDoDia(); }
-    bool FichaPacienteAberta() const override { return false; } // the patient dialog comes later
+    bool FichaPacienteAberta() const override { return j_.FrmPaciente2 != nullptr; }
     bool PararAposInatividade() const override
     {
         return pFrmDialogoConfigGerais != nullptr && pFrmDialogoConfigGerais->pCheckBoxPararInativo->isChecked();
@@ -250,6 +250,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesRegistros();
     CriaNotebookFases();
     CriaControlesProtocolo();
+    CriaControlesExame();
     // 2.
     CorLabelPAS = platform::canvas::clNavy;
     CorLabelPAD = platform::canvas::clNavy;
@@ -303,9 +304,11 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
     WatchDog.reset(); // before what its checks reach
     delete Cicloergometro; // the treadmill and the pressure monitor are children
     Cicloergometro = nullptr;
-    // Their ticks reach the window's members.
-    TimerCronometro->Desabilitar();
-    pTimerCronoEstagios->Desabilitar();
+    // Their ticks reach the window's members (the close may have freed them already).
+    if (TimerCronometro != nullptr)
+        TimerCronometro->Desabilitar();
+    if (pTimerCronoEstagios != nullptr)
+        pTimerCronoEstagios->Desabilitar();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -580,6 +583,10 @@ void TpJanelaMonitorECG::DesempacotaFluxo(quintptr wparam, float &volume, float 
 
 void TpJanelaMonitorECG::TrataMensagemEletro(quintptr evento, qintptr valor)
 {
+    // After the close freed the unit, what it posted before is dropped: the objects those events
+    // reach are going. The rhythm blocks still go to the file while the store exists.
+    if (FormularioAtivo == 0 && pEletro == nullptr && static_cast<int>(evento) != ui::EV_RITMO)
+        return;
     switch (static_cast<int>(evento)) {
     case ui::EV_ELETRODOS:
         MostraEstadoEletrodos(static_cast<std::uint16_t>(valor & 0xFFFF));
@@ -988,7 +995,7 @@ void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
-void TpJanelaMonitorECG::SalvaExame(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
 void TpJanelaMonitorECG::ParaRampas() {}
+void TpJanelaMonitorECG::VerificaResponsavel() {}

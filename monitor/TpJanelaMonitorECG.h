@@ -24,6 +24,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <optional>
+#include <string>
+#include <string_view>
 
 class QAction;
 class QLabel;
@@ -61,6 +64,8 @@ class QSlider;
 class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
+class IFrmPaciente2;
+class QCloseEvent;
 class TWatchDog;
 class TNAXFlowmeter;
 class TnaxGraph;
@@ -603,8 +608,6 @@ public:
     // the first SetEstadoExame of the run.
     bool ImpressaoMediasSalva = true;
     bool ImpressaoMediasTomada = false;
-    QAction *pToolbarButtonNovo = nullptr;
-    QAction *pToolbarButtonAbrir = nullptr;
     QAction *pToolbarButtonWorklist = nullptr;
     QAction *pToolbarButtonImprimir = nullptr;
     QAction *pToolbarButtonAnamnese = nullptr;
@@ -612,8 +615,6 @@ public:
     QAction *pToolbarButtonCalculos = nullptr;
     QAction *pToolbarButtonGraficos = nullptr;
     QAction *pToolbarButtonEnviarExameAoPACS = nullptr;
-    QAction *pMenuItemNovo = nullptr;
-    QAction *pMenuItemAbrir = nullptr;
     QAction *pMenuItemExportarExame = nullptr;
     QAction *pMenuItemImportarExame = nullptr;
     QAction *pMenuItemConfigurarImpressao = nullptr;
@@ -624,14 +625,50 @@ public:
     QAction *pMenuItemGraficos = nullptr;
     QAction *pMenuItemErgometro = nullptr;
     QAction *pMenuItemConfigVentilometria = nullptr;
-    QLabel *pLabelFCMAX = nullptr;
-    QLabel *pLabelFCSUBMAX = nullptr;
-    QLabel *pLabelFCMAX2 = nullptr;
-    QLabel *pLabelFCSUBMAX2 = nullptr;
     TnaxGraph *pNaxGraphST = nullptr;
     TnaxGraph *pNaxGraphFC = nullptr;
     TnaxGraph *pNaxGraphPA = nullptr;
     TnaxGraph *pNaxGraphVE = nullptr;
+
+    // ---- New, open, close and save of an exam; the program's close (ExameDaJanela.cpp) ----
+    // The commands: Paciente > "&Novo", "&Abrir", "&Fechar"; "&Salvar"; "&Sair".
+    void pMenuItemNovoClick();
+    void pMenuItemAbrirClick();
+    void pMenuItemFecharClick();
+    void pMenuItemSairClick();
+    // Starts a new exam for the current patient: resposta -1 a stress test, -4 a resting ECG;
+    // arco: the kind arc of its study UID (1 from New, 4 for a stress test started from Open).
+    void IniciaExame(int resposta, int arco = 1);
+    // The new exam's rows with their DICOM identity (accession number, study UID).
+    void IdentificacaoDicom(int arco);
+    // The UID prefix: the root, the arc and the digits of the serial number from its first
+    // digit on (leading zeros dropped; left out when there are none), joined by single dots.
+    static QByteArray PrefixoUID(const QString &raiz, int arco, const QByteArray &numeroSerie);
+    // The maker of UIDs (one prefix in, one UID out; empty when it cannot make one): the DICOM
+    // layer's, unless a test replaced it.
+    static std::function<std::optional<std::string>(std::string_view)> &GeradorUID();
+    void VerificaResponsavel();
+    // Closes the open exam, saving or discarding it as the user answers: 6 (yes, or nothing to
+    // ask), 7 (no) or 2 (cancel, or a save that failed: the exam stays open).
+    int FechaExame();
+    // SalvaExame (declared above) saves the exam of state 20 or 30 (the rhythm question unless
+    // quiet) and leaves it open in state 20. When the database refuses the save, the error is
+    // shown, the exam keeps its state, its cached changes and its rhythm file, Salvar is enabled
+    // again and this is set (cleared by every save that stores the exam).
+    bool SalvamentoRecusado = false;
+    void FormCloseQuery(bool &podeFechar);
+    void FormClose();
+    void closeEvent(QCloseEvent *event) override;
+    // Set when the end was asked for by other means than the window (a termination signal):
+    // the close asks no exit confirmation; the exam's questions still come.
+    bool SaidaSemConfirmacao = false;
+    // The patient dialog while New or Open shows it (null otherwise); the window owns it.
+    IFrmPaciente2 *FrmPaciente2 = nullptr;
+    QAction *pMenuItemNovo = nullptr, *pMenuItemAbrir = nullptr, *pMenuItemSair = nullptr;
+    QAction *pToolbarButtonNovo = nullptr, *pToolbarButtonAbrir = nullptr;
+    QLabel *pLabelFCMAX = nullptr, *pLabelFCMAX2 = nullptr, *pLabelFCSUBMAX = nullptr, *pLabelFCSUBMAX2 = nullptr;
+    // The commands' actions and the heart-rate limit labels (made by the constructor).
+    void CriaControlesExame();
 
 protected:
     bool event(QEvent *e) override;

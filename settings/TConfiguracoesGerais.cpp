@@ -1,6 +1,7 @@
 #include "settings/TConfiguracoesGerais.h"
 
 #include "components/ProvedoresKinvex.h"
+#include "platform/dicom/DicomUid.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Errors.h"
@@ -446,6 +447,7 @@ void TConfiguracoesGerais::LeArquivo()
     SegundosAlertaDepoisDoEstagio = std::uint8_t(std::clamp(
         l.Inteiro(Protocolo, QStringLiteral("SegundosParaAlertaDeMedicaoDePressaoDepoisDoEstagio"), 19), 0, 255));
     AssociarWorklist = l.Logico(Dicom, QStringLiteral("AssociarWorklist"), true);
+    RaizUID = l.Texto(Dicom, QStringLiteral("RaizUID"), QString::fromStdString(platform::dicom::SiteUidRoot()));
     if (pFrmModuleServerConfig)
         pFrmModuleServerConfig->AssociarWorklist = AssociarWorklist;
     LeConfiguracoesBaseDeDados();

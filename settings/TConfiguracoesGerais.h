@@ -164,6 +164,9 @@ public:
     bool UsarMedidorPressao = false;
     bool ControleAutomaticoMedidorPressao = false;
     bool AssociarWorklist = true;
+    // [Dicom] RaizUID: the organisation root of the UIDs the workstation makes; read at load
+    // (default: the DICOM library's site root), never written. Checked where it is used.
+    QString RaizUID;
     bool UtilizarImpressaoPorImagens = false;
     bool Maximizado = true;
     int Largura = 1036;

@@ -109,6 +109,7 @@ protected:
             espera.stop();
             if (quandoPronto)
                 quandoPronto(*j);
+            j->SaidaSemConfirmacao = true; // the exit dialog is not what these tests look at
             j->close();
         });
         espera.start();

@@ -492,11 +492,14 @@ TEST_F(Deteccao, UpdaterStartsOnceAfterTheWindowClosed)
     EXPECT_TRUE(janela->isVisible());
     kinvex::ExecutaAtualizadorDeFirmwarePedido();
     janela->removeEventFilter(&recusa);
+    janela->SaidaSemConfirmacao = true; // the exit dialog is not what this test looks at
     ASSERT_TRUE(janela->close());
     kinvex::ExecutaAtualizadorDeFirmwarePedido();
 
     // Yes with the close going through: the updater runs once, after the window closed.
+    UnidadeComVersao("V01.17"); // the close freed the unit
     janela->show();
+    janela->SaidaSemConfirmacao = true;
     {
         testsupport::ScriptedMessageBoxes caixas;
         caixas.Expect(platform::text::StrId{15592}, ui::mrYes);
@@ -516,7 +519,9 @@ TEST_F(Deteccao, UpdaterStartsOnceAfterTheWindowClosed)
     ::close(fd);
 
     // The updater removed after the answer: 15590.
+    UnidadeComVersao("V01.17");
     janela->show();
+    janela->SaidaSemConfirmacao = true;
     {
         testsupport::ScriptedMessageBoxes caixas;
         caixas.Expect(platform::text::StrId{15592}, ui::mrYes);

@@ -863,6 +863,7 @@ TEST_F(ArranqueComErgometro, TheTreadmillAndThePressureMonitorOfTheSettingsAreOp
         ASSERT_NE(j->Tango, nullptr);
         EXPECT_EQ(j->MedidorPressaoAberto, 1);
         EXPECT_EQ(j->pNotebookPressao->currentIndex(), 1);
+        j->SaidaSemConfirmacao = true; // the exit dialog is not what this test looks at
         j->close();
     });
     espera.start();

@@ -7,6 +7,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/ui/DBControlBindings.h"
+#include "platform/db/ui/DBLookupComboBinding.h"
 #include "platform/text/RegionalSettings.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
@@ -375,41 +376,25 @@ TpFrmAnamnese::TpFrmAnamnese(QWidget *owner) : ModalDialog(owner)
     new DBMemoBinding(pDBMemoMedicamentos, ergo, QStringLiteral("Medicamentos"), MaximoCaracteresMemo);
     new DBMemoBinding(pDBMemoFatoresFamiliares, ergo, QStringLiteral("FatoresFamiliares"), MaximoCaracteresMemo);
 
-    // Look-up lists: each moves its catalogue to the chosen row, whose stored text goes into the
-    // exam's field.
-    auto consulta = [this](QComboBox *lista, TClientDataSet &catalogo, const char *chave, const char *mostrado,
-                           TClientDataSet &destino, const char *campoCatalogo, const char *campoDestino) {
-        auto *b = new DBLookupListBinding(lista, catalogo, QString::fromLatin1(chave), QString::fromLatin1(mostrado));
-        const QString origem = QString::fromLatin1(campoCatalogo), alvo = QString::fromLatin1(campoDestino);
-        connect(b, &DBLookupListBinding::Chosen, this, [this, &catalogo, &destino, origem, alvo] {
-            try {
-                if (!catalogo.Active() || catalogo.IsEmpty())
-                    return;
-                if (destino.State() == TDataSetState::dsBrowse)
-                    destino.Edit();
-                destino.FieldByName(alvo).SetAsString(catalogo.FieldByName(origem).AsString());
-            } catch (...) {
-                ui::HandleEscapedException(this, std::current_exception());
-            }
-        });
-        return b;
+    // Look-up lists: the catalogue's row whose key the exam's field holds; choosing one stores it.
+    auto consulta = [](QComboBox *lista, TClientDataSet &destino, const char *campo, TClientDataSet &catalogo,
+                       const char *chave, const char *mostrado) {
+        return new DBLookupComboBinding(lista, destino, QString::fromLatin1(campo), catalogo,
+                                        QString::fromLatin1(chave), QString::fromLatin1(mostrado));
     };
-    consulta(pDBLookupComboBoxConvenio, m.pClientDataSetConvenios, "Nome", "Nome", exames, "Nome", "Convenio");
-    consulta(pDBLookupComboBoxSolicitante, m.pClientDataSetSolicitantes, "Nome", "Nome", exames, "Nome",
-             "Solicitante");
-    consulta(pDBLookupComboBoxTituloDoRelatorio, m.pClientDataSetTitulosDoRelatorio, "Titulo", "Titulo", ergo,
-             "Titulo", "TituloDoRelatorio");
-    consulta(pDBLookupComboBoxIndicacao, m.pClientDataSetFrases, "Frase", "Frase", ergo, "Frase",
-             "IndicacaoClinica");
-    consulta(pDBLookupComboBoxAvaliacao, m.pClientDataSetFrases, "Frase", "Mnemonico", ergo, "Frase",
-             "AvaliacaoInicial");
-    consulta(pDBLookupComboBoxMedicamentos, m.pClientDataSetFrases, "Frase", "Mnemonico", ergo, "Frase",
-             "Medicamentos");
-    consulta(pDBLookupComboBoxFatoresFamiliares, m.pClientDataSetFrases, "Frase", "Mnemonico", ergo, "Frase",
-             "FatoresFamiliares");
-    auto *responsavel = new DBLookupListBinding(pDBLookupComboBoxResponsavel, m.pClientDataSetResponsaveis,
-                                                QStringLiteral("ID"), QStringLiteral("Nome"));
-    connect(responsavel, &DBLookupListBinding::Chosen, this, [this] { CopiaResponsavel(); });
+    consulta(pDBLookupComboBoxConvenio, exames, "Convenio", m.pClientDataSetConvenios, "Nome", "Nome");
+    consulta(pDBLookupComboBoxSolicitante, exames, "Solicitante", m.pClientDataSetSolicitantes, "Nome", "Nome");
+    consulta(pDBLookupComboBoxTituloDoRelatorio, ergo, "TituloDoRelatorio", m.pClientDataSetTitulosDoRelatorio,
+             "Titulo", "Titulo");
+    consulta(pDBLookupComboBoxIndicacao, ergo, "IndicacaoClinica", m.pClientDataSetFrases, "Frase", "Frase");
+    consulta(pDBLookupComboBoxAvaliacao, ergo, "AvaliacaoInicial", m.pClientDataSetFrases, "Frase", "Mnemonico");
+    consulta(pDBLookupComboBoxMedicamentos, ergo, "Medicamentos", m.pClientDataSetFrases, "Frase", "Mnemonico");
+    consulta(pDBLookupComboBoxFatoresFamiliares, ergo, "FatoresFamiliares", m.pClientDataSetFrases, "Frase",
+             "Mnemonico");
+    // The physician's CRM and ID come with the name.
+    auto *responsavel =
+        consulta(pDBLookupComboBoxResponsavel, exames, "Responsavel", m.pClientDataSetResponsaveis, "Nome", "Nome");
+    connect(responsavel, &DBLookupComboBinding::Chosen, this, [this] { CopiaResponsavel(); });
 
     for (QComboBox *c : {pDBLookupComboBoxIndicacao, pDBLookupComboBoxAvaliacao, pDBLookupComboBoxMedicamentos,
                          pDBLookupComboBoxFatoresFamiliares})

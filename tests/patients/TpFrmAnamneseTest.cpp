@@ -15,8 +15,10 @@
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -346,6 +348,35 @@ TEST_F(Anamnese, MedicinesListShowsOnlyItsPhrasesAndStoresThePhrase)
     EXPECT_EQ(f.pDBMemoMedicamentos->toPlainText(), QStringLiteral("Atenolol 25 mg"));
 }
 
+TEST_F(Anamnese, ListsShowTheExamsValuesAndAPhysicianBringsCrmAndId)
+{
+    TpFrmAnamnese &f = Mostra();
+    EXPECT_EQ(f.pDBLookupComboBoxTituloDoRelatorio->currentText(), QString::fromUtf8("Teste Ergométrico"));
+    EXPECT_EQ(f.pDBLookupComboBoxResponsavel->currentIndex(), -1); // no physician yet
+    const int z = f.pDBLookupComboBoxResponsavel->findText(QStringLiteral("Dra. Z"));
+    ASSERT_GE(z, 0);
+    f.pDBLookupComboBoxResponsavel->setCurrentIndex(z);
+    emit f.pDBLookupComboBoxResponsavel->activated(z);
+    EXPECT_EQ(Exames().FieldByName("Responsavel").AsString(), QStringLiteral("Dra. Z"));
+    EXPECT_EQ(Exames().FieldByName("CRM").AsString(), QStringLiteral("456"));
+    EXPECT_EQ(Exames().FieldByName("ID_RESPONSAVEL").AsInteger(), 8);
+    EXPECT_EQ(f.pDBEditCRM->text(), QStringLiteral("456"));
+}
+
+TEST_F(Anamnese, RecalculateFillsThePredictedVentilation)
+{
+    TpFrmAnamnese &f = Mostra();
+    f.pGroupBoxVVM->show();
+    f.pDBEditEstatura->clear();
+    Digita(f.pDBEditEstatura, QStringLiteral("175"));
+    const int idade = Ergo().FieldByName("Idade").AsInteger();
+    EXPECT_NEAR(Ergo().FieldByName("VVM").AsFloat(), (0.04301 * 175 - 0.029 * idade - 2.492) * 37.5, 1e-3);
+    Ergo().FieldByName("VVM").Clear();
+    f.pBotaoRecalcularVVM->click();
+    EXPECT_NEAR(Ergo().FieldByName("VVM").AsFloat(), (0.04301 * 175 - 0.029 * idade - 2.492) * 37.5, 1e-3);
+    EXPECT_FALSE(f.pDBEditVVM->text().isEmpty());
+}
+
 TEST_F(Anamnese, TypedBodyDataReachTheDatabaseWithTheExam)
 {
     TpFrmAnamnese &f = Mostra();
@@ -366,12 +397,11 @@ TEST_F(Anamnese, PicturesOfBothPages)
 {
     TpFrmAnamnese &f = Mostra();
     f.pGroupBoxVVM->show();
-    const QString pasta = qEnvironmentVariable("KINVEX_SCREENSHOT_DIR", QDir::tempPath());
     for (QWidget *pagina : {f.pTabSheetDadosDoPaciente, f.pTabSheetAntecedentes}) {
         f.pPageControl->setCurrentWidget(pagina);
         QTest::qWait(0);
-        const QString arquivo = pasta + QStringLiteral("/anamnese-%1.png").arg(pagina->objectName());
-        EXPECT_TRUE(f.grab().save(arquivo)) << arquivo.toStdString();
+        const QString arquivo = testsupport::saveWidgetPng(f, QStringLiteral("anamnese-") + pagina->objectName());
+        EXPECT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
     }
 }
 

@@ -986,7 +986,6 @@ void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
-void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}

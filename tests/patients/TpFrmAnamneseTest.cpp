@@ -8,6 +8,7 @@
 #include "patients/TpFrmBibliotecaUmaLinha.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/text/StringTable.h"
+#include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/ModalResult.h"
 #include "records/TErgometria.h"
 #include "records/TRitmoOnLine.h"
@@ -175,6 +176,16 @@ TEST_F(Anamnese, ANumberInUseIsRefusedAndAFreeOneMovesTheSequence)
     QTest::keyClick(f.pEditNumeroExame, Qt::Key_Escape);
     EXPECT_EQ(f.pEditNumeroExame->text(), QString::number(numero));
     EXPECT_TRUE(f.isVisible());
+
+    // An empty number goes to the application's exception handling; the dialog stays.
+    int erros = 0;
+    const auto anterior = ui::SetExceptionHandler([&](QObject *, std::exception_ptr) { ++erros; });
+    f.pEditNumeroExame->clear();
+    f.pBotaoOk->click();
+    ui::SetExceptionHandler(anterior);
+    EXPECT_EQ(erros, 1);
+    EXPECT_EQ(f.ModalResult(), ui::mrNone);
+    EXPECT_EQ(ergometria->GetNumero(), numero);
 
     const int livre = numero + 50;
     f.pEditNumeroExame->clear();

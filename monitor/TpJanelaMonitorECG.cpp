@@ -993,7 +993,6 @@ void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
-void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}

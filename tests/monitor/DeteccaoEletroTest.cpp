@@ -112,7 +112,9 @@ protected:
         CommonFolderTest::SetUp();
         platform::paths::CreateProductFolder();
         condutor = std::make_unique<sim::ClockDriver>(relogio);
-        condutor->Start(10);
+        // Twice real time: the pseudo-terminal's replies come in real time, and a loaded
+        // machine must still deliver them within the hand-shake's virtual waits.
+        condutor->Start(2);
         static const bool amostragem = (TValoresProporcionaisAAmostragem::CriaInstancia(600), true);
         (void)amostragem;
         for (auto *p : {&TEletroUSB::Provisoria(), &TEletroUSBR2::Provisoria(), &TEletroTavrix::Provisoria()})

@@ -1,0 +1,117 @@
+// The main window's anamnesis command against a real database: the dialog opens on its first
+// page with the focus on the weight and the ventilation group when ventilometry is used; after
+// OK the predicted maximal and sub-maximal heart rates are shown again.
+#include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAnamnese.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/timer/VirtualClock.h"
+#include "platform/ui/ModalResult.h"
+#include "records/TErgometria.h"
+#include "records/TPaciente.h"
+#include "records/TRitmoOnLine.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/records/DataModuleFixture.h"
+#include "tests/support/PrintQString.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TValoresProporcionaisAAmostragem &Valores()
+{
+    try {
+        return TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+}
+
+class AnamneseDaJanela : public NovaBase {
+protected:
+    void SetUp() override
+    {
+        NovaBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        Valores();
+        ASSERT_NO_FATAL_FAILURE(Conecta());
+        config = new TpFrmDialogoConfigGerais();
+        pFrmDialogoConfigGerais = config;
+        ritmo = std::make_unique<TRitmoOnLine>(dirRitmo.path() + u'/');
+        pRitmoOnLine = ritmo.get();
+        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        pDataModuleKinvexFirebird = &Modulo();
+        pErgometria = new TErgometria(Modulo(), config, ritmo.get());
+        TPaciente p(Modulo());
+        p.Insere();
+        p.SetNome(QStringLiteral("Ana"));
+        p.SetDataNascimento(QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
+        p.SetSexo(QStringLiteral("Feminino"));
+        p.Grava({});
+        Modulo().pClientDataSetExames.Open();
+        Modulo().AbreTabelasDoExame();
+        pErgometria->Novo();
+    }
+    void TearDown() override
+    {
+        if (pErgometria != nullptr && Modulo().pClientDataSetExames.Active())
+            pErgometria->CancelaAlteracoes();
+        janela.reset();
+        delete pErgometria;
+        pErgometria = nullptr;
+        pRitmoOnLine = nullptr;
+        ritmo.reset();
+        delete config;
+        config = nullptr;
+        pFrmDialogoConfigGerais = nullptr;
+        pDataModuleKinvexFirebird = nullptr;
+        NovaBase::TearDown();
+    }
+
+    platform::timer::VirtualClock relogio;
+    QTemporaryDir dirRitmo;
+    std::unique_ptr<TRitmoOnLine> ritmo;
+    std::unique_ptr<TpJanelaMonitorECG> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+};
+
+TEST_F(AnamneseDaJanela, OpensOnTheExamPageAndShowsThePredictedRatesAfterOk)
+{
+    for (bool ventilometria : {false, true}) {
+        SCOPED_TRACE(ventilometria);
+        config->UtilizarVentilometria = ventilometria;
+        bool abriu = false, vvm = !ventilometria;
+        QString pagina, foco;
+        QTimer::singleShot(0, [&] {
+            auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget());
+            if (!f)
+                return;
+            abriu = true;
+            pagina = f->pPageControl->currentWidget()->objectName();
+            foco = f->focusWidget() ? f->focusWidget()->objectName() : QString();
+            vvm = f->pGroupBoxVVM->isVisible();
+            auto &ergo = pDataModuleKinvexFirebird->pClientDataSetErgometrias;
+            ergo.FieldByName("FCMaxPrev").SetAsInteger(170);
+            f->pBotaoOk->click();
+        });
+        janela->pMenuItemAnamneseIndicacaoClick();
+        EXPECT_TRUE(abriu);
+        EXPECT_EQ(pagina, QStringLiteral("pTabSheetDadosDoPaciente"));
+        EXPECT_EQ(foco, QStringLiteral("pDBEditPeso"));
+        EXPECT_EQ(vvm, ventilometria);
+        EXPECT_EQ(janela->pLabelFCMAX->text(), QStringLiteral("170"));
+        EXPECT_EQ(janela->pLabelFCSUBMAX->text(), QStringLiteral("144"));
+        EXPECT_EQ(janela->pLabelFCSUBMAX2->text(), QStringLiteral("144"));
+    }
+}
+
+} // namespace

@@ -15,6 +15,8 @@
 #include "platform/ui/MessageBox.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "reports/TpFrmImpressao.h"
+#include "reports/TpFrmLaudo.h"
+#include "records/DataModuleKinvexFirebird.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigCanal.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -533,6 +535,57 @@ void TpJanelaMonitorECG::pMenuItemBarradeFerramentasClick()
     AjustaPaineis();
 }
 
+// ---- The result windows ----
+
+void TpJanelaMonitorECG::AbreJanelas(int janela)
+{
+    // Any code but 100, 200 and 400 ends the chain, so that an unknown one cannot loop.
+    for (bool continua = true; continua;) {
+        switch (janela) {
+        case 100:
+            janela = MostraVisualizadorRegistros();
+            break;
+        case 200:
+            if (pFrmLaudo != nullptr)
+                pFrmLaudo->show();
+            continua = false;
+            break;
+        case 400:
+            janela = MostraRevisaoRitmo();
+            break;
+        default:
+            continua = false;
+            break;
+        }
+    }
+    HabilitaSalvarAposResultados();
+}
+
+int TpJanelaMonitorECG::MostraVisualizadorRegistros() { return 99; }
+int TpJanelaMonitorECG::MostraRevisaoRitmo() { return 99; }
+
+void TpJanelaMonitorECG::HabilitaSalvarAposResultados()
+{
+    TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    if ((EstadoExame != 20 && EstadoExame != 30) || m == nullptr)
+        return;
+    const auto pendente = [](const platform::db::TClientDataSet &d) {
+        return d.Active() && (d.ChangeCount() > 0 || d.Modified());
+    };
+    if ((pendente(m->pClientDataSetErgometrias) || pendente(m->pClientDataSetRegistros)) &&
+        m->pClientDataSetRegistros.Active() && m->pClientDataSetRegistros.RecordCount() >= 1) {
+        pToolbarButtonSalvar->setEnabled(true);
+        pMenuItemSalvar->setEnabled(true);
+    }
+}
+
+void TpJanelaMonitorECG::pMenuItemRegistrosClick()
+{
+    if (pKinvex != nullptr)
+        pKinvex->RecarregaCalibracao();
+    AbreJanelas(100);
+}
+
 // ---- Settings, about box, exit ----
 
 void TpJanelaMonitorECG::AbreConfiguracoesNaPagina(QWidget *pagina)
@@ -736,7 +789,6 @@ void TpJanelaMonitorECG::pMenuItemImprimirClick()
 
 // ---- Handlers of later parts ----
 
-void TpJanelaMonitorECG::pMenuItemRegistrosClick() {}
 void TpJanelaMonitorECG::pMenuItemTabelasClick() {}
 void TpJanelaMonitorECG::pMenuItemCalculosClick() {}
 void TpJanelaMonitorECG::pMenuItemGraficosClick() {}

@@ -987,7 +987,6 @@ void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
-void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}

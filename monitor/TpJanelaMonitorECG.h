@@ -660,6 +660,13 @@ public:
     void pMenuItemGraficosClick();
     void pMenuItemSobreClick();
     void pMenuItemSairClick();
+    // The result windows' chain (AbreJanelas, declared above): 100 the strip-record viewer, 200
+    // the report text window, 400 the rhythm review; 99, 300 and any other code end it. The
+    // viewer and the review answer the next code; until they are built they answer 99.
+    virtual int MostraVisualizadorRegistros();
+    virtual int MostraRevisaoRitmo();
+    // Salvar enabled when a stored or finished exam has unsaved changes and strip records.
+    void HabilitaSalvarAposResultados();
     // The settings dialog on one of its pages, then applied.
     void AbreConfiguracoesNaPagina(QWidget *pagina);
     // The channel dialog of the trace button `botao` (its "Tag", else its index, is the channel

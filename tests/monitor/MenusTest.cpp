@@ -3,6 +3,7 @@
 // rules, the view switching, the background colour and the print commands without a printer.
 
 #include "monitor/TpJanelaMonitorECG.h"
+#include "monitor/DialogosDoExame.h"
 #include "components/TCanalECG.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 #include "devices/IRitmoOnLine.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -34,6 +37,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -545,5 +551,220 @@ TEST_F(CanalDosBotoes, HeartRateChannelStoredByLayout)
         EXPECT_EQ(pEletro->CanalFC.load(), 4) << modo;
         EXPECT_EQ(config.*campo, 4) << modo;
         janela->CanalFC = 1;
+    }
+}
+
+// ---- The result windows' chain ----
+
+namespace {
+// The viewer and the review answer the codes the test gives.
+class JanelaDeResultados : public TpJanelaMonitorECG {
+public:
+    using TpJanelaMonitorECG::TpJanelaMonitorECG;
+    std::deque<int> respostasVisualizador, respostasRitmo;
+    int visualizador = 0, ritmo = 0;
+    int MostraVisualizadorRegistros() override
+    {
+        ++visualizador;
+        return Proxima(respostasVisualizador);
+    }
+    int MostraRevisaoRitmo() override
+    {
+        ++ritmo;
+        return Proxima(respostasRitmo);
+    }
+
+private:
+    static int Proxima(std::deque<int> &d)
+    {
+        if (d.empty())
+            return 99;
+        const int c = d.front();
+        d.pop_front();
+        return c;
+    }
+};
+} // namespace
+
+TEST(AbreJanelas, TheChainFollowsTheCodesAndAnyOtherCodeEndsIt)
+{
+    platform::timer::VirtualClock relogio;
+    JanelaDeResultados j(relogio);
+    // The viewer answers 100, then 200: shown twice, then the report window (none here) ends it.
+    j.respostasVisualizador = {100, 200, 100};
+    j.AbreJanelas(100);
+    EXPECT_EQ(j.visualizador, 2);
+    EXPECT_EQ(j.ritmo, 0);
+    // An unknown code ends the chain at once.
+    j.respostasVisualizador = {7, 100};
+    j.visualizador = 0;
+    j.AbreJanelas(100);
+    EXPECT_EQ(j.visualizador, 1);
+    j.respostasRitmo = {400, 300};
+    j.AbreJanelas(400);
+    EXPECT_EQ(j.ritmo, 2);
+    j.AbreJanelas(7);
+    EXPECT_EQ(j.ritmo, 2);
+    EXPECT_EQ(j.visualizador, 1);
+    // The Registros item opens the viewer.
+    j.respostasVisualizador.clear();
+    j.pMenuItemRegistros->setEnabled(true);
+    j.pMenuItemRegistros->trigger();
+    EXPECT_EQ(j.visualizador, 2);
+}
+
+// ---- The live panes' controls ----
+
+TEST(CanalDoClique, RowsOfThePanes)
+{
+    struct Caso {
+        int tag, y, altura, canais, ritmo, canal;
+    };
+    const Caso casos[] = {
+        {1, 450, 600, 12, 1, 10},  // three quarters of the right pane: V5
+        {1, 400, 600, 12, 1, 9},   // exactly on the boundary of rows 3 and 4: the upper row
+        {1, 401, 600, 12, 1, 10},
+        {0, 0, 600, 13, 1, 0},     {0, 599, 600, 13, 1, 5}, {0, 101, 600, 12, 1, 1},
+        {0, 200, 600, 3, 1, 0},    {0, 201, 600, 3, 1, 1},  {0, 401, 600, 3, 1, 6},
+        {2, 10, 600, 12, 10, 10},  // the rhythm strip: the rhythm lead
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(TpJanelaMonitorECG::CanalDoClique(c.tag, c.y, c.altura, c.canais, c.ritmo), c.canal)
+            << c.tag << " " << c.y << " " << c.canais;
+}
+
+namespace {
+class Paineis : public CanalDosBotoes {
+protected:
+    // Puts the bucket down with the scope dialog answering `escopo` (or Cancel).
+    bool Balde(std::optional<int> escopo)
+    {
+        QTimer::singleShot(0, janela.get(), [&] {
+            auto *d = janela->pFrmCorDoTracado;
+            ASSERT_NE(d, nullptr);
+            if (escopo) {
+                d->pRadioGroupOndeAplicar->button(*escopo)->setChecked(true);
+                d->pBotaoOk->click();
+            } else {
+                d->pBotaoCancelar->click();
+            }
+        });
+        janela->pSpeedButtonBalde->click();
+        return janela->pSpeedButtonBalde->isChecked();
+    }
+    void Clique(QWidget *painel, int y) { QTest::mouseClick(painel, Qt::LeftButton, {}, QPoint(10, y)); }
+};
+} // namespace
+
+TEST_F(Paineis, BucketRecoloursTheClickedLeadOnScreenAndOnPaper)
+{
+    janela->ConfiguraCanais(12);
+    janela->pPanelTracadoEsquerdo->resize(500, 600);
+    janela->pPanelTracadoDireito->resize(500, 600);
+    janela->pPanelCorTracado->SetColor(platform::canvas::clRed);
+    ASSERT_TRUE(Balde(0));
+    EXPECT_EQ(janela->pPanelTracadoDireito->cursor().pixmap().cacheKey(), janela->CursorTinta.pixmap().cacheKey());
+    config.ConfiguracaoModificada = false;
+    Clique(janela->pPanelTracadoDireito, 450);
+    EXPECT_EQ(janela->CanaisECG[10]->PegaCor(), platform::canvas::clRed);
+    EXPECT_EQ(config.CorCanalTela[10], int(platform::canvas::clRed));
+    EXPECT_NE(config.CorCanalPapel[10], int(platform::canvas::clRed));
+    EXPECT_TRUE(config.ConfiguracaoModificada);
+    // The rhythm strip: the rhythm lead, CM5's trace and panel, the enlarged panel.
+    janela->CanalTendenciaST = 4;
+    janela->pPanelCorTracado->SetColor(platform::canvas::clBlue);
+    Clique(janela->pPanelInferiorRitmo, 10);
+    EXPECT_EQ(janela->CanaisECG[4]->PegaCor(), platform::canvas::clBlue);
+    EXPECT_EQ(janela->CanaisECG[12]->PegaCor(), platform::canvas::clBlue);
+    EXPECT_EQ(config.CorCanalTela[4], int(platform::canvas::clBlue));
+    // Bucket up: cursors back.
+    janela->pSpeedButtonBalde->click();
+    EXPECT_FALSE(janela->pPanelTracadoDireito->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(janela->pFrmCorDoTracado, nullptr);
+}
+
+TEST_F(Paineis, PaperScopeChangesNothingOnScreenAndCancelLeavesTheBucketUp)
+{
+    janela->ConfiguraCanais(13);
+    EXPECT_FALSE(Balde(std::nullopt));
+    EXPECT_FALSE(janela->pPanelTracadoEsquerdo->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(janela->pFrmCorDoTracado, nullptr);
+    const auto cor = janela->CanaisECG[2]->PegaCor();
+    const int tela = config.CorCanalTela[2];
+    janela->pPanelCorTracado->SetColor(platform::canvas::clRed);
+    ASSERT_TRUE(Balde(1));
+    Clique(janela->pPanelTracadoEsquerdo, 250);
+    EXPECT_EQ(janela->CanaisECG[2]->PegaCor(), cor);
+    EXPECT_EQ(config.CorCanalTela[2], tela);
+    EXPECT_EQ(config.CorCanalPapel[2], int(platform::canvas::clRed));
+}
+
+TEST_F(Paineis, FreezeStopsTheLeadsButNotTheRhythmStrip)
+{
+    janela->ConfiguraCanais(13);
+    janela->pSpeedButtonCongelar->setEnabled(true);
+    janela->pSpeedButtonCongelar->click();
+    EXPECT_EQ(janela->pSpeedButtonCongelar->text(), platform::text::LoadStr(15654));
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ(janela->CanaisECG[std::size_t(t)]->Estado, 0) << t;
+    EXPECT_NE(janela->CanaisECG[12]->Estado, 0);
+    janela->pSpeedButtonCongelar->click();
+    EXPECT_EQ(janela->pSpeedButtonCongelar->text(), platform::text::LoadStr(15653));
+    EXPECT_NE(janela->CanaisECG[0]->Estado, 0);
+}
+
+TEST_F(Paineis, SpeedBaseAndPulseNeedAUnit)
+{
+    delete pEletro;
+    auto *e = new testedevices::TEletroTeste(true);
+    pEletro = e;
+    janela->SemEletro = 1;
+    for (QToolButton *b : {janela->pSpeedButtonBase, janela->pBotao1mV})
+        b->setEnabled(true);
+    janela->pMenuItemVelocidade->setEnabled(true);
+    janela->pMenuItemVelocidade->trigger();
+    janela->pSpeedButtonBase->click();
+    janela->pBotao1mV->click();
+    EXPECT_EQ(janela->Velocidade50, 0);
+    EXPECT_TRUE(e->ComandosDaUnidade.empty());
+    janela->SemEletro = 0;
+    janela->pSpeedButtonBase->click(); // comes up
+    janela->pSpeedButtonBase->click(); // goes down
+    EXPECT_EQ(e->ComandosDaUnidade, (std::vector<int>{60, 50}));
+    janela->pMenuItemVelocidade->trigger();
+    EXPECT_EQ(janela->Velocidade50, 1);
+    EXPECT_EQ(janela->pMenuItemVelocidade->text(), platform::text::LoadStr(15658));
+    EXPECT_EQ(janela->pLabelVelocidade25->text(), QStringLiteral("50 mm/s"));
+    EXPECT_EQ(janela->pLabelVelocidade50->text(), QStringLiteral("50 mm/s"));
+    janela->pMenuItemVelocidade->trigger();
+    EXPECT_EQ(janela->Velocidade50, 0);
+    EXPECT_EQ(janela->pMenuItemVelocidade->text(), platform::text::LoadStr(15659));
+}
+
+TEST_F(Paineis, AboutBoxShowsTheUnitsSerialAndFirmwareExceptForUsb)
+{
+    delete pEletro;
+    auto *e = new testedevices::TEletroTeste(true);
+    pEletro = e;
+    e->Transporte->NumeroSerie = "KX1234";
+    e->Transporte->VersaoFirmware = "2.7";
+    for (int tipo : {1, 2}) {
+        e->TipoEletro.store(tipo);
+        QString serie, firmware;
+        bool firmwareVisivel = true;
+        QTimer::singleShot(0, janela.get(), [&] {
+            auto *sobre = qobject_cast<TpFrmSobreKinvex *>(QApplication::activeModalWidget());
+            ASSERT_NE(sobre, nullptr);
+            serie = sobre->pLabelNroSerialEletro->text();
+            firmware = sobre->pLabelFWVersion->text();
+            firmwareVisivel = !sobre->pLabelFWVersion->isHidden();
+            sobre->pBotaoOk->click();
+        });
+        janela->pMenuItemSobre->trigger();
+        EXPECT_EQ(serie, QStringLiteral("Ecg# KX1234")) << tipo;
+        EXPECT_EQ(firmwareVisivel, tipo != 1) << tipo;
+        if (tipo != 1) {
+            EXPECT_EQ(firmware, QStringLiteral("Firmware: 2.7"));
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "devices/TEletro.h"
 #include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
+#include "components/TNAXCGauge.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
@@ -584,6 +585,24 @@ void TpJanelaMonitorECG::pMenuItemRegistrosClick()
     if (pKinvex != nullptr)
         pKinvex->RecarregaCalibracao();
     AbreJanelas(100);
+}
+
+void TpJanelaMonitorECG::AtualizaMedidoresFCMaxima(int fcMaxima)
+{
+    const int submaxima = fcMaxima * 85 / 100;
+    for (TNAXCGauge *g : {pDSProgressFCMAX, pDSProgressFCMAXBarraSup, pDSProgressFCSUBMAX, pDSProgressFCSUBMAXBarraSup})
+        if (g == nullptr || submaxima <= g->MinValue())
+            return;
+    pDSProgressFCMAX->SetMaxValue(fcMaxima);
+    pDSProgressFCMAXBarraSup->SetMaxValue(fcMaxima);
+    pDSProgressFCSUBMAX->SetMaxValue(submaxima);
+    pDSProgressFCSUBMAXBarraSup->SetMaxValue(submaxima);
+    for (QLabel *l : {pLabelFCMAX, pLabelFCMAX2})
+        if (l != nullptr)
+            l->setText(QString::number(fcMaxima));
+    for (QLabel *l : {pLabelFCSUBMAX, pLabelFCSUBMAX2})
+        if (l != nullptr)
+            l->setText(QString::number(submaxima));
 }
 
 // ---- Settings, about box, exit ----

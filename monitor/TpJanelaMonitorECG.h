@@ -667,6 +667,10 @@ public:
     virtual int MostraRevisaoRitmo();
     // Salvar enabled when a stored or finished exam has unsaved changes and strip records.
     void HabilitaSalvarAposResultados();
+    // After the anamnesis: the maximal heart-rate gauges and labels take `fcMaxima` (the
+    // predicted maximum), the submaximal ones 85 % of it, truncated. A value the gauges cannot
+    // take (not above their minimum) changes nothing.
+    void AtualizaMedidoresFCMaxima(int fcMaxima);
     // The settings dialog on one of its pages, then applied.
     void AbreConfiguracoesNaPagina(QWidget *pagina);
     // The channel dialog of the trace button `botao` (its "Tag", else its index, is the channel

@@ -4,6 +4,7 @@
 
 #include "monitor/TpJanelaMonitorECG.h"
 #include "monitor/DialogosDoExame.h"
+#include "components/TNAXCGauge.h"
 #include "components/TCanalECG.h"
 #include "records/TValoresProporcionaisAAmostragem.h"
 #include "devices/IRitmoOnLine.h"
@@ -767,4 +768,18 @@ TEST_F(Paineis, AboutBoxShowsTheUnitsSerialAndFirmwareExceptForUsb)
             EXPECT_EQ(firmware, QStringLiteral("Firmware: 2.7"));
         }
     }
+}
+
+TEST_F(Menus, MaximalHeartRateGaugesAfterTheAnamnesis)
+{
+    janela->AtualizaMedidoresFCMaxima(190);
+    EXPECT_EQ(janela->pDSProgressFCMAX->MaxValue(), 190);
+    EXPECT_EQ(janela->pDSProgressFCMAXBarraSup->MaxValue(), 190);
+    EXPECT_EQ(janela->pDSProgressFCSUBMAX->MaxValue(), 161);
+    EXPECT_EQ(janela->pDSProgressFCSUBMAXBarraSup->MaxValue(), 161);
+    EXPECT_EQ(janela->pLabelFCMAX->text(), QStringLiteral("190"));
+    EXPECT_EQ(janela->pLabelFCSUBMAX2->text(), QStringLiteral("161"));
+    // A value the gauges cannot take changes nothing.
+    janela->AtualizaMedidoresFCMaxima(0);
+    EXPECT_EQ(janela->pDSProgressFCMAX->MaxValue(), 190);
 }

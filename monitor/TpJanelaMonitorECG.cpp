@@ -297,6 +297,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     RegistraMonitorRampa(monitorRampa_.get());
     // Last: it makes only the exam controls no other part has made.
     CriaControlesDoExame();
+    CriaMenus();
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
@@ -826,6 +827,8 @@ void TpJanelaMonitorECG::FormActivate()
             pToolbarBarraFerramentas->setVisible(cfg->pCheckBoxMostraBarraFerramentas->isChecked());
             pPanelBarraDeDetalhes->setVisible(cfg->pCheckBoxMostraBarraDetalhes->isChecked());
             pPanelBarraFCSuperior->setVisible(!cfg->pCheckBoxMostraBarraDetalhes->isChecked());
+            pMenuItemBarradeFerramentas->setChecked(cfg->pCheckBoxMostraBarraFerramentas->isChecked());
+            pMenuItemBarradeDetalhes->setChecked(cfg->pCheckBoxMostraBarraDetalhes->isChecked());
             int pagina = -1;
             QAction *item = nullptr, *botao = nullptr;
             if (cfg->pCheckBoxTendenciasVisivel->isChecked()) {
@@ -987,12 +990,10 @@ void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
-void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
 void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
 void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
-void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}

@@ -56,6 +56,7 @@ class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
 class TEletro;
+class TpFrmCorDoTracado;
 class TArquivoRR;
 class IMonitorRitmo;
 struct TEntradasContextoRitmo;
@@ -669,6 +670,88 @@ public:
     QLabel *pLabelFCMAX = nullptr, *pLabelFCMAX2 = nullptr, *pLabelFCSUBMAX = nullptr, *pLabelFCSUBMAX2 = nullptr;
     // The commands' actions and the heart-rate limit labels (made by the constructor).
     void CriaControlesExame();
+    // ---- menus, toolbar and keys (MenusDaJanela.cpp) ----
+    // Window thread, all of them.
+    // Puts every command into the menu bar, the toolbar and the trace pop-up menu in their
+    // order, with captions and hints, and connects each to its handler (constructor, last).
+    void CriaMenus();
+    // Tests: called with the handler's name before a menu item, toolbar button or key runs it;
+    // returning true skips the handler. Null: none.
+    static std::function<bool(const QString &)> &GanchoDeComandos();
+    // The function keys, seen before the focused control. True when the key is swallowed.
+    bool FormKeyDown(int tecla, Qt::KeyboardModifiers modificadores, Qt::MouseButtons botoes);
+    // View switching: the left notebook's pages and the two bars.
+    void pToolbarButtonTendenciasClick();
+    void pToolbarButtonMedidasClick();
+    void pToolbarButtonVentilometriaClick();
+    void pMenuItemTendenciasClick();
+    void pMenuItemMedidasClick();
+    void pMenuItemMediasClick();
+    void pMenuItemVentilometriaClick();
+    void pMenuItemBarradeDetalhesClick();
+    void pMenuItemBarradeFerramentasClick();
+    void pMenuItemRegistrosClick();
+    void pMenuItemTabelasClick();
+    void pMenuItemCalculosClick();
+    void pMenuItemGraficosClick();
+    void pMenuItemSobreClick();
+    // The result windows' chain (AbreJanelas, declared above): 100 the strip-record viewer, 200
+    // the report text window, 400 the rhythm review; 99, 300 and any other code end it. The
+    // viewer and the review answer the next code; until they are built they answer 99.
+    virtual int MostraVisualizadorRegistros();
+    virtual int MostraRevisaoRitmo();
+    // Salvar enabled when a stored or finished exam has unsaved changes and strip records.
+    void HabilitaSalvarAposResultados();
+    // After the anamnesis: the maximal heart-rate gauges and labels take `fcMaxima` (the
+    // predicted maximum), the submaximal ones 85 % of it, truncated. A value the gauges cannot
+    // take (not above their minimum) changes nothing.
+    void AtualizaMedidoresFCMaxima(int fcMaxima);
+    // The settings dialog on one of its pages, then applied.
+    void AbreConfiguracoesNaPagina(QWidget *pagina);
+    // The channel dialog of the trace button `botao` (its "Tag", else its index, is the channel
+    // 0..12); nothing without an open unit.
+    void pBotaoConfiguraCanal0Click(QToolButton *botao);
+    // The sensitivity in mm/mV and the dialog's index: 5, 10, other -> 0, 1, 2; 0, 2, other ->
+    // 5, 20, 10.
+    static int IndiceDaSensibilidade(int mmPorMv);
+    static int SensibilidadeDoIndice(int indice);
+    // Printer set-up, printing and the background colour.
+    void pMenuItemConfigurarImpressaoClick();
+    void pMenuItemImprimirClick();
+    void pMenuItemAlterarCordoFundoClick();
+    // The colour the paint bucket applies (pPanelCorTracado's).
+    void pPanelCorTracadoClick();
+    // Handlers of later parts; they start empty.
+    void pMenuItemExportarExameClick();
+    void pMenuItemImportarExameClick();
+    void pMenuItemConfigVentilometriaClick();
+    void pMenuItemConfigP300Click();
+    void ConfiguracoesDicomClick();
+    void Responsveis1Click();
+    void pMenuItemConfigConfigurarBaseDeDadosClick();
+    void pToolbarButtonWorklistClick();
+    void pToolbarButtonEnviarExameAoPACSClick();
+    // The live panes: their repaint, the paint bucket, freeze, sweep speed, base and 1 mV.
+    void pPaintBoxEsquerdoPaint();
+    void pPaintBoxDireitoPaint();
+    void pPaintBoxInferiorPaint();
+    // A click at height `y` of pane `tag` (0 left, 1 right, 2 the rhythm strip).
+    void pPaintBoxEsquerdoMouseDown(int tag, int y);
+    // The channel a click at height `y` of pane `tag` (left pane's height `altura`) falls on.
+    static int CanalDoClique(int tag, int y, int altura, int numeroCanais, int canalRitmo);
+    void pBotaoBaldeClick();
+    void pMenuItemVelocidadeClick();
+    void pSpeedButtonCongelarClick();
+    void pSpeedButtonBaseClick();
+    void pBotao1mVClick();
+    // The trace-colour scope dialog while the bucket is down (a child of the window).
+    TpFrmCorDoTracado *pFrmCorDoTracado = nullptr;
+    QAction *pMenuItemBarradeFerramentas = nullptr, *pMenuItemBarradeDetalhes = nullptr,
+            *pMenuItemSobre = nullptr, *pMenuItemUsuario = nullptr, *pMenuItemAptidao = nullptr,
+            *pMenuItemAmbiente = nullptr, *pMenuItemNomesCanais = nullptr, *pMenuItemImpressao = nullptr,
+            *pMenuItemConfigDicom = nullptr, *pMenuItemResponsaveis = nullptr,
+            *pMenuItemConfigConfigurarBaseDeDados = nullptr, *pMenuItemAlterarCordoFundo = nullptr;
+    QMenu *pPopupMenuConfiguracoes = nullptr;
 
 protected:
     bool event(QEvent *e) override;

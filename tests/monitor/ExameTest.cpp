@@ -9,6 +9,7 @@
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAnamnese.h"
 #include "platform/dicom/DicomUid.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/text/StringTable.h"
@@ -182,9 +183,19 @@ protected:
         tratadorAnterior = ui::SetExceptionHandler([this](QObject *, std::exception_ptr e) {
             erros.push_back(ui::ExceptionMessage(e));
         });
+        // A new stress test opens the anamnesis: the user confirms it as it comes.
+        respondeAnamnese.setInterval(5);
+        QObject::connect(&respondeAnamnese, &QTimer::timeout, [this] {
+            if (auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget())) {
+                ++anamneses;
+                f->pBotaoOk->click();
+            }
+        });
+        respondeAnamnese.start();
     }
     void TearDown() override
     {
+        respondeAnamnese.stop();
         if (janela) {
             janela->WatchDog.reset();
             janela.reset();
@@ -291,6 +302,8 @@ protected:
     platform::timer::VirtualClock relogio;
     QTemporaryDir dirRitmo;
     TpFrmDialogoConfigGerais *config = nullptr;
+    QTimer respondeAnamnese;
+    int anamneses = 0;
     std::unique_ptr<TpJanelaMonitorECG> janela;
     std::deque<PacienteRoteirizado::Resposta> respostas;
     std::vector<std::string> chamadas;

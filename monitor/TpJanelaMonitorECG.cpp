@@ -991,4 +991,3 @@ void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
-void TpJanelaMonitorECG::ParaRampas() {}

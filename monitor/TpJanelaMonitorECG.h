@@ -633,6 +633,11 @@ public:
     TnaxGraph *pNaxGraphPA = nullptr;
     TnaxGraph *pNaxGraphVE = nullptr;
 
+    // ---- recovery, ramps and stop modes (RecuperacaoDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The recovery phase's entry (SetFase's branch for 40), after the common entry stored it.
+    void EntraNaRecuperacao();
+
 protected:
     bool event(QEvent *e) override;
 

@@ -9,7 +9,9 @@
 #include "devices/TCicloergometro.h"
 #include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
+#include "devices/TpFrmBicicleta.h"
 #include "devices/TpFrmControles.h"
+#include "monitor/DialogosDoExame.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/text/Cp1252.h"
@@ -18,6 +20,7 @@
 #include "records/DataModuleKinvexFirebird.h"
 #include "review/TpFrmCalculos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "settings/TpFrmProtocoloRampa.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -211,7 +214,7 @@ void TpJanelaMonitorECG::EntraNaRecuperacao()
     if (m != nullptr) {
         // 10. The exam row.
         TClientDataSet &ergo = m->pClientDataSetErgometrias;
-        if (ergo.Active()) {
+        if (ergo.Active() && !ergo.IsEmpty()) {
             try {
                 if (!Editando(ergo))
                     ergo.Edit();
@@ -248,8 +251,11 @@ void TpJanelaMonitorECG::EntraNaRecuperacao()
             }
         }
     }
-    // 12. - 13.
-    AtualizaValoresDoEsforco();
+    // 12. - 13. (the exam's values need its row and its records; without an open exam there are
+    // none)
+    if (m != nullptr && m->pClientDataSetErgometrias.Active() && !m->pClientDataSetErgometrias.IsEmpty() &&
+        m->pClientDataSetRegistros.Active() && m->pClientDataSetRegistrosPressao.Active())
+        AtualizaValoresDoEsforco();
     {
         TpFrmCalculos calculos(this);
         pFrmCalculos = &calculos;
@@ -281,4 +287,234 @@ void TpJanelaMonitorECG::ParaRampas()
         TimerRampaVelocidade->Desabilitar();
     if (TimerRampaInclinacao != nullptr)
         TimerRampaInclinacao->Desabilitar();
+}
+
+void TpJanelaMonitorECG::LigaRecuperacao()
+{
+    TimerRampaVelocidade->AjustarOnTimer([this](TNaxTimer *) { RampaVelocidadeTimer(); });
+    TimerRampaInclinacao->AjustarOnTimer([this](TNaxTimer *) { RampaInclinacaoTimer(); });
+    if (pBotaoPararRecuperacao != nullptr)
+        connect(pBotaoPararRecuperacao, &QToolButton::clicked, this, [this] { pBotaoPararRecuperacaoClick(); });
+}
+
+// Timer thread: each tick only posts its step; the window decides when it handles it, so a tick
+// posted before a stop changes nothing.
+void TpJanelaMonitorECG::RampaVelocidadeTimer()
+{
+    QMetaObject::invokeMethod(this, [this] { PassoRampaVelocidade(); }, Qt::QueuedConnection);
+}
+
+void TpJanelaMonitorECG::RampaInclinacaoTimer()
+{
+    QMetaObject::invokeMethod(this, [this] { PassoRampaInclinacao(); }, Qt::QueuedConnection);
+}
+
+void TpJanelaMonitorECG::PassoRampaVelocidade()
+{
+    if (!TimerRampaVelocidade->Habilitado() || LimitacaoVelocidade || VelocidadeRepouso)
+        return;
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    if (cfg == nullptr || pFrmProtocoloRampa == nullptr)
+        return;
+    if (cfg->TipoErgometro == 0) {
+        if (!pFrmProtocoloRampa->RampaVelocidadeAtiva)
+            return;
+        if (cfg->VelocidadeMaximaEsteira - VelocidadeRampa > 0.099f) {
+            VelocidadeRampa += 0.1f;
+            if (Esteira != nullptr)
+                Esteira->AlteraVelocidade(VelocidadeRampa);
+            AtualizaPainelEsteira(true, false, false, false, false);
+        }
+    } else {
+        if (!pFrmProtocoloRampa->RampaCargaAtiva || Cicloergometro == nullptr)
+            return;
+        Cicloergometro->IncrementaCarga();
+        VelocidadeOuCarga = UnidadeDeCarga > 0 ? float(Cicloergometro->Torque) : float(Cicloergometro->Potencia);
+        AtualizaPainelCiclo();
+    }
+}
+
+void TpJanelaMonitorECG::PassoRampaInclinacao()
+{
+    if (!TimerRampaInclinacao->Habilitado() || LimitacaoVelocidade || VelocidadeRepouso)
+        return;
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    if (cfg == nullptr || pFrmProtocoloRampa == nullptr || !pFrmProtocoloRampa->RampaInclinacaoAtiva)
+        return;
+    if (cfg->InclinacaoMaximaEsteira - InclinacaoRampa > 0.499f) {
+        InclinacaoRampa += 0.5f;
+        if (Esteira != nullptr)
+            Esteira->AlteraInclinacao(InclinacaoRampa);
+        AtualizaPainelEsteira(true, false, false, false, false);
+    }
+}
+
+// ---- Stop modes ----
+
+void TpJanelaMonitorECG::LimitaVelocidade() { ModoDeParada(ModoLimitaVelocidade); }
+void TpJanelaMonitorECG::VelocidadeDeRepouso() { ModoDeParada(ModoVelocidadeDeRepouso); }
+void TpJanelaMonitorECG::LimitaCarga() { ModoDeParada(ModoLimitaCarga); }
+void TpJanelaMonitorECG::CargaDeRepouso() { ModoDeParada(ModoCargaDeRepouso); }
+
+void TpJanelaMonitorECG::ModoDeParada(ModoParada modo)
+{
+    TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    const bool esteira = modo == ModoLimitaVelocidade || modo == ModoVelocidadeDeRepouso;
+    const bool limitacao = modo == ModoLimitaVelocidade || modo == ModoLimitaCarga;
+    QToolButton *botao = nullptr;
+    if (esteira && pFrmEsteira != nullptr)
+        botao = limitacao ? pFrmEsteira->pSpeedButtonLimitacao : pFrmEsteira->pSpeedButtonVelRepouso;
+    else if (!esteira && pFrmBicicleta != nullptr)
+        botao = limitacao ? pFrmBicicleta->pSpeedButtonLimitacao : pFrmBicicleta->pSpeedButtonCargaRepouso;
+    const bool baixo = botao != nullptr && botao->isChecked();
+    std::uint8_t &modoLigado = limitacao ? LimitacaoVelocidade : VelocidadeRepouso;
+    const std::uint8_t outroLigado = limitacao ? VelocidadeRepouso : LimitacaoVelocidade;
+    const int palavraRepouso = esteira ? 15632 : 15631;
+    const int palavra = limitacao ? 15633 : palavraRepouso;
+    const int palavraOutro = limitacao ? palavraRepouso : 15633;
+
+    const QString tipo = m != nullptr ? Texto(m->pClientDataSetErgometrias, "TipoProtocolo") : QString();
+    const bool rampa = tipo == QLatin1String("Rampa");
+    const bool andando = TimerCronometro != nullptr && TimerCronometro->Habilitado();
+    QWidget *avanco = nullptr;
+    if (esteira && pFrmEsteira != nullptr)
+        avanco = pFrmEsteira->pBotaoAvancaEstagio;
+    else if (!esteira && pFrmBicicleta != nullptr)
+        avanco = pFrmBicicleta->pBotaoAvancaEstagio;
+    QWidget *ajustaRampa = pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr;
+    // The rest load stops the load ramp only; the others both ramps.
+    const bool ambasRampas = modo != ModoCargaDeRepouso;
+
+    const auto refresca = [&] {
+        if (esteira)
+            AtualizaPainelEsteira(true, true, false, false, false);
+        else
+            AtualizaPainelCiclo();
+    };
+    const auto enviaEstagio = [&] {
+        if (m == nullptr)
+            return;
+        const TClientDataSet &estagios = m->pClientDataSetEstagios;
+        float velocidade = Numero(estagios, "Velocidade");
+        if (esteira) {
+            if (Texto(m->pClientDataSetProtocolos, "Tipo_Velocidade") == QLatin1String("mph"))
+                velocidade *= KmhPorMilha;
+            if (Esteira != nullptr) {
+                Esteira->AlteraVelocidade(velocidade);
+                Esteira->AlteraInclinacao(Numero(estagios, "Elevacao"));
+            }
+        } else if (Cicloergometro != nullptr) {
+            Cicloergometro->AjustaCarga(velocidade, UnidadeDeCarga);
+        }
+    };
+    const auto retomaRampa = [&] {
+        if (esteira) {
+            if (Esteira != nullptr) {
+                Esteira->AlteraVelocidade(VelocidadeRampa);
+                Esteira->AlteraInclinacao(InclinacaoRampa);
+            }
+        } else if (Cicloergometro != nullptr) {
+            Cicloergometro->AjustaCarga(VelocidadeOuCarga, UnidadeDeCarga);
+        }
+    };
+
+    // 1. Entered.
+    if (baixo) {
+        modoLigado = 1;
+        SituacaoErgometro = LoadStr(palavra);
+        if (modo == ModoVelocidadeDeRepouso && Esteira != nullptr) {
+            if (andando)
+                Esteira->AlteraVelocidade(VelocidadeDeRepousoEsteira);
+            Esteira->AlteraInclinacao(0);
+        } else if (modo == ModoCargaDeRepouso && Cicloergometro != nullptr) {
+            Cicloergometro->AjustaCarga(0, UnidadeDeCarga);
+        }
+        if (rampa) {
+            TimerRampaVelocidade->Desabilitar();
+            if (ambasRampas)
+                TimerRampaInclinacao->Desabilitar();
+            Habilita(ajustaRampa, false);
+        } else {
+            Habilita(avanco, false);
+        }
+        refresca();
+        return;
+    }
+    // 2. Left with the other mode still on.
+    modoLigado = 0;
+    if (outroLigado) {
+        SituacaoErgometro = LoadStr(palavraOutro);
+        if (modo == ModoVelocidadeDeRepouso && andando) {
+            if (rampa)
+                retomaRampa();
+            else
+                enviaEstagio();
+        } else if (modo == ModoCargaDeRepouso) {
+            if (rampa || tipo == QLatin1String("Manual")) {
+                if (Cicloergometro != nullptr)
+                    Cicloergometro->AjustaCarga(VelocidadeOuCarga, UnidadeDeCarga);
+            } else {
+                enviaEstagio();
+            }
+        }
+        refresca();
+        return;
+    }
+    // 3. Resumed.
+    if (rampa) {
+        if (andando || modo == ModoCargaDeRepouso) {
+            retomaRampa();
+            if (!TimerRampaVelocidade->Habilitado())
+                TimerRampaVelocidade->Habilitar();
+            if (ambasRampas && esteira && !TimerRampaInclinacao->Habilitado())
+                TimerRampaInclinacao->Habilitar();
+            Habilita(ajustaRampa, true);
+        }
+    } else {
+        const int posicao = PosicionaEstagio();
+        if (posicao == 40) {
+            SetFase(40);
+            return;
+        }
+        if (posicao != 30)
+            return;
+        if (andando)
+            enviaEstagio();
+        const TClientDataSet *estagios = m != nullptr ? &m->pClientDataSetEstagios : nullptr;
+        const bool ultimo = estagios == nullptr || !estagios->Active() || estagios->IsEmpty() ||
+                            estagios->RecNo() == estagios->RecordCount();
+        Habilita(avanco, !ultimo || (modo == ModoCargaDeRepouso && tipo == QLatin1String("Manual")));
+    }
+    SituacaoErgometro = LoadStr(andando ? 15674 : CronometroDoEsforco ? 15681 : 15691);
+    refresca();
+}
+
+void TpJanelaMonitorECG::pBotaoPararRecuperacaoClick()
+{
+    pBotaoPararRecuperacao->setEnabled(false);
+    pEditVelocidade->setText(QStringLiteral("0.0"));
+    pEditInclinacao->setText(QStringLiteral("0.0"));
+    pEditVelocidade->setEnabled(false);
+    pEditInclinacao->setEnabled(false);
+    if (Esteira != nullptr)
+        Esteira->Reseta();
+    else if (Cicloergometro != nullptr)
+        Cicloergometro->Reseta();
+    Informa(QString::fromUtf8("Parou na recuperação"));
+}
+
+// ---- Predicted maximum VO2 ----
+
+void TpJanelaMonitorECG::CalculaVO2MaxPrevisto()
+{
+    TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    if (m == nullptr)
+        return;
+    const TClientDataSet &ergo = m->pClientDataSetErgometrias;
+    const float idade = ergo.Active() && !ergo.IsEmpty() ? float(ergo.FieldByName(QStringLiteral("Idade")).AsInteger()) : 0.0f;
+    float vo2 = Texto(m->pClientDataSetPacientes, "Sexo") == QLatin1String("Masculino") ? 60.0f - 0.55f * idade
+                                                                                       : 48.0f - 0.37f * idade;
+    if (Texto(ergo, "Ergometro") == QLatin1String("Esteira"))
+        vo2 *= 1.11f;
+    VO2MaxPrevisto = vo2;
 }

@@ -149,7 +149,7 @@ void CorDoMedidor(TNAXCGauge *g, int frequencia, bool submaximo)
 class MonitorRampaDaJanela final : public IMonitorRampa {
 public:
     explicit MonitorRampaDaJanela(TpJanelaMonitorECG &janela) : j_(janela) {}
-    void CalculaVO2MaxPrevisto() override {} // the exam's part fills VO2MaxPrevisto
+    void CalculaVO2MaxPrevisto() override { j_.CalculaVO2MaxPrevisto(); }
     float VO2MaxPrevisto() const override { return j_.VO2MaxPrevisto; }
     void SetTempoCronoEstagios(int segundos) override { j_.TempoCronoEstagios = segundos; }
     bool GetCronometroPausado() const override { return j_.CronometroPausado != 0; }
@@ -273,6 +273,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerCronometro = new TNaxTimer(this, relogio_);
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
+    LigaRecuperacao();
     CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();
@@ -306,6 +307,7 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
     // Their ticks reach the window's members.
     TimerCronometro->Desabilitar();
     pTimerCronoEstagios->Desabilitar();
+    ParaRampas();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -981,13 +983,8 @@ void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
-void TpJanelaMonitorECG::LimitaVelocidade() {}
-void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
-void TpJanelaMonitorECG::LimitaCarga() {}
-void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
-void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}

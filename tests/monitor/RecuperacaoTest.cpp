@@ -5,12 +5,14 @@
 #include "components/TNaxTimer.h"
 #include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
+#include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/MemorySink.h"
 #include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
 #include "review/TpFrmCalculos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "settings/TpFrmProtocoloRampa.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tools/sim/ClockDriver.h"
@@ -22,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -34,9 +37,14 @@ namespace {
 const std::initializer_list<const char *> ProtocolosDeTeste = {
     "INSERT INTO PROTOCOLOS VALUES ('Rampa Esteira', 101, 'Esteira', 'Rampa', 'km/h')",
     "INSERT INTO ESTAGIOS VALUES (101, 1, '10:00', 3.0, 2, '01:30')",
+    "INSERT INTO PROTOCOLOS VALUES ('Tres estagios', 107, 'Esteira', 'Est' || x'E1' || 'gios', 'km/h')",
+    "INSERT INTO ESTAGIOS VALUES (107, 1, '03:00', 2.0, 10, '10:00')",
+    "INSERT INTO ESTAGIOS VALUES (107, 2, '06:00', 2.5, 12, '10:00')",
+    "INSERT INTO ESTAGIOS VALUES (107, 3, '09:00', 3.0, 14, '10:00')",
 };
 
-// A live exam with a KT - 10 km/h treadmill (1.5 to 10 km/h, 0 to 26 %) on COM3, simulated in
+// A live exam with a KT - ATL treadmill (1.5 to 24 km/h, 0 to 26 %; its frames carry tenths of
+// km/h and half per cents, and the belt follows by one tenth per command period) on COM3, simulated in
 // process and driven by the virtual clock from the test thread's event loop.
 class Recuperacao : public NovaBase {
 protected:
@@ -68,13 +76,13 @@ protected:
         m.pClientDataSetErgometrias.Post();
 
         simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("esteira-recuperacao"),
-                                                              std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{0}));
+                                                              std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{3}));
         catalogo.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:esteira-recuperacao")}});
         condutor = std::make_unique<sim::ClockDriver>(relogio);
         condutor->Attach(*simulador);
         esteira = std::make_unique<TEsteira>(nullptr, &relogio);
         esteira->AlteraPorta(3);
-        esteira->SelecionaModelo(0);
+        esteira->SelecionaModelo(3);
         bomba.setInterval(0);
         QObject::connect(&bomba, &QTimer::timeout, [this] { condutor->Run(std::chrono::milliseconds(1)); });
         bomba.start();
@@ -235,7 +243,7 @@ TEST_F(Recuperacao, TheSetPointsFollowTheSettingsTheProtocolAndTheTreadmillsLimi
     } casos[] = {
         {"fixed as given", 1, true, 3.0f, 0.0f, 1, 0, 1, 3.0f, 0.0f, "3,0"},
         {"fixed under the minimum", 1, true, 0.5f, 0.0f, 1, 0, 1, 1.5f, 0.0f, "1,5"},
-        {"fixed over the maximum", 1, true, 12.0f, 30.0f, 1, 0, 1, 10.0f, 26.0f, "10,0"},
+        {"fixed over the maximum", 1, true, 30.0f, 30.0f, 1, 0, 1, 24.0f, 26.0f, "24,0"},
         {"40 % of a ramp", 101, false, 40.0f, 0.0f, 1, 8.0f, 1, 3.2f, 0.0f, "3,2"},
         {"40 % of Bruce's 5.0 mph", 1, false, 40.0f, 50.0f, 5, 0, 1, 5.0f * 1.609344f * 0.40f, 9.0f, "3,2"},
         {"shown in mph", 1, true, 3.0f, 0.0f, 1, 0, 0, 3.0f, 0.0f, "1,9"},
@@ -312,6 +320,218 @@ TEST_F(Recuperacao, TheFlowmeterStopsUnlessKeptForRecovery)
             EXPECT_FALSE(janela->pBtnMonitorVentilometria->isEnabled());
         }
         janela->Fase = 30;
+    }
+}
+
+// The ramps: the timers tick on the virtual clock, the treadmill gets each step.
+class Rampas : public Recuperacao {
+protected:
+    void SetUp() override
+    {
+        Recuperacao::SetUp();
+        if (HasFatalFailure())
+            return;
+        rampa = std::make_unique<TpFrmProtocoloRampa>();
+        pFrmProtocoloRampa = rampa.get();
+        rampa->RampaVelocidadeAtiva = 1;
+        rampa->RampaInclinacaoAtiva = 1;
+        configuracoes->VelocidadeMaximaEsteira = 10.0f;
+        configuracoes->InclinacaoMaximaEsteira = 20.0f;
+    }
+    void TearDown() override
+    {
+        if (janela)
+            janela->ParaRampas();
+        pFrmProtocoloRampa = nullptr;
+        rampa.reset();
+        Recuperacao::TearDown();
+    }
+    std::unique_ptr<TpFrmProtocoloRampa> rampa;
+};
+
+TEST_F(Rampas, AStepIsMadeOnlyWhileTheGapToTheMaximumExceedsIt)
+{
+    const struct {
+        bool velocidade;
+        float inicio, depois;
+    } casos[] = {{true, 9.95f, 9.95f}, {true, 9.90f, 10.0f}, {false, 19.6f, 19.6f}, {false, 19.5f, 20.0f}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.inicio);
+        TNaxTimer *timer = c.velocidade ? janela->TimerRampaVelocidade : janela->TimerRampaInclinacao;
+        float &valor = c.velocidade ? janela->VelocidadeRampa : janela->InclinacaoRampa;
+        valor = c.inicio;
+        timer->AjustarFiIntervalo(1000);
+        timer->Habilitar();
+        Passa(1500); // one tick
+        timer->Desabilitar();
+        Passa(10);
+        EXPECT_NEAR(valor, c.depois, 1e-5);
+        if (c.depois != c.inicio) {
+            Passa(30000);
+            EXPECT_NEAR(c.velocidade ? Belt().speedKmh : Belt().gradePct, c.depois, 1e-5);
+        }
+    }
+}
+
+TEST_F(Rampas, AStepTimeOf15SecondsStepsTheBeltEvery15VirtualSeconds)
+{
+    janela->VelocidadeRampa = 5.0f;
+    esteira->AlteraVelocidade(5.0f);
+    Passa(15000);
+    ASSERT_NEAR(Belt().speedKmh, 5.0, 1e-6);
+    janela->TimerRampaVelocidade->AjustarFiIntervalo(1500);
+    const auto inicio = relogio.now();
+    janela->TimerRampaVelocidade->Habilitar();
+    // When each step is seen, in virtual milliseconds from the start.
+    std::vector<long long> passos;
+    float anterior = janela->VelocidadeRampa;
+    while (relogio.now() - inicio < std::chrono::milliseconds(4700)) {
+        Passa(20);
+        if (janela->VelocidadeRampa != anterior) {
+            EXPECT_NEAR(janela->VelocidadeRampa - anterior, 0.1f, 1e-5);
+            anterior = janela->VelocidadeRampa;
+            passos.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(relogio.now() - inicio).count());
+        }
+    }
+    ASSERT_EQ(passos.size(), 3u);
+    for (std::size_t i = 0; i < passos.size(); ++i) {
+        EXPECT_GE(passos[i], 1500 * (long long)(i + 1)) << i;
+        EXPECT_LT(passos[i], 1500 * (long long)(i + 2)) << i; // one step in each period
+    }
+    janela->TimerRampaVelocidade->Desabilitar();
+    Passa(1000);
+    EXPECT_NEAR(Belt().speedKmh, 5.3, 1e-6);
+}
+
+TEST_F(Rampas, ATickPostedJustBeforeAStopChangesNothing)
+{
+    for (const bool porLimitacao : {false, true}) {
+        SCOPED_TRACE(porLimitacao);
+        janela->VelocidadeRampa = 5.0f;
+        janela->TimerRampaVelocidade->AjustarFiIntervalo(100000);
+        janela->TimerRampaVelocidade->Habilitar();
+        janela->RampaVelocidadeTimer(); // as the timer thread posts it
+        if (porLimitacao)
+            janela->LimitacaoVelocidade = 1;
+        else
+            janela->ParaRampas();
+        Passa(100);
+        EXPECT_FLOAT_EQ(janela->VelocidadeRampa, 5.0f);
+        janela->ParaRampas();
+        janela->LimitacaoVelocidade = 0;
+    }
+}
+
+// The stop modes from the treadmill dialog on a staged protocol.
+class ModosDeParada : public Recuperacao {
+protected:
+    void SetUp() override
+    {
+        Recuperacao::SetUp();
+        if (HasFatalFailure())
+            return;
+        pFrmEsteira = &dialogo;
+        Carrega(107);
+        Cronometro(4, 0); // stage 2: 2.5 km/h, 12 %
+        ASSERT_EQ(janela->PosicionaEstagio(), 30);
+        esteira->AlteraVelocidade(2.5f);
+        esteira->AlteraInclinacao(12.0f);
+        dialogo.pBotaoAvancaEstagio->setEnabled(true);
+        Passa(10000); // the belt reaches the stage
+    }
+    void TearDown() override
+    {
+        pFrmEsteira = nullptr;
+        Recuperacao::TearDown();
+    }
+    void Modo(QToolButton *botao, bool baixo)
+    {
+        botao->setCheckable(true);
+        botao->setChecked(baixo);
+        if (botao == dialogo.pSpeedButtonLimitacao)
+            janela->LimitaVelocidade();
+        else
+            janela->VelocidadeDeRepouso();
+    }
+    TpFrmEsteira dialogo;
+};
+
+TEST_F(ModosDeParada, TheLimitationKeepsTheSpeedAndLeavingItAfterTheProtocolTimeEntersRecovery)
+{
+    janela->TimerCronometro->Habilitar();
+    Modo(dialogo.pSpeedButtonLimitacao, true);
+    EXPECT_TRUE(janela->LimitacaoVelocidade);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Limit."));
+    EXPECT_FALSE(dialogo.pBotaoAvancaEstagio->isEnabled());
+    Passa(1000);
+    EXPECT_NEAR(Belt().speedKmh, 2.5, 1e-6);
+    EXPECT_NEAR(Belt().gradePct, 12.0, 1e-6);
+
+    Cronometro(9, 30); // the protocol's 9 minutes are over
+    Modo(dialogo.pSpeedButtonLimitacao, false);
+    EXPECT_FALSE(janela->LimitacaoVelocidade);
+    EXPECT_EQ(janela->Fase, 40);
+}
+
+TEST_F(ModosDeParada, LeavingAModeResumesTheStageOnlyWhileTheChronometerRuns)
+{
+    const struct {
+        bool andando, cronometroDoEsforco;
+        const char *palavra;
+    } casos[] = {{true, true, "Ativa"}, {false, true, "Par Ex"}, {false, false, "Parada"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.palavra);
+        janela->CronometroDoEsforco = c.cronometroDoEsforco;
+        Modo(dialogo.pSpeedButtonLimitacao, true);
+        esteira->AlteraVelocidade(4.0f); // moved by hand meanwhile
+        if (c.andando)
+            janela->TimerCronometro->Habilitar();
+        Modo(dialogo.pSpeedButtonLimitacao, false);
+        janela->TimerCronometro->Desabilitar();
+        EXPECT_EQ(janela->SituacaoErgometro, QString::fromLatin1(c.palavra));
+        EXPECT_NEAR(esteira->VelocidadeDesejada(), c.andando ? 2.5f : 4.0f, 1e-6);
+        EXPECT_TRUE(dialogo.pBotaoAvancaEstagio->isEnabled()); // stage 2 of 3
+    }
+}
+
+TEST_F(ModosDeParada, TheRestSpeedWithTheChronometerStoppedSendsOnlyTheGrade)
+{
+    Modo(dialogo.pSpeedButtonVelRepouso, true);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("V.Rep."));
+    Passa(1000);
+    EXPECT_NEAR(Belt().speedKmh, 2.5, 1e-6);
+    EXPECT_NEAR(Belt().gradePct, 0.0, 1e-6);
+
+    janela->TimerCronometro->Habilitar();
+    Modo(dialogo.pSpeedButtonVelRepouso, false);
+    Modo(dialogo.pSpeedButtonVelRepouso, true);
+    janela->TimerCronometro->Desabilitar();
+    Passa(1000);
+    EXPECT_NEAR(esteira->VelocidadeDesejada(), 2.41f, 1e-6);
+}
+
+TEST_F(Recuperacao, PredictedMaximumVO2ByAgeSexAndErgometer)
+{
+    const struct {
+        const char *sexo, *ergometro;
+        int idade;
+        float vo2;
+    } casos[] = {{"Masculino", "Esteira", 30, 48.285f}, {"Feminino", "Bicicleta", 50, 29.5f}};
+    auto &m = Modulo();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.sexo);
+        m.pClientDataSetPacientes.Append();
+        m.pClientDataSetPacientes.FieldByName("Sexo").SetAsString(QString::fromLatin1(c.sexo));
+        m.pClientDataSetErgometrias.Edit();
+        m.pClientDataSetErgometrias.FieldByName("Idade").SetAsInteger(c.idade);
+        m.pClientDataSetErgometrias.FieldByName("Ergometro").SetAsString(QString::fromLatin1(c.ergometro));
+        janela->CalculaVO2MaxPrevisto();
+        m.pClientDataSetErgometrias.Cancel();
+        m.pClientDataSetPacientes.Cancel();
+        const float idade = float(c.idade);
+        const float esperado = c.sexo[0] == 'M' ? (60.0f - 0.55f * idade) * 1.11f : 48.0f - 0.37f * idade;
+        EXPECT_EQ(janela->VO2MaxPrevisto, esperado);
+        EXPECT_NEAR(janela->VO2MaxPrevisto, c.vo2, 1e-4);
     }
 }
 

@@ -407,8 +407,11 @@ void TpJanelaMonitorECG::SetFase(int fase)
     case 30:
         EntraNoEsforco(FaseAnterior);
         break;
+    case 40:
+        EntraNaRecuperacao();
+        break;
     default:
-        // 40: entering recovery; any other code only stored.
+        // Any other code is only stored.
         break;
     }
 }

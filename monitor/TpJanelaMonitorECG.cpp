@@ -149,7 +149,7 @@ void CorDoMedidor(TNAXCGauge *g, int frequencia, bool submaximo)
 class MonitorRampaDaJanela final : public IMonitorRampa {
 public:
     explicit MonitorRampaDaJanela(TpJanelaMonitorECG &janela) : j_(janela) {}
-    void CalculaVO2MaxPrevisto() override {} // the exam's part fills VO2MaxPrevisto
+    void CalculaVO2MaxPrevisto() override { j_.CalculaVO2MaxPrevisto(); }
     float VO2MaxPrevisto() const override { return j_.VO2MaxPrevisto; }
     void SetTempoCronoEstagios(int segundos) override { j_.TempoCronoEstagios = segundos; }
     bool GetCronometroPausado() const override { return j_.CronometroPausado != 0; }
@@ -274,6 +274,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerCronometro = new TNaxTimer(this, relogio_);
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
+    LigaRecuperacao();
     CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();
@@ -310,6 +311,7 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
         TimerCronometro->Desabilitar();
     if (pTimerCronoEstagios != nullptr)
         pTimerCronoEstagios->Desabilitar();
+    ParaRampas();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
     if (ritmoDaAquisicao_) {
@@ -990,12 +992,6 @@ void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::RedesenhaTendencias() {}
-void TpJanelaMonitorECG::LimitaVelocidade() {}
-void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
-void TpJanelaMonitorECG::LimitaCarga() {}
-void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
-void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
-void TpJanelaMonitorECG::ParaRampas() {}
 void TpJanelaMonitorECG::VerificaResponsavel() {}

@@ -752,6 +752,24 @@ public:
             *pMenuItemConfigDicom = nullptr, *pMenuItemResponsaveis = nullptr,
             *pMenuItemConfigConfigurarBaseDeDados = nullptr, *pMenuItemAlterarCordoFundo = nullptr;
     QMenu *pPopupMenuConfiguracoes = nullptr;
+    // ---- recovery, ramps and stop modes (RecuperacaoDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The recovery phase's entry (SetFase's branch for 40), after the common entry stored it.
+    void EntraNaRecuperacao();
+    // Gives the ramp timers their ticks and "Parar" its click (constructor).
+    void LigaRecuperacao();
+    // Timer thread: a ramp tick posts one step to the window.
+    void RampaVelocidadeTimer();
+    void RampaInclinacaoTimer();
+    // One ramp step, done only while its timer runs and no stop mode is on.
+    void PassoRampaVelocidade();
+    void PassoRampaInclinacao();
+    // LimitaVelocidade, VelocidadeDeRepouso, LimitaCarga and CargaDeRepouso share one shape.
+    enum ModoParada { ModoLimitaVelocidade, ModoVelocidadeDeRepouso, ModoLimitaCarga, ModoCargaDeRepouso };
+    void ModoDeParada(ModoParada modo);
+    // The training page's "Parar".
+    void pBotaoPararRecuperacaoClick();
+    static constexpr float VelocidadeDeRepousoEsteira = 2.41f; // km/h
 
 protected:
     bool event(QEvent *e) override;

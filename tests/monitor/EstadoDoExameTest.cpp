@@ -395,7 +395,10 @@ void Termina(EstadoDoExame &t, bool repouso = false, int amostras = 5)
     t.janela->SetEstadoExame(0);
     t.Modulo().ECGRepouso = repouso;
     t.janela->SetEstadoExame(10);
-    t.janela->DuracaoEsforco = 725; // as the recovery entry leaves it
+    // 12:05 of exercise on the chronometer: the recovery entry takes it as the duration.
+    t.janela->Horas = 0;
+    t.janela->Minutos = 12;
+    t.janela->Segundos = 5;
     t.janela->DistanciaPercorrida = 1.25f;
     if (t.janela->TendenciaFC) {
         for (int i = 0; i < amostras; ++i) {
@@ -560,7 +563,8 @@ TEST_F(EstadoDoExame, AWaitingRecordIsPrintedAloneAndAFailedPrintStillStoresTheR
     janela->pCheckBoxImpressaoOnLine->setChecked(true);
     janela->RegistroAguardandoImpressao = 1;
     pFrmCentralDeImpressao->ImprimeDados = true;
-    janela->DuracaoEsforco = 61;
+    janela->Minutos = 1; // the recovery entry takes 61 s from the chronometer
+    janela->Segundos = 1;
     janela->SetEstadoExame(30);
     EXPECT_TRUE(pFrmCentralDeImpressao->ImprimeRegistroAtual);
     EXPECT_FALSE(pFrmCentralDeImpressao->ImprimeDados);
@@ -575,8 +579,9 @@ TEST_F(EstadoDoExame, ResultsAreComputedOnFinishingAndFitnessOnlyWhenNotDiscardi
         NovoExame();
         janela->DescartandoExame = std::uint8_t(descartando);
         Termina(*this);
-        EXPECT_EQ(TpFrmCalculos::Criados, 1);
-        EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 1);
+        // Once by the recovery entry that finishing makes, once by finishing.
+        EXPECT_EQ(TpFrmCalculos::Criados, 2);
+        EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 2);
         EXPECT_EQ(TpFrmCalculos::ChamadasClassificaAptidao, descartando ? 0 : 1);
         EXPECT_EQ(pFrmCalculos, nullptr);
         janela->DescartandoExame = 0;

@@ -188,7 +188,7 @@ TEST_F(Protocolo, AProtocolWithoutStagesLoadsWithoutTimeAndEndsTheExerciseAtOnce
     registro->Clear();
     ASSERT_NO_THROW(janela->EntraNoEsforco(20));
     EXPECT_EQ(janela->Fase, 40); // handed over to recovery
-    EXPECT_TRUE(Mensagens(EntryType::Information).empty());
+    EXPECT_EQ(Mensagens(EntryType::Information), std::vector<QString>{QString::fromUtf8("Ajustou a fase para recuperaçao")});
 }
 
 TEST_F(Protocolo, TheStageOfTheElapsedTimeNeverMovesBack)

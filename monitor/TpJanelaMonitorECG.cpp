@@ -296,6 +296,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     RegistraMonitorRampa(monitorRampa_.get());
     // Last: it makes only the exam controls no other part has made.
     CriaControlesDoExame();
+    CriaControlesMedidas();
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()
@@ -918,6 +919,7 @@ void TpJanelaMonitorECG::FormActivate()
         Velocidade50 = 0;
         Horas = Segundos = Minutos = 0;
         TempoEstagio = ContadorMedidasPressao = ContadorSegundos = 0;
+        AplicaCoresGraficos();
         // 28.
         SetEstadoExame(0);
         // 30.
@@ -977,9 +979,7 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 // ---- Operations that the window's later parts fill ----
 
 void TpJanelaMonitorECG::FormResize() {}
-void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
-void TpJanelaMonitorECG::RedesenhaTendencias() {}
 void TpJanelaMonitorECG::pToolbarButtonMediasClick() {}
 void TpJanelaMonitorECG::LimitaVelocidade() {}
 void TpJanelaMonitorECG::VelocidadeDeRepouso() {}
@@ -987,8 +987,9 @@ void TpJanelaMonitorECG::LimitaCarga() {}
 void TpJanelaMonitorECG::CargaDeRepouso() {}
 void TpJanelaMonitorECG::AbreJanelas(int) {}
 void TpJanelaMonitorECG::pMenuItemAnamneseIndicacaoClick() {}
-void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
 void TpJanelaMonitorECG::SalvaExame(bool) {}
-void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::CalculaVO2MaxPrevisto() {}
 void TpJanelaMonitorECG::ParaRampas() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVE() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVECarga() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVEFC() {}

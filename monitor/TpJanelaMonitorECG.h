@@ -438,7 +438,6 @@ public:
     void AbreJanelas(int janela);
     void pMenuItemAnamneseIndicacaoClick();
     // The pressure trend graph's new point (a new graph when `novo`).
-    void AdicionaPontoTendenciaPressao(bool novo);
     // ---- phases, ergometer status lines and stage identification (FasesDaJanela.cpp) ----
     // Window thread, all of them.
     // The lower bar's six pages (made by the constructor).
@@ -632,6 +631,34 @@ public:
     TnaxGraph *pNaxGraphFC = nullptr;
     TnaxGraph *pNaxGraphPA = nullptr;
     TnaxGraph *pNaxGraphVE = nullptr;
+
+    // ---- averaged beats, measures and trends (MediasDaJanela.cpp) ----
+    // Window thread. The measure labels of the "Medidas" and 3-lead pages, the "Tendências"
+    // page with its three charts and their design values (constructor, after the exam controls).
+    void CriaControlesMedidas();
+    // Window thread. Colours and pen widths of the six charts from the settings; all six cleared.
+    void AplicaCoresGraficos();
+    // Window thread. A chart's click: its colour dialog; on OK the chart's colours go into the
+    // settings at the chart's index and its family is redrawn.
+    void GraficosClick(TnaxGraph *grafico);
+    // Window thread. One bar (systolic to diastolic) of the pressure dataset's current row at the
+    // chronometer's time; limpa clears the pressure chart first.
+    void AdicionaPressaoTendencia(bool limpa);
+    // The ventilometry charts' redraws (the ventilometry part); empty here.
+    void RedesenhaGraficoVE();
+    void RedesenhaGraficoVECarga();
+    void RedesenhaGraficoVEFC();
+    // The measure labels: unit, names per slot (0: CM5, 1..6: DI..aVF), values per slot
+    // (0..11: the leads, 12: CM5); the 3-lead page's unit, names and values per slot.
+    QLabel *pStaticTextUnidade = nullptr, *pStaticTextUnidade3D = nullptr;
+    std::array<std::array<QLabel *, 7>, 2> pLabelNomeMedidaTela{};
+    std::array<std::array<QLabel *, 13>, 2> pLabelMedidaTela{};
+    std::array<std::array<QLabel *, 3>, 2> pLabelMedidaMedia{}, pLabelMedidaCanal{};
+    // The trend page's chart titles.
+    QLabel *pStaticTextTituloGraficoST = nullptr, *pStaticTextTituloGraficoFC = nullptr,
+           *pStaticTextTituloGraficoPA = nullptr;
+    // The last trend point drawn (minutes, bpm, mV unscaled), kept between samples.
+    float TempoUltimoPontoTendencia = 0, FCUltimoPontoTendencia = 0, STUltimoPontoTendencia = 0;
 
 protected:
     bool event(QEvent *e) override;

@@ -1,0 +1,448 @@
+// The main window's measure panel (the two measures of every lead's averaged beat), the trend
+// page (ST level, heart rate and blood pressure against exercise time) and the colours of the
+// window's six charts.
+//
+// The trend charts keep their drawing as a display list: a change of time scale or ST unit
+// clears and redraws them from the exam's sample streams; between redraws each 15-second
+// sample adds one segment. Everything here runs on the window thread.
+
+#include "monitor/TpJanelaMonitorECG.h"
+
+#include "components/TAxis.h"
+#include "components/TnaxGraph.h"
+#include "devices/TEletro.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/text/RegionalSettings.h"
+#include "platform/text/StringTable.h"
+#include "platform/ui/ModalResult.h"
+#include "records/DataModuleKinvexFirebird.h"
+#include "settings/TpFrmConfigGraficos.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using platform::text::LoadStr;
+
+namespace {
+
+namespace cv = platform::canvas;
+
+// Exam phase codes: exercise starts at this one.
+constexpr int FaseInicioEsforco = 30;
+// Chart indices of the colour settings.
+constexpr int GraficoFC = 0, GraficoST = 1, GraficoPA = 2, GraficoVE = 3, GraficoVECarga = 4, GraficoVEFC = 5;
+
+const TConfiguracoesGerais &Configuracoes()
+{
+    static const TConfiguracoesGerais padrao;
+    return pFrmDialogoConfigGerais != nullptr ? static_cast<const TConfiguracoesGerais &>(*pFrmDialogoConfigGerais)
+                                              : padrao;
+}
+
+QLabel *Rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
+{
+    auto *r = new QLabel(texto, pai);
+    r->setObjectName(nome);
+    return r;
+}
+
+// A measure as the panel shows it: fixed point, 2 decimals, at most 4 significant digits.
+QString TextoMedida(double valor)
+{
+    return platform::text::FloatToStrF(valor, platform::text::ffFixed, 4, 2);
+}
+
+// Minutes per division of the time axis for n samples of 15 s or for s chronometer seconds.
+int EscalaPorAmostras(int n) { return std::max(1, n / 12 + 1); }
+int EscalaPorSegundos(int s) { return std::max(1, s / 180 + 1); }
+
+// Sample i (from 0) of a stream of 4-byte values.
+template <typename T> T Amostra(const QByteArray &fluxo, int i)
+{
+    T v{};
+    std::memcpy(&v, fluxo.constData() + std::size_t(i) * 4, 4);
+    return v;
+}
+
+void ConfiguraEixoTempo(TnaxGraph *g, bool numeros)
+{
+    TAxis *x = g->XAxis();
+    x->SetNumberOfDivisions(3);
+    x->SetDivisionWidth(50);
+    x->SetOriginValue(0);
+    x->SetScalePerDivision(1.0);
+    x->SetNumberOfDecimals(0);
+    x->SetUseCustomAnnotation(!numeros);
+}
+
+void ConfiguraEixoY(TnaxGraph *g, double origem, double escala, int divisoes, int decimais)
+{
+    TAxis *y = g->YAxis();
+    y->SetNumberOfDivisions(divisoes);
+    y->SetDivisionWidth(divisoes == 4 ? 20 : 25);
+    y->SetOriginValue(origem);
+    y->SetScalePerDivision(escala);
+    y->SetNumberOfDecimals(decimais);
+}
+
+} // namespace
+
+// ---- controls -------------------------------------------------------------------------------
+
+void TpJanelaMonitorECG::CriaControlesMedidas()
+{
+    static constexpr const char *Nomes[13] = {"DI", "DII", "DIII", "aVR", "aVL", "aVF", "V1",
+                                              "V2", "V3", "V4", "V5", "V6", "CM5"};
+    // The "Medidas" page: per row the lead, slot 1's name and value, slot 2's name and value;
+    // the V leads beside them share the limb leads' names.
+    QWidget *medidas = pNotebookEsquerdo->widget(2);
+    auto *g = qobject_cast<QGridLayout *>(medidas->layout());
+    pStaticTextUnidade = Rotulo(medidas, "pStaticTextUnidade", QStringLiteral("mV"));
+    for (int s = 0; s < 2; ++s) {
+        const QString tela = QStringLiteral("Tela%1").arg(s + 1);
+        for (int n = 0; n < 7; ++n)
+            pLabelNomeMedidaTela[std::size_t(s)][std::size_t(n)] =
+                Rotulo(medidas, QStringLiteral("pLabelNomeMedida%1%2").arg(tela, QLatin1String(Nomes[n == 0 ? 12 : n - 1])));
+        for (int c = 0; c < 13; ++c)
+            pLabelMedidaTela[std::size_t(s)][std::size_t(c)] =
+                Rotulo(medidas, QStringLiteral("pLabelMedida%1%2").arg(tela, QLatin1String(Nomes[c])));
+    }
+    if (g != nullptr) {
+        for (QWidget *w : pLabelMedida)
+            g->removeWidget(w);
+        g->removeWidget(pLabelNomeCM5);
+        g->addWidget(pStaticTextUnidade, 0, 0);
+        for (int c = 0; c < 12; ++c) {
+            const int linha = c % 6 + 1;
+            const int coluna = c < 6 ? 0 : 5;
+            g->addWidget(pLabelMedida[std::size_t(c)], linha, coluna);
+            for (int s = 0; s < 2; ++s) {
+                if (c < 6)
+                    g->addWidget(pLabelNomeMedidaTela[std::size_t(s)][std::size_t(c + 1)], linha, 1 + 2 * s);
+                g->addWidget(pLabelMedidaTela[std::size_t(s)][std::size_t(c)], linha, c < 6 ? 2 + 2 * s : 6 + s);
+            }
+        }
+        g->addWidget(pLabelNomeCM5, 7, 0);
+        for (int s = 0; s < 2; ++s) {
+            g->addWidget(pLabelNomeMedidaTela[std::size_t(s)][0], 7, 1 + 2 * s);
+            g->addWidget(pLabelMedidaTela[std::size_t(s)][12], 7, 2 + 2 * s);
+        }
+        g->setRowStretch(7, 0);
+        g->setRowStretch(8, 1);
+    }
+    // The 3-lead page: under each panel's title, slot 1 and slot 2; the unit on the first.
+    for (int k = 0; k < 3; ++k) {
+        QWidget *painel = pPanelMedia[std::size_t(k)];
+        for (int s = 0; s < 2; ++s) {
+            QLabel *nome = Rotulo(painel, QStringLiteral("pLabelMedida%1Media%2").arg(s + 1).arg(k + 1));
+            QLabel *valor = Rotulo(painel, QStringLiteral("pLabelMedida%1Canal%2").arg(s + 1).arg(k + 1));
+            for (QLabel *r : {nome, valor})
+                r->setStyleSheet(QStringLiteral("color: white"));
+            nome->move(6, 20 + 16 * s);
+            valor->move(50, 20 + 16 * s);
+            pLabelMedidaMedia[std::size_t(s)][std::size_t(k)] = nome;
+            pLabelMedidaCanal[std::size_t(s)][std::size_t(k)] = valor;
+        }
+    }
+    pStaticTextUnidade3D = Rotulo(pPanelMedia[0], "pStaticTextUnidade3D", QStringLiteral("mV"));
+    pStaticTextUnidade3D->setStyleSheet(QStringLiteral("color: white"));
+    pStaticTextUnidade3D->move(110, 2);
+
+    // The "Tendências" page: the three charts, each under its title.
+    auto *tendencias = new QWidget;
+    tendencias->setObjectName(QString::fromUtf8("Tendências"));
+    pStaticTextTituloGraficoST = Rotulo(tendencias, "pStaticTextTituloGraficoST", QStringLiteral("STY (mV)"));
+    pStaticTextTituloGraficoFC = Rotulo(tendencias, "pStaticTextTituloGraficoFC", QStringLiteral("FC (bpm)"));
+    pStaticTextTituloGraficoPA = Rotulo(tendencias, "pStaticTextTituloGraficoPA", QStringLiteral("PAS/PAD (mmHg)"));
+    int y = 2;
+    for (auto [titulo, grafico] : {std::pair{pStaticTextTituloGraficoST, pNaxGraphST},
+                                   std::pair{pStaticTextTituloGraficoFC, pNaxGraphFC},
+                                   std::pair{pStaticTextTituloGraficoPA, pNaxGraphPA}}) {
+        if (QWidget *pai = grafico->parentWidget(); pai != nullptr && pai->layout() != nullptr)
+            pai->layout()->removeWidget(grafico);
+        grafico->setParent(tendencias);
+        grafico->setMinimumSize(0, 0);
+        grafico->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        grafico->SetMinorGridDivisions(5);
+        grafico->SetMinorYGridDivisions(5);
+        grafico->SetPenWidth(2);
+        grafico->SetPlotAreaColor(0x800000);   // navy
+        grafico->SetMajorGridColor(0xC0C0C0);  // silver
+        grafico->SetMinorGridColor(0x808080);  // grey
+        ConfiguraEixoTempo(grafico, grafico == pNaxGraphPA);
+        if (grafico == pNaxGraphST)
+            ConfiguraEixoY(grafico, -0.5, 0.25, 4, 2);
+        else if (grafico == pNaxGraphFC)
+            ConfiguraEixoY(grafico, 0, 80, 3, 0);
+        else
+            ConfiguraEixoY(grafico, 0, 100, 3, 0);
+        grafico->CalculaDimensoes();
+        titulo->move(4, y);
+        grafico->move(0, y + 16);
+        grafico->show();
+        y += 16 + grafico->height() + 4;
+    }
+    QWidget *velha = pNotebookEsquerdo->widget(0);
+    pNotebookEsquerdo->removeWidget(velha);
+    delete velha;
+    pNotebookEsquerdo->insertWidget(0, tendencias);
+
+    for (TnaxGraph *grafico : {pNaxGraphFC, pNaxGraphST, pNaxGraphPA, pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
+        grafico->OnClick = [this](TnaxGraph *g) { GraficosClick(g); };
+}
+
+// ---- measure panel --------------------------------------------------------------------------
+
+void TpJanelaMonitorECG::DesenhaPainelMedidas()
+{
+    TEletro *eletro = Eletro();
+    if (eletro == nullptr || pStaticTextUnidade == nullptr)
+        return;
+    const TConfiguracoesGerais &cfg = Configuracoes();
+    TMedidasEletro m;
+    eletro->LeMedidas(m); // one published set for every label
+    const float f = cfg.UnidadeAmplitude == 1 ? 10.0f : 1.0f;
+    const bool tres = NumeroCanais == 3;
+    QLabel *unidade = tres ? pStaticTextUnidade3D : pStaticTextUnidade;
+    unidade->setText(cfg.UnidadeAmplitude == 1 ? QStringLiteral("mm") : QStringLiteral("mV"));
+    const int canalCM5 = NumeroCanais == 13 ? 12 : std::clamp(CanalTendenciaST, 0, 12);
+    for (int s = 0; s < 2; ++s) {
+        const std::array<float, 13> *valores = nullptr;
+        QString nome;
+        float fator = f;
+        switch (cfg.MedidaEmTela[std::size_t(s)]) {
+        case 0:
+            valores = &m.AmplR;
+            nome = LoadStr(48730);
+            break;
+        case 1:
+            valores = &m.NivelST;
+            nome = QStringLiteral("STY");
+            break;
+        case 2:
+            valores = &m.NivelPTJ;
+            nome = QStringLiteral("STJ");
+            break;
+        case 3:
+            valores = &m.InclST;
+            nome = LoadStr(15652);
+            fator = 1.0f;
+            unidade->setText(unidade->text() + QStringLiteral(", mV/s"));
+            break;
+        default:
+            continue; // an unknown measure leaves its slot as it is
+        }
+        const auto valor = [&](int canal) { return TextoMedida(double((*valores)[std::size_t(canal)] * fator)); };
+        if (tres) {
+            static constexpr int Canais3[3] = {0, 1, 6};
+            for (int k = 0; k < 3; ++k) {
+                pLabelMedidaMedia[std::size_t(s)][std::size_t(k)]->setText(nome);
+                pLabelMedidaCanal[std::size_t(s)][std::size_t(k)]->setText(valor(Canais3[k]));
+            }
+        } else {
+            for (QLabel *r : pLabelNomeMedidaTela[std::size_t(s)])
+                r->setText(nome);
+            for (int c = 0; c < 12; ++c)
+                pLabelMedidaTela[std::size_t(s)][std::size_t(c)]->setText(valor(c));
+            pLabelMedidaTela[std::size_t(s)][12]->setText(valor(canalCM5));
+        }
+    }
+}
+
+// ---- trend charts ---------------------------------------------------------------------------
+
+namespace {
+
+// Gives the three time axes m minutes per division when the ST chart's differs; true when so.
+bool AplicaEscalaTempo(TnaxGraph *st, TnaxGraph *fc, TnaxGraph *pa, int m)
+{
+    m = std::max(m, 1);
+    if (st->XAxis()->ScalePerDivision() == double(m))
+        return false;
+    for (TnaxGraph *g : {st, fc, pa})
+        g->XAxis()->SetScalePerDivision(m);
+    return true;
+}
+
+} // namespace
+
+void TpJanelaMonitorECG::RedesenhaTendencias()
+{
+    // 1.
+    if (!TendenciaFC || !TendenciaST) {
+        for (TnaxGraph *g : {pNaxGraphST, pNaxGraphFC, pNaxGraphPA})
+            g->Refresh();
+        return;
+    }
+    // 2. The time scale counts the heart-rate samples.
+    const int nFC = int(TendenciaFC->size() / 4);
+    const int nST = int(TendenciaST->size() / 4);
+    AplicaEscalaTempo(pNaxGraphST, pNaxGraphFC, pNaxGraphPA, EscalaPorAmostras(nFC));
+    // 3.
+    const bool mm = Configuracoes().UnidadeAmplitude == 1;
+    const float fatorST = mm ? 10.0f : 1.0f;
+    TAxis *y = pNaxGraphST->YAxis();
+    y->SetOriginValue(mm ? -5.0 : -0.5);
+    y->SetScalePerDivision(mm ? 2.5 : 0.25);
+    y->SetNumberOfDecimals(mm ? 1 : 2);
+    pStaticTextTituloGraficoST->setText(mm ? QStringLiteral("STY (mm)") : QStringLiteral("STY (mV)"));
+    // 4., 5. Each line to the end of its own stream (a stream without a unit stays shorter).
+    for (TnaxGraph *g : {pNaxGraphST, pNaxGraphFC, pNaxGraphPA})
+        g->Refresh();
+    for (int i = 0; i < nFC; ++i) {
+        const auto fc = float(Amostra<std::int32_t>(*TendenciaFC, i));
+        if (i == 0)
+            pNaxGraphFC->MoveScaledTo(0, fc);
+        pNaxGraphFC->LineScaledTo(0.25f * float(i + 1), fc);
+    }
+    for (int i = 0; i < nST; ++i) {
+        const float st = Amostra<float>(*TendenciaST, i) * fatorST;
+        if (i == 0)
+            pNaxGraphST->MoveScaledTo(0, st);
+        pNaxGraphST->LineScaledTo(0.25f * float(i + 1), st);
+    }
+    // 6. The streams are appended to at their ends.
+    // 7. Pressure: from the last row before exercise (a single row always) to the last.
+    if (pDataModuleKinvexFirebird != nullptr) {
+        platform::db::TClientDataSet &p = pDataModuleKinvexFirebird->pClientDataSetRegistrosPressao;
+        if (p.Active() && !p.IsEmpty()) {
+            struct Linha {
+                int fase, segundos, pas, pad;
+            };
+            std::vector<Linha> linhas;
+            for (p.First(); !p.Eof(); p.Next())
+                linhas.push_back({p.FieldByName(QStringLiteral("Fase")).AsInteger(),
+                                  p.FieldByName(QStringLiteral("SegundosTotal")).AsInteger(),
+                                  p.FieldByName(QStringLiteral("Pas")).AsInteger(),
+                                  p.FieldByName(QStringLiteral("Pad")).AsInteger()});
+            p.Last();
+            std::size_t inicio = 0;
+            if (linhas.size() > 1) {
+                std::size_t k = 0;
+                while (k < linhas.size() && linhas[k].fase < FaseInicioEsforco)
+                    ++k;
+                inicio = k > 0 ? k - 1 : 0;
+            }
+            for (std::size_t i = inicio; i < linhas.size(); ++i) {
+                const float x = float(linhas[i].segundos + 1) / 60.0f;
+                pNaxGraphPA->MoveScaledTo(x, float(linhas[i].pas));
+                pNaxGraphPA->LineScaledTo(x, float(linhas[i].pad));
+            }
+        }
+    }
+    for (TnaxGraph *g : {pNaxGraphST, pNaxGraphFC, pNaxGraphPA})
+        g->Paint();
+}
+
+void TpJanelaMonitorECG::AtualizaTendencias(bool reinicia)
+{
+    // 1.
+    if (AplicaEscalaTempo(pNaxGraphST, pNaxGraphFC, pNaxGraphPA, EscalaPorSegundos(ContadorSegundos)) && !reinicia)
+        RedesenhaTendencias();
+    // 2.
+    if (reinicia) {
+        RedesenhaTendencias();
+        TempoUltimoPontoTendencia = 0;
+        FCUltimoPontoTendencia = float(FrequenciaCardiaca);
+        STUltimoPontoTendencia = AmostraST;
+    }
+    // 3., 4.
+    const float fatorST = Configuracoes().UnidadeAmplitude == 1 ? 10.0f : 1.0f;
+    const float t = float(ContadorSegundos) / 60.0f;
+    pNaxGraphFC->MoveScaledTo(TempoUltimoPontoTendencia, FCUltimoPontoTendencia);
+    pNaxGraphFC->LineScaledTo(t, float(FrequenciaCardiaca));
+    pNaxGraphFC->Paint();
+    pNaxGraphST->MoveScaledTo(TempoUltimoPontoTendencia, STUltimoPontoTendencia * fatorST);
+    pNaxGraphST->LineScaledTo(t, AmostraST * fatorST);
+    pNaxGraphST->Paint();
+    // 5.
+    TempoUltimoPontoTendencia = t;
+    FCUltimoPontoTendencia = float(FrequenciaCardiaca);
+    STUltimoPontoTendencia = AmostraST;
+}
+
+void TpJanelaMonitorECG::AdicionaPressaoTendencia(bool limpa)
+{
+    if (pDataModuleKinvexFirebird == nullptr)
+        return;
+    platform::db::TClientDataSet &p = pDataModuleKinvexFirebird->pClientDataSetRegistrosPressao;
+    if (!p.Active() || p.IsEmpty())
+        return;
+    const float x = float(ContadorSegundos + 1) / 60.0f;
+    if (limpa)
+        pNaxGraphPA->Refresh();
+    pNaxGraphPA->MoveScaledTo(x, float(p.FieldByName(QStringLiteral("Pas")).AsInteger()));
+    pNaxGraphPA->LineScaledTo(x, float(p.FieldByName(QStringLiteral("Pad")).AsInteger()));
+    pNaxGraphPA->Paint();
+}
+
+// ---- chart colours --------------------------------------------------------------------------
+
+void TpJanelaMonitorECG::AplicaCoresGraficos()
+{
+    const TConfiguracoesGerais &cfg = Configuracoes();
+    int i = 0;
+    for (TnaxGraph *g : {pNaxGraphFC, pNaxGraphST, pNaxGraphPA, pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC}) {
+        const auto k = std::size_t(i++);
+        g->SetPlotBackGroundColor(cv::TColor(cfg.FundoGrafico[k]));
+        g->SetMajorGridColor(cv::TColor(cfg.GridMaior[k]));
+        g->SetMinorGridColor(cv::TColor(cfg.GridMenor[k]));
+        g->SetPlotColor(cv::TColor(cfg.TracoTela[k]));
+        g->SetPenWidth(cfg.EspessuraTraco[k]);
+    }
+    for (TnaxGraph *g : {pNaxGraphFC, pNaxGraphST, pNaxGraphPA, pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
+        g->Refresh();
+}
+
+void TpJanelaMonitorECG::GraficosClick(TnaxGraph *grafico)
+{
+    const std::array<TnaxGraph *, 6> graficos{pNaxGraphFC, pNaxGraphST, pNaxGraphPA,
+                                              pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC};
+    const auto onde = std::find(graficos.begin(), graficos.end(), grafico);
+    if (grafico == nullptr || onde == graficos.end())
+        return;
+    const int indice = int(onde - graficos.begin());
+    std::unique_ptr<TpFrmConfigGraficos> dialogo(new TpFrmConfigGraficos(this));
+    pFrmConfigGraficos = dialogo.get();
+    dialogo->Grafico = grafico;
+    const int resultado = dialogo->ShowModal();
+    pFrmConfigGraficos = nullptr;
+    dialogo.reset();
+    if (resultado != platform::ui::mrOk)
+        return;
+    if (pFrmDialogoConfigGerais != nullptr) {
+        TConfiguracoesGerais &cfg = *pFrmDialogoConfigGerais;
+        const auto k = std::size_t(indice);
+        cfg.FundoGrafico[k] = grafico->PlotAreaColor();
+        cfg.GridMaior[k] = grafico->MajorGridColor();
+        cfg.GridMenor[k] = grafico->MinorGridColor();
+        cfg.TracoTela[k] = grafico->PenColor();
+        cfg.EspessuraTraco[k] = grafico->PenWidth();
+        cfg.ConfiguracaoModificada = true;
+    }
+    switch (indice) {
+    case GraficoFC:
+    case GraficoST:
+    case GraficoPA:
+        RedesenhaTendencias();
+        break;
+    case GraficoVE:
+        RedesenhaGraficoVE();
+        break;
+    case GraficoVECarga:
+        RedesenhaGraficoVECarga();
+        break;
+    case GraficoVEFC:
+        RedesenhaGraficoVEFC();
+        break;
+    default:
+        break;
+    }
+}

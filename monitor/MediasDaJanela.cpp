@@ -9,6 +9,8 @@
 #include "monitor/TpJanelaMonitorECG.h"
 
 #include "components/TAxis.h"
+#include "components/TCanalECG.h"
+#include "components/TCanalPanel.h"
 #include "components/TnaxGraph.h"
 #include "devices/TEletro.h"
 #include "platform/db/TClientDataSet.h"
@@ -16,15 +18,19 @@
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "review/TpFrmAjusteFiduciais.h"
 #include "settings/TpFrmConfigGraficos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStackedWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +97,25 @@ void ConfiguraEixoY(TnaxGraph *g, double origem, double escala, int divisoes, in
     y->SetScalePerDivision(escala);
     y->SetNumberOfDecimals(decimais);
 }
+
+// Hands a watched widget's events to the window's handlers; the event goes on as usual.
+class FiltroDeEventos : public QObject {
+public:
+    FiltroDeEventos(QObject *dono, std::function<void(QObject *, QEvent *)> trata)
+        : QObject(dono), trata_(std::move(trata))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        trata_(alvo, evento);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> trata_;
+};
 
 } // namespace
 
@@ -196,6 +221,310 @@ void TpJanelaMonitorECG::CriaControlesMedidas()
 
     for (TnaxGraph *grafico : {pNaxGraphFC, pNaxGraphST, pNaxGraphPA, pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
         grafico->OnClick = [this](TnaxGraph *g) { GraficosClick(g); };
+
+    // The average panels: paints, resizes and clicks. The 3-lead page places its three panels
+    // itself.
+    pPanelMedias3Canais = pPanelMedia[0]->parentWidget();
+    delete pPanelMedias3Canais->layout();
+    pPanelMedias1->OnPaint = [this] { pPaintBoxMedias1Paint(); };
+    pPanelMedias2->OnPaint = [this] { pPaintBoxMedias2Paint(); };
+    pPanelMediaCM5->OnPaint = [this] { pPaintBoxMediaCM5Paint(); };
+    pPanelMediaDobrada->OnPaint = [this] { pPaintBoxMediaDobradaPaint(); };
+    for (int k = 0; k < 3; ++k)
+        pPanelMedia[std::size_t(k)]->OnPaint = [this, k] { pPaintBoxCanalPaint(k); };
+    auto *filtro = new FiltroDeEventos(this, [this](QObject *alvo, QEvent *evento) {
+        if (evento->type() == QEvent::Resize) {
+            if (alvo == pPanelMedias1)
+                pPanelMedias1Resize();
+            else if (alvo == pPanelMedias2)
+                pPanelMedias2Resize();
+            else if (alvo == pPanelMediaCM5)
+                pPanelMediaCM5Resize();
+            else if (alvo == pPanelMediaDobrada)
+                pPanelMediaDobradaResize();
+            else if (alvo == pPanelMedias3Canais)
+                pPanelMedias3CanaisResize();
+        } else if (evento->type() == QEvent::MouseButtonPress) {
+            const int y = static_cast<QMouseEvent *>(evento)->position().toPoint().y();
+            if (alvo == pPanelMedias1)
+                pPaintBoxMedias1MouseDown(y);
+            else if (alvo == pPanelMedias2)
+                pPaintBoxMedias2MouseDown(y);
+            else if (alvo == pPanelMediaCM5 || alvo == pPanelMediaDobrada)
+                pPaintBoxMediaDobradaClick();
+            for (int k = 0; k < 3; ++k)
+                if (alvo == pPanelMedia[std::size_t(k)])
+                    pPaintBoxCanalMouseDown(k);
+        }
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{pPanelMedias1, pPanelMedias2, pPanelMediaCM5, pPanelMediaDobrada,
+                                                        pPanelMedias3Canais, pPanelMedia[0], pPanelMedia[1], pPanelMedia[2]})
+        w->installEventFilter(filtro);
+}
+
+// ---- averaged-beat panels -------------------------------------------------------------------
+
+namespace {
+
+constexpr int Canais3[3] = {0, 1, 6};
+
+void Redesenha(TCanalPanel *painel)
+{
+    if (painel != nullptr)
+        painel->Redesenha(false, 0, 0);
+}
+
+} // namespace
+
+void TpJanelaMonitorECG::pPaintBoxMedias1Paint()
+{
+    for (int i = 0; i < 6; ++i)
+        Redesenha(CanaisMedia[std::size_t(i)]);
+}
+
+void TpJanelaMonitorECG::pPaintBoxMedias2Paint()
+{
+    for (int i = 6; i < 12; ++i)
+        Redesenha(CanaisMedia[std::size_t(i)]);
+}
+
+void TpJanelaMonitorECG::pPaintBoxMediaCM5Paint() { Redesenha(CanaisMedia[12]); }
+void TpJanelaMonitorECG::pPaintBoxMediaDobradaPaint() { Redesenha(CanaisMedia[13]); }
+
+void TpJanelaMonitorECG::pPaintBoxCanalPaint(int k)
+{
+    if (k >= 0 && k < 3)
+        Redesenha(CanaisMedia[std::size_t(Canais3[k])]);
+}
+
+namespace {
+
+// The six panels `primeiro`..`primeiro + 5` of one 12-lead page in a container H high and W wide.
+void PosicionaSeisPaineis(std::array<TCanalPanel *, 14> &paineis, int primeiro, int w, int h)
+{
+    for (int i = 0; i < 6; ++i) {
+        TCanalPanel *p = paineis[std::size_t(primeiro + i)];
+        p->AlteraRetangulo(platform::canvas::TRect{4, 4, w - 4, h - 4});
+        p->AlteraLinhaDeBase(h * (2 * i + 1) / 12);
+    }
+}
+
+} // namespace
+
+void TpJanelaMonitorECG::pPanelMedias1Resize()
+{
+    if (!FormularioAtivo || NumeroCanais == 3)
+        return;
+    const int h = pPanelMedias1->height(), w = pPanelMedias1->width();
+    // 1.
+    for (int i = 0; i < 6; ++i)
+        pStaticTextCanal[std::size_t(i)]->move(pStaticTextCanal[std::size_t(i)]->x(), 4 + i * (h / 6));
+    // 2.
+    if (CanaisMedia[0] == nullptr)
+        return;
+    PosicionaSeisPaineis(CanaisMedia, 0, w, h);
+    // 3. One published set for the beats and their R peaks.
+    if (TEletro *eletro = Eletro()) {
+        TMedidasEletro m;
+        eletro->LeMedidas(m);
+        for (int c = 0; c < 6; ++c)
+            if (m.Medias[std::size_t(c)].size() >= std::size_t(std::max(m.ComprimentoMedias, 0)))
+                CanaisMedia[std::size_t(c)]->Desenha(m.Medias[std::size_t(c)].data(), m.ComprimentoMedias, false, false, 0, 0, true);
+        for (int c = 0; c < 6; ++c)
+            PosicionaMarcadoresMedia(m.PicoR[std::size_t(c)], c);
+    }
+}
+
+void TpJanelaMonitorECG::pPanelMedias2Resize()
+{
+    if (!FormularioAtivo || NumeroCanais == 3)
+        return;
+    const int h = pPanelMedias2->height(), w = pPanelMedias2->width();
+    for (int i = 0; i < 6; ++i)
+        pStaticTextCanal[std::size_t(6 + i)]->move(pStaticTextCanal[std::size_t(6 + i)]->x(), 4 + i * (h / 6));
+    if (CanaisMedia[6] == nullptr)
+        return;
+    PosicionaSeisPaineis(CanaisMedia, 6, w, h);
+    if (TEletro *eletro = Eletro()) {
+        TMedidasEletro m;
+        eletro->LeMedidas(m);
+        for (int c = 6; c < 12; ++c)
+            if (m.Medias[std::size_t(c)].size() >= std::size_t(std::max(m.ComprimentoMedias, 0)))
+                CanaisMedia[std::size_t(c)]->Desenha(m.Medias[std::size_t(c)].data(), m.ComprimentoMedias, false, false, 0, 0, true);
+        for (int c = 6; c < 12; ++c)
+            PosicionaMarcadoresMedia(m.PicoR[std::size_t(c)], c);
+    }
+}
+
+namespace {
+
+// The channel of the CM5 and enlarged panels.
+int CanalGrande(int numeroCanais, int canalTendenciaST)
+{
+    return numeroCanais == 13 ? 12 : std::clamp(canalTendenciaST, 0, 12);
+}
+
+} // namespace
+
+void TpJanelaMonitorECG::pPanelMediaCM5Resize()
+{
+    if (!FormularioAtivo || NumeroCanais == 3)
+        return;
+    const int h = pPanelMediaCM5->height(), w = pPanelMediaCM5->width();
+    pStaticTextCM5->move(pStaticTextCM5->x(), 7);
+    TCanalPanel *p = CanaisMedia[12];
+    if (p == nullptr)
+        return;
+    p->AlteraRetangulo(platform::canvas::TRect{0, 8, w, h - 4});
+    TEletro *eletro = Eletro();
+    if (eletro == nullptr)
+        return;
+    TMedidasEletro m;
+    eletro->LeMedidas(m);
+    const auto c = std::size_t(CanalGrande(NumeroCanais, CanalTendenciaST));
+    const int n = m.ComprimentoMedias;
+    if (n <= 0 || m.Medias[c].size() < std::size_t(n))
+        return;
+    p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()) + 8);
+    p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
+    PosicionaMarcadoresMedia(m.PicoR[c], 12);
+}
+
+void TpJanelaMonitorECG::pPanelMediaDobradaResize()
+{
+    if (!FormularioAtivo || NumeroCanais == 3)
+        return;
+    const int h = pPanelMediaDobrada->height(), w = pPanelMediaDobrada->width();
+    TCanalPanel *p = CanaisMedia[13];
+    if (p == nullptr)
+        return;
+    p->AlteraRetangulo(platform::canvas::TRect{0, 4, w, h - 8});
+    TEletro *eletro = Eletro();
+    if (eletro == nullptr)
+        return;
+    TMedidasEletro m;
+    eletro->LeMedidas(m);
+    const auto c = std::size_t(CanalGrande(NumeroCanais, CanalTendenciaST));
+    const int n = m.ComprimentoMedias;
+    if (n <= 0 || m.Medias[c].size() < std::size_t(n))
+        return;
+    p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()) + 8);
+    p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
+    PosicionaMarcadoresMedia(m.PicoR[c], 13);
+}
+
+void TpJanelaMonitorECG::pPanelMedias3CanaisResize()
+{
+    if (!FormularioAtivo || NumeroCanais != 3 || pPanelMedias3Canais == nullptr)
+        return;
+    const int h = pPanelMedias3Canais->height(), w = pPanelMedias3Canais->width();
+    const int alturas[3] = {h / 3, h - 2 * (h / 3), h / 3};
+    int y = 0;
+    for (int k = 0; k < 3; ++k) {
+        pPanelMedia[std::size_t(k)]->setGeometry(0, y, w, alturas[k]);
+        y += alturas[k];
+        for (int s = 0; s < 2; ++s)
+            for (QLabel *r : {pLabelMedidaMedia[std::size_t(s)][std::size_t(k)], pLabelMedidaCanal[std::size_t(s)][std::size_t(k)]}) {
+                r->adjustSize();
+                r->move(r->x(), alturas[k] - (2 - s) * (r->height() + 1));
+            }
+    }
+    if (CanaisMedia[0] == nullptr)
+        return;
+    TEletro *eletro = Eletro();
+    if (eletro == nullptr)
+        return;
+    TMedidasEletro m;
+    eletro->LeMedidas(m);
+    const int n = m.ComprimentoMedias;
+    for (int k = 0; k < 3; ++k) {
+        const auto c = std::size_t(Canais3[k]);
+        TCanalPanel *p = CanaisMedia[c];
+        p->AlteraRetangulo(platform::canvas::TRect{4, 4, w - 4, alturas[k] - 4});
+        if (n <= 0 || m.Medias[c].size() < std::size_t(n))
+            continue;
+        p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()));
+        p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
+    }
+    for (int c : Canais3)
+        PosicionaMarcadoresMedia(m.PicoR[std::size_t(c)], c);
+}
+
+// ---- fiducial adjustment --------------------------------------------------------------------
+
+namespace {
+
+// The row (0..5) of a click at y in a paint box `altura` high.
+int LinhaDoClique(int y, int altura)
+{
+    const int h = altura / 6;
+    for (int linha = 5; linha > 0; --linha)
+        if (y > linha * h)
+            return linha;
+    return 0;
+}
+
+QString NomeDoModulo(int canal)
+{
+    if (pDataModuleKinvexFirebird == nullptr || canal < 0 || canal > 12)
+        return {};
+    return pDataModuleKinvexFirebird->NomesCanais[std::size_t(canal)];
+}
+
+} // namespace
+
+void TpJanelaMonitorECG::pPaintBoxMedias1MouseDown(int y)
+{
+    const int canal = LinhaDoClique(y, pPanelMedias1->height());
+    AjustaFiduciais(canal, NomeDoModulo(canal));
+}
+
+void TpJanelaMonitorECG::pPaintBoxMedias2MouseDown(int y)
+{
+    const int canal = 6 + LinhaDoClique(y, pPanelMedias2->height());
+    AjustaFiduciais(canal, NomeDoModulo(canal));
+}
+
+void TpJanelaMonitorECG::pPaintBoxMediaDobradaClick()
+{
+    const int canal = std::clamp(CanalTendenciaST, 0, 12);
+    TCanalECG *tracado = CanaisECG[std::size_t(canal)];
+    AjustaFiduciais(canal, tracado != nullptr ? QString::fromStdString(tracado->PegaRotulo()) : QString());
+}
+
+void TpJanelaMonitorECG::pPaintBoxCanalMouseDown(int k)
+{
+    if (k >= 0 && k < 3)
+        AjustaFiduciais(Canais3[k], NomeDoModulo(k));
+}
+
+void TpJanelaMonitorECG::AjustaFiduciais(int canal, const QString &nome)
+{
+    TEletro *eletro = Eletro();
+    if (eletro == nullptr || pFrmAjusteFiduciais == nullptr || canal < 0 || canal > 12)
+        return;
+    // 2., 3.
+    TpFrmAjusteFiduciais &f = *pFrmAjusteFiduciais;
+    f.setWindowTitle(LoadStr(15650) + nome);
+    f.FrequenciaCardiaca = FrequenciaCardiaca;
+    f.PontoIsoeletrico = eletro->GetPontoIsoeletrico();
+    f.PontoJ = eletro->GetPontoJ();
+    f.PontoST = eletro->GetPontoST();
+    TMedidasEletro m;
+    eletro->LeMedidas(m);
+    const int n = std::min(m.ComprimentoMedias, int(m.Medias[std::size_t(canal)].size()));
+    f.SetBatimentoMedio(m.Medias[std::size_t(canal)].data(), n);
+    f.SetModoST(eletro->GetModoST());
+    // 4.
+    if (f.ShowModal() != platform::ui::mrOk)
+        return;
+    eletro->SetModoST(f.GetModoST());
+    eletro->SetPontoST(f.PontoST);
+    eletro->SetPontoIsoeletrico(f.PontoIsoeletrico);
+    eletro->SetPontoJ(f.PontoJ);
+    // 5.
+    if (SemEletro == 0 && !eletro->Suspenso())
+        DesenhaMedias();
 }
 
 // ---- measure panel --------------------------------------------------------------------------

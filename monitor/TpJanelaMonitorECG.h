@@ -659,6 +659,28 @@ public:
            *pStaticTextTituloGraficoPA = nullptr;
     // The last trend point drawn (minutes, bpm, mV unscaled), kept between samples.
     float TempoUltimoPontoTendencia = 0, FCUltimoPontoTendencia = 0, STUltimoPontoTendencia = 0;
+    // Window thread. The average panels' paint, resize and click handlers (bound by
+    // CriaControlesMedidas to pPanelMedias1/2, pPanelMediaCM5, pPanelMediaDobrada, pPanelMedia[k]
+    // and the 3-lead page). The resizes do nothing before FormularioAtivo.
+    void pPaintBoxMedias1Paint();
+    void pPaintBoxMedias2Paint();
+    void pPaintBoxMediaCM5Paint();
+    void pPaintBoxMediaDobradaPaint();
+    void pPaintBoxCanalPaint(int k);
+    void pPanelMedias1Resize();
+    void pPanelMedias2Resize();
+    void pPanelMediaCM5Resize();
+    void pPanelMediaDobradaResize();
+    void pPanelMedias3CanaisResize();
+    void pPaintBoxMedias1MouseDown(int y);
+    void pPaintBoxMedias2MouseDown(int y);
+    void pPaintBoxMediaDobradaClick();
+    void pPaintBoxCanalMouseDown(int k);
+    // The fiducial dialog for `canal` titled with `nome`; on OK the unit takes the rule and the
+    // three offsets and the averages are redrawn. Nothing without a unit.
+    void AjustaFiduciais(int canal, const QString &nome);
+    // The 3-lead page (holder of pPanelMedia[0..2]).
+    QWidget *pPanelMedias3Canais = nullptr;
 
 protected:
     bool event(QEvent *e) override;

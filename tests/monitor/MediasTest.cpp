@@ -3,12 +3,14 @@
 // from the test; the charts are read back through their display lists.
 
 #include "components/TAxis.h"
+#include "components/TCanalPanel.h"
 #include "components/TnaxGraph.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/paths/Paths.h"
 #include "platform/timer/VirtualClock.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "review/TpFrmAjusteFiduciais.h"
 #include "settings/TpFrmConfigGraficos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
@@ -392,6 +394,119 @@ TEST_F(Medias, WithoutStreamsTheChartsStayEmpty)
     janela->RedesenhaTendencias();
     for (TnaxGraph *g : {janela->pNaxGraphST, janela->pNaxGraphFC, janela->pNaxGraphPA})
         EXPECT_TRUE(g->Comandos().isEmpty());
+}
+
+// ---- averaged-beat panels ----
+
+TEST_F(Medias, TwelveLeadPanelsAndTitlesFollowTheirContainer)
+{
+    janela->NumeroCanais = 12;
+    janela->pPanelMedias1->resize(100, 240);
+    janela->pPanelMedias2->resize(100, 240);
+    // Before the panels exist only the titles move.
+    janela->pPanelMedias1Resize();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(janela->pStaticTextCanal[std::size_t(i)]->y(), 4 + 40 * i) << i;
+    janela->CriaMedias();
+    janela->pPanelMedias1Resize();
+    janela->pPanelMedias2Resize();
+    const int linhas[6] = {20, 60, 100, 140, 180, 220};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(janela->CanaisMedia[std::size_t(i)]->LinhaDeBase, linhas[i % 6]) << i;
+        EXPECT_EQ(janela->pStaticTextCanal[std::size_t(i)]->y(), 4 + 40 * (i % 6)) << i;
+        const auto r = janela->CanaisMedia[std::size_t(i)]->PegaRetangulo();
+        EXPECT_EQ(r, (platform::canvas::TRect{4, 4, 96, 236})) << i;
+    }
+    // Without a unit the CM5 and enlarged panels are placed, not drawn: their baselines stay.
+    const int base12 = janela->CanaisMedia[12]->LinhaDeBase, base13 = janela->CanaisMedia[13]->LinhaDeBase;
+    janela->pPanelMediaCM5->resize(100, 80);
+    janela->pPanelMediaDobrada->resize(100, 80);
+    janela->pPanelMediaCM5Resize();
+    janela->pPanelMediaDobradaResize();
+    EXPECT_EQ(janela->CanaisMedia[12]->PegaRetangulo(), (platform::canvas::TRect{0, 8, 100, 76}));
+    EXPECT_EQ(janela->CanaisMedia[13]->PegaRetangulo(), (platform::canvas::TRect{0, 4, 100, 72}));
+    EXPECT_EQ(janela->CanaisMedia[12]->LinhaDeBase, base12);
+    EXPECT_EQ(janela->CanaisMedia[13]->LinhaDeBase, base13);
+    EXPECT_EQ(janela->pStaticTextCM5->y(), 7);
+}
+
+TEST_F(Medias, TheThreeLeadPageSplitsItsHeightAndTheTwelveLeadHandlersWait)
+{
+    janela->CriaMedias();
+    janela->NumeroCanais = 3;
+    janela->pPanelMedias1->resize(100, 240);
+    const int antes = janela->pStaticTextCanal[1]->y();
+    const int base = janela->CanaisMedia[1]->LinhaDeBase;
+    janela->pPanelMedias1Resize();
+    EXPECT_EQ(janela->pStaticTextCanal[1]->y(), antes);
+    EXPECT_EQ(janela->CanaisMedia[1]->LinhaDeBase, base);
+    janela->pPanelMedias3Canais->resize(200, 301);
+    janela->pPanelMedias3CanaisResize();
+    EXPECT_EQ(janela->pPanelMedia[0]->geometry(), QRect(0, 0, 200, 100));
+    EXPECT_EQ(janela->pPanelMedia[1]->geometry(), QRect(0, 100, 200, 101));
+    EXPECT_EQ(janela->pPanelMedia[2]->geometry(), QRect(0, 201, 200, 100));
+}
+
+TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
+{
+    TpFrmAjusteFiduciais dialogo(nullptr);
+    pFrmAjusteFiduciais = &dialogo;
+    janela->NumeroCanais = 12;
+    janela->pPanelMedias2->resize(100, 240);
+    int aberturas = 0;
+    QString titulo;
+    const auto responde = [&](bool ok) {
+        QTimer::singleShot(0, [&, ok] {
+            if (!dialogo.isVisible())
+                return;
+            ++aberturas;
+            titulo = dialogo.windowTitle();
+            EXPECT_EQ(dialogo.PontoIsoeletrico, -30);
+            dialogo.PontoIsoeletrico = -40;
+            dialogo.PontoJ = 25;
+            dialogo.PontoST = 48;
+            dialogo.pComboBoxModoST->setCurrentIndex(2);
+            (ok ? dialogo.pBotaoOk : dialogo.pBotaoCancelar)->click();
+        });
+    };
+    // No unit: nothing opens.
+    responde(false);
+    janela->pPaintBoxMedias2MouseDown(230);
+    EXPECT_EQ(aberturas, 0);
+    QCoreApplication::processEvents(); // the pending answer finds no dialog open
+
+    EletroMedidas &e = Unidade(1, 0, 0, 0);
+    e.SetPontoIsoeletrico(-30);
+    e.SetPontoJ(20);
+    e.SetPontoST(40);
+    e.SetModoST(0);
+    modulo->NomesCanais[11] = QStringLiteral("V6");
+    responde(false);
+    janela->pPaintBoxMedias2MouseDown(230);
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(titulo, QString::fromUtf8("Ajuste dos Pontos Fiduciais - V6"));
+    EXPECT_EQ(e.GetPontoIsoeletrico(), -30);
+    EXPECT_EQ(e.GetPontoJ(), 20);
+    EXPECT_EQ(e.GetPontoST(), 40);
+    EXPECT_EQ(e.GetModoST(), 0);
+
+    responde(true);
+    janela->pPaintBoxMedias2MouseDown(230);
+    EXPECT_EQ(e.GetPontoIsoeletrico(), -40);
+    EXPECT_EQ(e.GetPontoJ(), 25);
+    EXPECT_EQ(e.GetPontoST(), 48);
+    EXPECT_EQ(e.GetModoST(), 2);
+
+    // The markers of the next drawing: R + iso and R + J + ST.
+    janela->CriaMedias();
+    TCanalPanel *v6 = janela->CanaisMedia[11];
+    v6->AlteraMarcadores(200 - 40, 200 + 25 + 48);
+    const auto m1 = v6->Marcador1, m2 = v6->Marcador2;
+    v6->AlteraMarcadores(1, 2);
+    janela->PosicionaMarcadoresMedia(200, 11);
+    EXPECT_EQ(v6->Marcador1, m1);
+    EXPECT_EQ(v6->Marcador2, m2);
+    pFrmAjusteFiduciais = nullptr;
 }
 
 // ---- chart colours ----

@@ -195,6 +195,9 @@ void TpJanelaMonitorECG::CriaControlesMedidas()
         grafico->setParent(tendencias);
         grafico->setMinimumSize(0, 0);
         grafico->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        grafico->SetTitle(QString());
+        grafico->XAxis()->SetAxisLabel(QString());
+        grafico->YAxis()->SetAxisLabel(QString());
         grafico->SetMinorGridDivisions(5);
         grafico->SetMinorYGridDivisions(5);
         grafico->SetPenWidth(2);
@@ -209,10 +212,11 @@ void TpJanelaMonitorECG::CriaControlesMedidas()
         else
             ConfiguraEixoY(grafico, 0, 100, 3, 0);
         grafico->CalculaDimensoes();
+        titulo->adjustSize();
         titulo->move(4, y);
-        grafico->move(0, y + 16);
+        grafico->move(0, y + titulo->height() + 2);
         grafico->show();
-        y += 16 + grafico->height() + 4;
+        y += titulo->height() + 2 + grafico->height() + 4;
     }
     QWidget *velha = pNotebookEsquerdo->widget(0);
     pNotebookEsquerdo->removeWidget(velha);

@@ -14,12 +14,15 @@
 #include "settings/TpFrmConfigGraficos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -34,6 +37,26 @@ class EletroMedidas : public testedevices::TEletroTeste {
 public:
     EletroMedidas() : TEletroTeste(true) {}
     void Publica() { PublicaMedidas(); }
+    // Every channel's average: one synthetic beat (R of 1.0 to 1.6 mV, ST depressed on the
+    // lateral leads) with its R peak a third of the way in.
+    void PublicaBatimentos()
+    {
+        TMedidasEletro atual;
+        LeMedidas(atual);
+        const int m = int(atual.Medias[0].size());
+        for (int c = 0; c < 13; ++c) {
+            testfixtures::ParametrosEcg p;
+            p.contagensPorMv = ContagensPorMV;
+            p.amplitudeR = 1.0 + 0.05 * c;
+            p.desvioST = (c >= 9 || c == 12) ? -0.15 : 0.0;
+            p.frequenciaCardiaca = 60.0 * 600 / m;
+            p.primeiroR = double(m / 3) / 600.0;
+            Medias[std::size_t(c)] = testfixtures::EcgSintetico(p, m);
+            PicoR[std::size_t(c)] = m / 3;
+        }
+        ComprimentoMedias = m;
+        PublicaMedidas();
+    }
 };
 
 struct Linhas : db::DataSetProvider {
@@ -507,6 +530,66 @@ TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
     EXPECT_EQ(v6->Marcador1, m1);
     EXPECT_EQ(v6->Marcador2, m2);
     pFrmAjusteFiduciais = nullptr;
+}
+
+// ---- pictures of the pages ----
+
+TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
+{
+    EletroMedidas &e = Unidade(1.348f, -0.1f, -0.08f, 1.2f);
+    e.PublicaBatimentos();
+    e.SetPontoIsoeletrico(-48);
+    e.SetPontoJ(30);
+    e.SetPontoST(48);
+    janela->SemEletro = 0;
+    // The left notebook laid out at its own size (the window is not shown: that would start it).
+    QStackedWidget *notebook = janela->pNotebookEsquerdo;
+    notebook->setGeometry(0, 0, 220, 700);
+    const auto dispoe = [&] {
+        notebook->layout()->activate();
+        notebook->currentWidget()->setGeometry(0, 0, 220, 700);
+        if (QLayout *l = notebook->currentWidget()->layout())
+            l->activate();
+        QCoreApplication::processEvents();
+    };
+    notebook->setCurrentIndex(1);
+    dispoe();
+    janela->CriaMedias();
+    const auto pagina = [&](int indice, int canais, const char *nome) {
+        janela->NumeroCanais = canais;
+        notebook->setCurrentIndex(indice);
+        dispoe();
+        janela->pPanelMedias1Resize();
+        janela->pPanelMedias2Resize();
+        janela->pPanelMediaCM5Resize();
+        janela->pPanelMediaDobradaResize();
+        janela->pPanelMedias3CanaisResize();
+        janela->DesenhaMedias();
+        janela->DesenhaPainelMedidas();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QString::fromLatin1(nome)).isEmpty());
+    };
+    pagina(1, 13, "monitor-medias");
+    pagina(2, 13, "monitor-medidas");
+    pagina(3, 3, "monitor-medias-3-canais");
+
+    // A 12-minute exam: a sample each 15 s, a pressure before exercise and each 3 minutes.
+    Pressoes({{20, 0, 125, 80}, {30, 179, 145, 80}, {30, 359, 165, 82}, {30, 539, 185, 85}, {30, 719, 200, 85}});
+    janela->TendenciaFC = std::make_unique<QByteArray>();
+    janela->TendenciaST = std::make_unique<QByteArray>();
+    for (int s = 15; s <= 720; s += 15) {
+        janela->ContadorSegundos = s;
+        janela->FrequenciaCardiaca = 80 + s * 90 / 720;
+        janela->AmostraST = -0.2f * float(s) / 720.0f;
+        const std::int32_t fc = janela->FrequenciaCardiaca;
+        janela->TendenciaFC->append(reinterpret_cast<const char *>(&fc), 4);
+        janela->TendenciaST->append(reinterpret_cast<const char *>(&janela->AmostraST), 4);
+        janela->AtualizaTendencias(s < 29);
+    }
+    EXPECT_EQ(janela->pNaxGraphFC->XAxis()->ScalePerDivision(), 5.0);
+    notebook->setCurrentIndex(0);
+    dispoe();
+    EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QStringLiteral("monitor-tendencias")).isEmpty());
 }
 
 // ---- chart colours ----

@@ -222,6 +222,8 @@ public:
     std::array<float, Canais> AmplR{}, NivelPTJ{}, NivelST{}, InclST{};
 
 protected:
+    // Acquisition thread: the averages and measures above become the published set.
+    void PublicaMedidas();
     // Acquisition thread: the unit's frame parser; consumes BytesLidos bytes of BufferLeitura.
     virtual void ProcessaDados() = 0;
     // The unit's own part of command `codigo` (the bytes it sends, its waits, buffer clearing
@@ -282,7 +284,6 @@ private:
     void DetectaQRS();
     void CalculaMedias();
     void CalculaMedidas();
-    void PublicaMedidas();
     void AlteraVelocidade(bool cinquenta);
 
     platform::timer::Clock *RelogioUnidade;

@@ -535,7 +535,7 @@ void TpJanelaMonitorECG::PosicionaTitulosMedias()
         QLabel *t = pStaticTextCanal[std::size_t(c)];
         const int h = (c < 6 ? pPanelMedias1 : pPanelMedias2)->height();
         t->adjustSize();
-        t->move(6, (c % 6) * h / 6 + 2);
+        t->move(6, 4 + (c % 6) * (h / 6));
     }
     pStaticTextCM5->adjustSize();
     pStaticTextCM5->move(6, 7);

@@ -323,7 +323,7 @@ void TpJanelaMonitorECG::pBotaoRegistroPressaoClick()
         return;
     }
     if (!modulo->ECGRepouso)
-        AdicionaPontoTendenciaPressao(p.RecordCount() < 2);
+        AdicionaPressaoTendencia(p.RecordCount() < 2);
     CorDoTexto(pLabelPAS, CorLabelPAS);
     CorDoTexto(pLabelPAD, CorLabelPAD);
     AlertaPressao = 0;

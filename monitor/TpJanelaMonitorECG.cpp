@@ -298,6 +298,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     RegistraMonitorRampa(monitorRampa_.get());
     // Last: it makes only the exam controls no other part has made.
     CriaControlesDoExame();
+    CriaControlesMedidas();
     CriaMenus();
 }
 
@@ -930,6 +931,7 @@ void TpJanelaMonitorECG::FormActivate()
         Velocidade50 = 0;
         Horas = Segundos = Minutos = 0;
         TempoEstagio = ContadorMedidasPressao = ContadorSegundos = 0;
+        AplicaCoresGraficos();
         // 28.
         SetEstadoExame(0);
         // 30.
@@ -989,9 +991,8 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 // ---- Operations that the window's later parts fill ----
 
 void TpJanelaMonitorECG::FormResize() {}
-void TpJanelaMonitorECG::DesenhaPainelMedidas() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
-void TpJanelaMonitorECG::RedesenhaTendencias() {}
-void TpJanelaMonitorECG::AdicionaPontoTendenciaPressao(bool) {}
-void TpJanelaMonitorECG::AtualizaTendencias(bool) {}
 void TpJanelaMonitorECG::VerificaResponsavel() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVE() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVECarga() {}
+void TpJanelaMonitorECG::RedesenhaGraficoVEFC() {}

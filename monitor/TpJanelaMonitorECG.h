@@ -444,7 +444,6 @@ public:
     void AbreJanelas(int janela);
     void pMenuItemAnamneseIndicacaoClick();
     // The pressure trend graph's new point (a new graph when `novo`).
-    void AdicionaPontoTendenciaPressao(bool novo);
     // ---- phases, ergometer status lines and stage identification (FasesDaJanela.cpp) ----
     // Window thread, all of them.
     // The lower bar's six pages (made by the constructor).
@@ -770,6 +769,55 @@ public:
     // The training page's "Parar".
     void pBotaoPararRecuperacaoClick();
     static constexpr float VelocidadeDeRepousoEsteira = 2.41f; // km/h
+    // ---- averaged beats, measures and trends (MediasDaJanela.cpp) ----
+    // Window thread. The measure labels of the "Medidas" and 3-lead pages, the "Tendências"
+    // page with its three charts and their design values (constructor, after the exam controls).
+    void CriaControlesMedidas();
+    // Window thread. Colours and pen widths of the six charts from the settings; all six cleared.
+    void AplicaCoresGraficos();
+    // Window thread. A chart's click: its colour dialog; on OK the chart's colours go into the
+    // settings at the chart's index and its family is redrawn.
+    void GraficosClick(TnaxGraph *grafico);
+    // Window thread. One bar (systolic to diastolic) of the pressure dataset's current row at the
+    // chronometer's time; limpa clears the pressure chart first.
+    void AdicionaPressaoTendencia(bool limpa);
+    // The ventilometry charts' redraws (the ventilometry part); empty here.
+    void RedesenhaGraficoVE();
+    void RedesenhaGraficoVECarga();
+    void RedesenhaGraficoVEFC();
+    // The measure labels: unit, names per slot (0: CM5, 1..6: DI..aVF), values per slot
+    // (0..11: the leads, 12: CM5); the 3-lead page's unit, names and values per slot.
+    QLabel *pStaticTextUnidade = nullptr, *pStaticTextUnidade3D = nullptr;
+    std::array<std::array<QLabel *, 7>, 2> pLabelNomeMedidaTela{};
+    std::array<std::array<QLabel *, 13>, 2> pLabelMedidaTela{};
+    std::array<std::array<QLabel *, 3>, 2> pLabelMedidaMedia{}, pLabelMedidaCanal{};
+    // The trend page's chart titles.
+    QLabel *pStaticTextTituloGraficoST = nullptr, *pStaticTextTituloGraficoFC = nullptr,
+           *pStaticTextTituloGraficoPA = nullptr;
+    // The last trend point drawn (minutes, bpm, mV unscaled), kept between samples.
+    float TempoUltimoPontoTendencia = 0, FCUltimoPontoTendencia = 0, STUltimoPontoTendencia = 0;
+    // Window thread. The average panels' paint, resize and click handlers (bound by
+    // CriaControlesMedidas to pPanelMedias1/2, pPanelMediaCM5, pPanelMediaDobrada, pPanelMedia[k]
+    // and the 3-lead page). The resizes do nothing before FormularioAtivo.
+    void pPaintBoxMedias1Paint();
+    void pPaintBoxMedias2Paint();
+    void pPaintBoxMediaCM5Paint();
+    void pPaintBoxMediaDobradaPaint();
+    void pPaintBoxCanalPaint(int k);
+    void pPanelMedias1Resize();
+    void pPanelMedias2Resize();
+    void pPanelMediaCM5Resize();
+    void pPanelMediaDobradaResize();
+    void pPanelMedias3CanaisResize();
+    void pPaintBoxMedias1MouseDown(int y);
+    void pPaintBoxMedias2MouseDown(int y);
+    void pPaintBoxMediaDobradaClick();
+    void pPaintBoxCanalMouseDown(int k);
+    // The fiducial dialog for `canal` titled with `nome`; on OK the unit takes the rule and the
+    // three offsets and the averages are redrawn. Nothing without a unit.
+    void AjustaFiduciais(int canal, const QString &nome);
+    // The 3-lead page (holder of pPanelMedia[0..2]).
+    QWidget *pPanelMedias3Canais = nullptr;
 
 protected:
     bool event(QEvent *e) override;

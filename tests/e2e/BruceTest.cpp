@@ -1,13 +1,27 @@
 // A Bruce exam on the simulated treadmill (model 10 on COM3, in process, through the port
-// catalogue), against a fresh database: the exercise entered, the chronometer started and the
-// stages advanced by the chronometer alone, checked in what the treadmill decoded.
+// catalogue), against a fresh database: a new exam for a new patient, the exercise entered, the
+// chronometer started and the stages advanced by the chronometer alone, checked in what the
+// treadmill decoded, then the exam saved and read back with isql-fb.
 //
 // Where the user's key does not exist yet, the window's handler is called directly; each such
 // call names the key it stands for.
 
 #include "components/TNaxTimer.h"
+#include "devices/IJanelaWatchDog.h"
+#include "devices/TEletro.h"
 #include "devices/TEsteira.h"
+#include "devices/TWatchDog.h"
+#include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "platform/text/StringTable.h"
+#include "platform/ui/ModalResult.h"
+#include "records/TErgometria.h"
+#include "records/TPaciente.h"
+#include "records/TRitmoOnLine.h"
+#include "reports/TpFrmLaudo.h"
+#include "review/TCalculoVO2.h"
+#include "tests/devices/EletroTeste.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 #include "platform/eventlog/MemorySink.h"
 #include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
@@ -21,6 +35,9 @@
 #include "tools/sim/ScopedCatalog.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -31,6 +48,43 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::eventlog::EntryType;
+using platform::text::StrId;
+namespace ui = platform::ui;
+
+// The patient dialog as "José Teste" is typed in it, "&Salvar" and "&Novo exame" pressed: the
+// patient registered and current, the exam tables open, the dialog's answer for a new stress
+// test.
+class PacienteDigitado : public IFrmPaciente2 {
+public:
+    explicit PacienteDigitado(TpDataModuleKinvexFirebird &m) : m_(m) {}
+    int NovoPaciente() override
+    {
+        TPaciente p(m_);
+        p.Insere();
+        p.SetNome(QStringLiteral("José Teste"));
+        p.SetDataNascimento(QDateTime(QDate(1961, 4, 12), QTime(0, 0), Qt::UTC));
+        p.SetSexo(QStringLiteral("Masculino"));
+        p.Grava({});
+        m_.pClientDataSetExames.Open();
+        m_.AbreTabelasDoExame();
+        return -1;
+    }
+    int AbrirPaciente() override { return ui::mrCancel; }
+
+private:
+    TpDataModuleKinvexFirebird &m_;
+};
+
+class SemJanelaWatchDog : public IJanelaWatchDog {
+public:
+    TEletro *Eletro() const override { return nullptr; }
+    int MinutosDoDia() const override { return 0; }
+    bool FichaPacienteAberta() const override { return false; }
+    bool PararAposInatividade() const override { return false; }
+    void PararAquisicao() override {}
+    void SoltaBotaoMonitor() override {}
+    void CorQualidadeSinal(platform::canvas::TColor) override {}
+};
 
 class Bruce : public NovaBase {
 protected:
@@ -55,17 +109,15 @@ protected:
         configuracoes->UnidadeVelocidade = 1;
         configuracoes->ProtocoloAtivoEsteira = 1; // Bruce, a factory protocol
 
-        // The exam rows as New makes them (the patient dialog stands in here).
-        auto &m = Modulo();
-        m.pClientDataSetPacientes.Open();
-        m.pClientDataSetExames.Open();
-        m.AbreTabelasDoExame();
-        m.pClientDataSetExames.Append();
-        m.pClientDataSetExames.FieldByName("NumeroExame").SetAsInteger(1);
-        m.pClientDataSetExames.FieldByName("TipoExame").SetAsString("ERGOMETRIA");
-        m.pClientDataSetExames.Post();
-        m.pClientDataSetErgometrias.Append();
-        m.pClientDataSetErgometrias.Post();
+        pDataModuleKinvexFirebird = &Modulo();
+        pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
+        janela->FormCreate();
+        pFrmLaudo = new TpFrmLaudo(janela.get());
+        pEletro = new testedevices::TEletroTeste(true); // the unit: a stand-in until the simulated one is wired
+        janela->SemEletro = 0;
+        janela->pSpeedButtonMonitor->setChecked(true);
+        janela->WatchDog = std::make_unique<TWatchDog>(semJanela, &relogio);
+        FabricaDoFrmPaciente2() = [this](QWidget *) { return std::make_unique<PacienteDigitado>(Modulo()); };
 
         // The treadmill simulator served where the catalogue puts COM3; the clock driver
         // moves the virtual clock one millisecond per pass of this thread's event loop, so the
@@ -95,7 +147,17 @@ protected:
         bomba.stop();
         catalogo.reset();
         simulador.reset();
+        if (janela)
+            janela->WatchDog.reset();
         janela.reset();
+        FabricaDoFrmPaciente2() = nullptr;
+        delete std::exchange(pEletro, nullptr);
+        delete std::exchange(pErgometria, nullptr);
+        delete std::exchange(pPaciente, nullptr);
+        delete std::exchange(pRitmoOnLine, nullptr);
+        delete std::exchange(pCalculoVO2, nullptr);
+        pFrmLaudo = nullptr;
+        pDataModuleKinvexFirebird = nullptr;
         pFrmDialogoConfigGerais = nullptr;
         configuracoes.reset();
         platform::eventlog::ReplaceSinks(salvos_);
@@ -124,6 +186,22 @@ protected:
         return m;
     }
 
+    // One value of the saved database as isql-fb prints it; texts are stored in Windows-1252,
+    // shown here byte for byte.
+    QString Isql(const QString &sql)
+    {
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
+        isql.write(("SET HEADING OFF; " + sql + ";\n").toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(120000))
+            return QStringLiteral("<isql-fb did not finish>");
+        return QString::fromLatin1(isql.readAll()).trimmed();
+    }
+
+    SemJanelaWatchDog semJanela;
+    QTemporaryDir dirRitmo;
     platform::timer::VirtualClock relogio;
     sim::ClockDriver condutor{relogio};
     std::unique_ptr<sim::InProcessSimulator> simulador;
@@ -138,10 +216,12 @@ private:
     platform::eventlog::SinkList salvos_;
 };
 
-TEST_F(Bruce, TheStagesAdvanceByTheChronometerAndReachTheTreadmill)
+TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
 {
-    // Pre-exercise of a new exam with Bruce loaded.
-    janela->EstadoExame = 10;
+    // "&Paciente" > "&Novo" (the menu item's handler until the menus are built); the patient
+    // dialog answers "&Novo exame".
+    janela->pMenuItemNovoClick();
+    ASSERT_EQ(janela->EstadoExame, 10);
     janela->Fase = 20;
     janela->CarregaProtocolo();
     ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce"));
@@ -189,6 +269,30 @@ TEST_F(Bruce, TheStagesAdvanceByTheChronometerAndReachTheTreadmill)
     EXPECT_EQ(Esteira().speedKmh, 0.0);
     const auto fim = Mensagens();
     EXPECT_NE(std::find(fim.begin(), fim.end(), QStringLiteral("Parou o cronômetro")), fim.end());
+
+    // "Controles", the finish and "Sim" end the exam in state 30; the two modal dialogs are not
+    // driven here yet, so the state they leave is set directly.
+    janela->SetEstadoExame(30);
+    // "&Paciente" > "&Salvar" (the menu item's handler until the menus are built).
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        janela->pMenuItemSalvarClick();
+        for (const auto &c : caixas.Shown())
+            ADD_FAILURE() << "box: " << c.text.Text().toStdString();
+    }
+    EXPECT_FALSE(janela->SalvamentoRecusado);
+    EXPECT_EQ(janela->EstadoExame, 20);
+
+    // The saved exam as isql-fb reads it, once the workstation let go of the file.
+    Modulo().DesconectaBaseDeDados();
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM PACIENTES"), "1");
+    EXPECT_EQ(Isql("SELECT NOME FROM PACIENTES"), QString::fromLatin1("Jos\xE9 Teste"));
+    EXPECT_EQ(Isql("SELECT SEXO FROM PACIENTES"), "Masculino");
+    EXPECT_EQ(Isql("SELECT DATANASCIMENTO FROM PACIENTES"), "1961-04-12");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM EXAMES"), "1");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM ERGOMETRIAS"), "1");
+    EXPECT_EQ(Isql("SELECT PROTOCOLO FROM ERGOMETRIAS"), "Bruce");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM ESCORES"), "1");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "devices/IJanelaWatchDog.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
+#include "devices/TTango.h"
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -32,6 +33,7 @@
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/InProcessSimulator.h"
 #include "tools/sim/PalveraModel.h"
+#include "tools/sim/PressureModel.h"
 #include "tools/sim/ScopedCatalog.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -124,8 +127,11 @@ protected:
         // window's timers and the treadmill's replies never depend on the machine's speed.
         simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("e2e-esteira"),
                                                               std::make_unique<sim::PalveraModel>(sim::PalveraModel::Options{}));
-        catalogo.emplace(std::initializer_list<platform::serial::PortEntry>{{"COM3", "sim:e2e-esteira"}});
+        medidor = std::make_unique<sim::InProcessSimulator>(QStringLiteral("e2e-pressao"), std::make_unique<sim::PressureModel>());
+        catalogo.emplace(std::initializer_list<platform::serial::PortEntry>{{"COM3", "sim:e2e-esteira"},
+                                                                             {"COM4", "sim:e2e-pressao"}});
         condutor.Attach(*simulador);
+        condutor.Attach(*medidor);
         bomba.setInterval(0);
         QObject::connect(&bomba, &QTimer::timeout, [this] { condutor.Run(1ms); });
         bomba.start();
@@ -135,6 +141,17 @@ protected:
         ASSERT_TRUE(esteira->Inicializa());
         ASSERT_TRUE(esteira->AcionaTimer(true));
         janela->Esteira = esteira.get();
+        // The pressure monitor on COM4, its events bound as the window binds them.
+        auto *tango = new TTango(janela.get());
+        tango->Porta().SetClock(&relogio);
+        tango->SetTangoPronto([this](TTango *t) { janela->TangoPronto(t); });
+        tango->SetMedidaPronta([this](TTango *t, int a, int b, int c, char d, char e, char f) {
+            janela->TangoMedidaPronta(t, a, b, c, d, e, f);
+        });
+        tango->AlteraPorta(4);
+        ASSERT_EQ(tango->Abrir(), 0);
+        janela->Tango = tango;
+        janela->MedidorPressaoAberto = 1;
     }
     void TearDown() override
     {
@@ -142,11 +159,14 @@ protected:
             if (janela->TimerCronometro != nullptr)
                 janela->TimerCronometro->Desabilitar();
             janela->Esteira = nullptr;
+            delete std::exchange(janela->Tango, nullptr);
+            janela->MedidorPressaoAberto = 0;
         }
         esteira.reset();
         bomba.stop();
         catalogo.reset();
         simulador.reset();
+        medidor.reset();
         if (janela)
             janela->WatchDog.reset();
         janela.reset();
@@ -176,6 +196,28 @@ protected:
         simulador->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::PalveraModel &>(m).State(); });
         return b;
     }
+    // Waits in virtual time, at most a minute, for `feito`.
+    bool Espera(const std::function<bool()> &feito)
+    {
+        for (int i = 0; i < 600 && !feito(); ++i) {
+            Passa(100ms);
+            if (HasFatalFailure())
+                return false;
+        }
+        return feito();
+    }
+    // In a stage: the pressure monitor's button (the test start, then the measurement), then F6
+    // (the pressure record button's handler until the keys are built).
+    void MedePressao()
+    {
+        janela->pButtonMedirPressao->click();
+        ASSERT_TRUE(Espera([&] { return janela->MedidorPressaoPronto != 0; }));
+        janela->pButtonMedirPressao->click();
+        ASSERT_TRUE(Espera([&] { return janela->MedicaoPressaoEmCurso == 0; }));
+        EXPECT_EQ(janela->pEditPAS->text(), QStringLiteral("120"));
+        EXPECT_EQ(janela->pEditPAD->text(), QStringLiteral("80"));
+        janela->pBotaoRegistroPressaoClick();
+    }
     int Segundo() const { return janela->Horas * 3600 + janela->Minutos * 60 + janela->Segundos; }
     int Estagio() { return Modulo().pClientDataSetEstagios.FieldByName("NumeroEstagio").AsInteger(); }
     std::vector<QString> Mensagens() const
@@ -204,7 +246,7 @@ protected:
     QTemporaryDir dirRitmo;
     platform::timer::VirtualClock relogio;
     sim::ClockDriver condutor{relogio};
-    std::unique_ptr<sim::InProcessSimulator> simulador;
+    std::unique_ptr<sim::InProcessSimulator> simulador, medidor;
     std::optional<sim::ScopedCatalog> catalogo;
     std::unique_ptr<TEsteira> esteira;
     QTimer bomba;
@@ -240,8 +282,13 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
         double kmh, inclinacao;
     };
     // Bruce's 1.7, 2.5 and 3.4 mph as model 10 carries them (tenths of km/h).
+    int medidas = 0;
     const Marco marcos[] = {{10, 1, 2.7, 10.0}, {170, 1, 2.7, 10.0}, {190, 2, 4.0, 12.0}, {350, 2, 4.0, 12.0}, {370, 3, 5.5, 14.0}};
     for (const Marco &m : marcos) {
+        if (m.segundo == 170 || m.segundo == 350 || m.segundo == 370) {
+            ASSERT_NO_FATAL_FAILURE(MedePressao());
+            ++medidas;
+        }
         while (Segundo() < m.segundo) {
             Passa(500ms);
             if (HasFatalFailure())
@@ -293,6 +340,12 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ERGOMETRIAS"), "1");
     EXPECT_EQ(Isql("SELECT PROTOCOLO FROM ERGOMETRIAS"), "Bruce");
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ESCORES"), "1");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE PAS = 120 AND PAD = 80"), QString::number(medidas + 2));
+    // Besides each F6, the automatic record at each stage end (3:00, 6:00) writes the pressure
+    // row that goes before its strip record.
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE SEGUNDOSTOTAL IN (180, 360)"), "2");
+    // The strip records themselves (3:00, 6:00) wait for the unit's signal, which this fixture
+    // does not acquire yet: REGISTROS stays empty until the simulated unit is wired in.
 }
 
 } // namespace

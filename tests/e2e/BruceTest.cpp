@@ -264,11 +264,8 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     // dialog answers "&Novo exame".
     janela->pMenuItemNovoClick();
     ASSERT_EQ(janela->EstadoExame, 10);
+    ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce")); // the new exam loads it
     janela->Fase = 20;
-    janela->CarregaProtocolo();
-    ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce"));
-    janela->TendenciaFC = std::make_unique<QByteArray>();
-    janela->TendenciaST = std::make_unique<QByteArray>();
 
     // F5 ("Tem certeza?" answered "Sim"): the phase handler's exercise entry.
     janela->Fase = 30;
@@ -317,6 +314,10 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     const auto fim = Mensagens();
     EXPECT_NE(std::find(fim.begin(), fim.end(), QStringLiteral("Parou o cronômetro")), fim.end());
 
+    // One 4-byte trend sample of each kind per 15 s counted.
+    const int amostras = 4 * (janela->ContadorSegundos / 15);
+    EXPECT_GE(janela->ContadorSegundos, 370);
+
     // "Controles", the finish and "Sim" end the exam in state 30; the two modal dialogs are not
     // driven here yet, so the state they leave is set directly.
     janela->SetEstadoExame(30);
@@ -340,6 +341,8 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ERGOMETRIAS"), "1");
     EXPECT_EQ(Isql("SELECT PROTOCOLO FROM ERGOMETRIAS"), "Bruce");
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ESCORES"), "1");
+    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASFC) FROM ERGOMETRIAS"), QString::number(amostras));
+    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASST) FROM ERGOMETRIAS"), QString::number(amostras));
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE PAS = 120 AND PAD = 80"), QString::number(medidas + 2));
     // Besides each F6, the automatic record at each stage end (3:00, 6:00) writes the pressure
     // row that goes before its strip record.

@@ -165,6 +165,9 @@ protected:
         esteira.reset();
         bomba.stop();
         catalogo.reset();
+        for (auto *s : {simulador.get(), medidor.get()})
+            if (s != nullptr)
+                condutor.Detach(*s);
         simulador.reset();
         medidor.reset();
         if (janela)

@@ -268,11 +268,18 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     janela->pMenuItemNovoClick();
     ASSERT_EQ(janela->EstadoExame, 10);
     ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce")); // the new exam loads it
-    janela->Fase = 20;
+    // The anamnesis' 70 kg and 175 cm, typed straight into the exam row until its dialog is here.
+    auto &erg = Modulo().pClientDataSetErgometrias;
+    erg.Edit();
+    erg.FieldByName("Peso").SetAsFloat(70);
+    erg.FieldByName("Estatura").SetAsInteger(175);
+    erg.Post();
 
-    // F5 ("Tem certeza?" answered "Sim"): the phase handler's exercise entry.
-    janela->Fase = 30;
-    janela->EntraNoEsforco(20);
+    // F5 (the phase button's handler until the keys are built): to exercise, with the first
+    // record of the exam asked for on the way.
+    ASSERT_EQ(janela->Fase, 10);
+    janela->pBotaoFaseClick();
+    ASSERT_EQ(janela->Fase, 30);
     // F1: the chronometer starts.
     janela->pBotaoIniciaParaCronoClick();
     ASSERT_TRUE(janela->TimerCronometro->Habilitado());
@@ -343,6 +350,8 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM EXAMES"), "1");
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ERGOMETRIAS"), "1");
     EXPECT_EQ(Isql("SELECT PROTOCOLO FROM ERGOMETRIAS"), "Bruce");
+    EXPECT_EQ(Isql("SELECT CAST(PESO AS INTEGER) FROM ERGOMETRIAS"), "70");
+    EXPECT_EQ(Isql("SELECT CAST(ESTATURA AS INTEGER) FROM ERGOMETRIAS"), "175");
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ESCORES"), "1");
     EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASFC) FROM ERGOMETRIAS"), QString::number(amostras));
     EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASST) FROM ERGOMETRIAS"), QString::number(amostras));

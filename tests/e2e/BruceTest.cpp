@@ -280,7 +280,7 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     ASSERT_EQ(janela->Fase, 10);
     janela->pBotaoFaseClick();
     ASSERT_EQ(janela->Fase, 30);
-    // F1: the chronometer starts.
+    // F1 (the chronometer button's handler until the keys are built): the chronometer starts.
     janela->pBotaoIniciaParaCronoClick();
     ASSERT_TRUE(janela->TimerCronometro->Habilitado());
 
@@ -317,7 +317,7 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     });
     EXPECT_EQ(avancos, 2);
 
-    // F1 again: the chronometer stops and the belt is told to stop.
+    // F1 again (the same handler): the chronometer stops and the belt is told to stop.
     janela->pBotaoIniciaParaCronoClick();
     Passa(3s);
     EXPECT_EQ(Esteira().speedKmh, 0.0);

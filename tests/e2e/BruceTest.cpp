@@ -14,6 +14,7 @@
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAnamnese.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
 #include "records/TErgometria.h"
@@ -36,7 +37,9 @@
 #include "tools/sim/PressureModel.h"
 #include "tools/sim/ScopedCatalog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -265,15 +268,30 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
 {
     // "&Paciente" > "&Novo" (the menu item's handler until the menus are built); the patient
     // dialog answers "&Novo exame".
+    // The new stress test opens the anamnesis: 70 kg and 175 cm typed, then "&OK".
+    bool anamnese = false;
+    QTimer usuario;
+    usuario.setInterval(5);
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget());
+        if (f == nullptr)
+            return;
+        usuario.stop();
+        anamnese = true;
+        for (auto [edit, texto] : {std::pair{f->pDBEditPeso, "70"}, std::pair{f->pDBEditEstatura, "175"}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(texto));
+        }
+        f->pBotaoOk->setFocus();
+        f->pBotaoOk->click();
+    });
+    usuario.start();
     janela->pMenuItemNovoClick();
+    usuario.stop();
+    ASSERT_TRUE(anamnese);
     ASSERT_EQ(janela->EstadoExame, 10);
     ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce")); // the new exam loads it
-    // The anamnesis' 70 kg and 175 cm, typed straight into the exam row until its dialog is here.
-    auto &erg = Modulo().pClientDataSetErgometrias;
-    erg.Edit();
-    erg.FieldByName("Peso").SetAsFloat(70);
-    erg.FieldByName("Estatura").SetAsInteger(175);
-    erg.Post();
 
     // F5 (the phase button's handler until the keys are built): to exercise, with the first
     // record of the exam asked for on the way.

@@ -569,32 +569,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
         // 7.
         AtualizaValoresDoEsforco();
         // 8. The exam's summary row.
-        if (modulo != nullptr) {
-            TClientDataSet &ergo = modulo->pClientDataSetErgometrias;
-            try {
-                if (ergo.State() != TDataSetState::dsEdit && ergo.State() != TDataSetState::dsInsert)
-                    ergo.Edit();
-                if (!repouso) {
-                    ergo.FieldByName(QStringLiteral("AmostrasFC")).Clear();
-                    ergo.FieldByName(QStringLiteral("AmostrasFC")).SetAsBytes(TendenciaFC ? *TendenciaFC : QByteArray());
-                    ergo.FieldByName(QStringLiteral("AmostrasST")).Clear();
-                    ergo.FieldByName(QStringLiteral("AmostrasST")).SetAsBytes(TendenciaST ? *TendenciaST : QByteArray());
-                }
-                ergo.FieldByName(QStringLiteral("DistanciaPercorrida")).SetAsFloat(DistanciaPercorrida);
-                const int duracao = std::max(0, DuracaoEsforco);
-                const int horas = std::min(duracao / 3600, 23);
-                ergo.FieldByName(QStringLiteral("DuracaoDaProva"))
-                    .SetAsVariant(platform::db::Value{QTime(horas, (duracao % 3600) / 60, duracao % 60, 0)});
-                ergo.FieldByName(QStringLiteral("PicoDoEsforcoAlterado")).SetAsInteger(0);
-                if (cfg != nullptr && cfg->TabelaAtiva == 0)
-                    ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("AHA"));
-                else if (cfg != nullptr && cfg->TabelaAtiva == 1)
-                    ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("Cooper"));
-                ergo.Post();
-            } catch (const std::exception &erro) {
-                modulo->MostraErroBaseDeDados(erro, ergo, QStringLiteral("main"), 1619);
-            }
-        }
+        GravaResumoDoEsforco(!repouso, 1619);
         // 9.
         if (cfg != nullptr)
             LiberaProtocolos(*cfg, true);
@@ -941,5 +916,38 @@ void TpJanelaMonitorECG::AtualizaValoresDoEsforco()
         ergo.Post();
     } catch (const std::exception &erro) {
         modulo->MostraErroBaseDeDados(erro, ergo, QStringLiteral("main"), __LINE__);
+    }
+}
+
+void TpJanelaMonitorECG::GravaResumoDoEsforco(bool comTendencias, int linhaDoErro)
+{
+    TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
+    if (modulo == nullptr)
+        return;
+    const TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    TClientDataSet &ergo = modulo->pClientDataSetErgometrias;
+    try {
+        if (ergo.State() != TDataSetState::dsEdit && ergo.State() != TDataSetState::dsInsert)
+            ergo.Edit();
+        if (comTendencias) {
+            ergo.FieldByName(QStringLiteral("AmostrasFC")).Clear();
+            ergo.FieldByName(QStringLiteral("AmostrasFC")).SetAsBytes(TendenciaFC ? *TendenciaFC : QByteArray());
+            ergo.FieldByName(QStringLiteral("AmostrasST")).Clear();
+            ergo.FieldByName(QStringLiteral("AmostrasST")).SetAsBytes(TendenciaST ? *TendenciaST : QByteArray());
+        }
+        ergo.FieldByName(QStringLiteral("DistanciaPercorrida")).SetAsFloat(DistanciaPercorrida);
+        // A time of day holds under 24 hours; no exercise comes near.
+        const int duracao = std::max(0, DuracaoEsforco);
+        const int horas = std::min(duracao / 3600, 23);
+        ergo.FieldByName(QStringLiteral("DuracaoDaProva"))
+            .SetAsVariant(platform::db::Value{QTime(horas, (duracao % 3600) / 60, duracao % 60, 0)});
+        ergo.FieldByName(QStringLiteral("PicoDoEsforcoAlterado")).SetAsInteger(0);
+        if (cfg != nullptr && cfg->TabelaAtiva == 0)
+            ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("AHA"));
+        else if (cfg != nullptr && cfg->TabelaAtiva == 1)
+            ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("Cooper"));
+        ergo.Post();
+    } catch (const std::exception &erro) {
+        modulo->MostraErroBaseDeDados(erro, ergo, QStringLiteral("main"), linhaDoErro);
     }
 }

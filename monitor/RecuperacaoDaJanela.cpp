@@ -213,33 +213,9 @@ void TpJanelaMonitorECG::EntraNaRecuperacao()
 
     if (m != nullptr) {
         // 10. The exam row.
-        TClientDataSet &ergo = m->pClientDataSetErgometrias;
-        if (ergo.Active() && !ergo.IsEmpty()) {
-            try {
-                if (!Editando(ergo))
-                    ergo.Edit();
-                if (!m->ECGRepouso) {
-                    ergo.FieldByName(QStringLiteral("AmostrasFC")).Clear();
-                    ergo.FieldByName(QStringLiteral("AmostrasFC")).SetAsBytes(TendenciaFC ? *TendenciaFC : QByteArray());
-                    ergo.FieldByName(QStringLiteral("AmostrasST")).Clear();
-                    ergo.FieldByName(QStringLiteral("AmostrasST")).SetAsBytes(TendenciaST ? *TendenciaST : QByteArray());
-                }
-                ergo.FieldByName(QStringLiteral("DistanciaPercorrida")).SetAsFloat(DistanciaPercorrida);
-                // A time of day holds under 24 hours; no exercise comes near.
-                const int duracao = std::max(0, DuracaoEsforco);
-                const int horas = std::min(duracao / 3600, 23);
-                ergo.FieldByName(QStringLiteral("DuracaoDaProva"))
-                    .SetAsVariant(platform::db::Value{QTime(horas, (duracao % 3600) / 60, duracao % 60, 0)});
-                ergo.FieldByName(QStringLiteral("PicoDoEsforcoAlterado")).SetAsInteger(0);
-                if (cfg != nullptr && cfg->TabelaAtiva == 0)
-                    ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("AHA"));
-                else if (cfg != nullptr && cfg->TabelaAtiva == 1)
-                    ergo.FieldByName(QStringLiteral("Tabela")).SetAsString(QStringLiteral("Cooper"));
-                ergo.Post();
-            } catch (const std::exception &erro) {
-                m->MostraErroBaseDeDados(erro, ergo, QStringLiteral("main"), 6361);
-            }
-        }
+        const TClientDataSet &ergo = m->pClientDataSetErgometrias;
+        if (ergo.Active() && !ergo.IsEmpty())
+            GravaResumoDoEsforco(!m->ECGRepouso, 6361);
         // 11. A record being written is posted (also one still waiting for its snapshot: the
         // completion finds its row again).
         TClientDataSet &registros = m->pClientDataSetRegistros;

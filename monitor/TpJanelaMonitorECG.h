@@ -597,6 +597,9 @@ public:
     // Pre-exercise and peak values of the Ergometrias row from the strip and pressure records,
     // unless the peak values were edited by hand.
     void AtualizaValoresDoEsforco();
+    // The exam row's summary of the exercise (trend samples when asked, distance, duration,
+    // table), posted; a database error goes to the error window with `linhaDoErro`.
+    void GravaResumoDoEsforco(bool comTendencias, int linhaDoErro);
     // Makes the exam controls that no other part of the window made (constructor).
     void CriaControlesDoExame();
     // Every control the exam states switch, with its name (tests list their states).

@@ -3,6 +3,7 @@
 #include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
+#include "components/TnaxGraph.h"
 #include "components/TNAXCalibradorMonitor.h"
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
@@ -811,6 +812,7 @@ void TpJanelaMonitorECG::FormActivate()
         }
         // 12.
         FrequenciaCardiaca = 0;
+        AplicaCoresGraficos();
         // 13.
         if (pFrmLaudo != nullptr && cfg != nullptr && cfg->ArquivoIni) {
             const platform::ini::TIniFile &ini = *cfg->ArquivoIni;
@@ -881,6 +883,8 @@ void TpJanelaMonitorECG::FormActivate()
                 MedidorPressaoAberto = 1;
             }
         }
+        // 20. The FC, ST and PA graphs again (the six are set at step 12).
+        AplicaCoresGraficos();
         // 21. The acquisition watchdog, paused until acquisition starts.
         janelaWatchDog_ = std::make_unique<JanelaDoWatchDog>(*this);
         WatchDog = std::make_unique<TWatchDog>(*janelaWatchDog_, &relogio_);
@@ -931,9 +935,16 @@ void TpJanelaMonitorECG::FormActivate()
         Velocidade50 = 0;
         Horas = Segundos = Minutos = 0;
         TempoEstagio = ContadorMedidasPressao = ContadorSegundos = 0;
-        AplicaCoresGraficos();
         // 28.
         SetEstadoExame(0);
+        // 29. The second ventilometry graph: against load or against heart rate.
+        {
+            const bool carga = cfg != nullptr && cfg->GraficoVECarga;
+            pNaxGraphVECarga->setVisible(carga);
+            pStaticVECarga->setVisible(carga);
+            pNaxGraphVEFC->setVisible(!carga);
+            pStaticVEFC->setVisible(!carga);
+        }
         // 30.
         if (cfg == nullptr || !cfg->UtilizarVentilometria) {
             pToolbarButtonVentilometria->setEnabled(false);

@@ -2,6 +2,7 @@
 // order as the splash shows it, the window it leaves, a second activation, and the exit codes.
 
 #include "components/TKinvex.h"
+#include "components/TnaxGraph.h"
 #include "devices/TWatchDog.h"
 #include "devices/TpFrmBicicleta.h"
 #include "devices/TpFrmControles.h"
@@ -146,6 +147,10 @@ TEST_F(Arranque, WithoutAUnitTheStartUpCompletesWithTheTraceAreaHidden)
         EXPECT_TRUE(pFrmSplashKinvex->isHidden());
         ASSERT_NE(pRitmoOnLine, nullptr);
         EXPECT_NE(j.WatchDog, nullptr); // made paused; acquisition activates it
+        // The second ventilometry graph by the settings: against heart rate by default.
+        EXPECT_TRUE(j.pNaxGraphVECarga->isHidden());
+        EXPECT_TRUE(j.pStaticVECarga->isHidden());
+        EXPECT_FALSE(j.pNaxGraphVEFC->isHidden());
         testsupport::saveWidgetPng(j, QStringLiteral("monitor-main-window-without-unit"));
         // A later activation does nothing.
         const auto antes = posicoes;

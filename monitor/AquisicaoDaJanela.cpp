@@ -286,31 +286,45 @@ bool ConfirmaSuspensao()
 }
 } // namespace
 
+// A unit looked for again and, when it has no error, acquisition started.
+void TpJanelaMonitorECG::AbreEletroEInicia()
+{
+    InicializaEletro();
+    if (pEletro == nullptr)
+        return;
+    pEletro->ContadorQualidade.store(0);
+    if (EstadoExame == 0)
+        SetEstadoExame(0);
+    if (pEletro->Erro.load() == 0)
+        IniciarAquisicao();
+}
+
+// A monitoring button released: asked first; "No" puts it down again.
+void TpJanelaMonitorECG::SoltaMonitoracao(QToolButton *botao)
+{
+    if (!ConfirmaSuspensao()) {
+        botao->setChecked(true);
+        return;
+    }
+    SuspendeAquisicao();
+    for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup})
+        g->setToolTip(QString());
+}
+
 void TpJanelaMonitorECG::pSpeedButtonMonitorClick()
 {
     if (pSpeedButtonMonitor->isChecked()) {
         if (pEletro == nullptr || SemEletro == 1) {
             SuspendeAquisicao();
-            InicializaEletro();
-            if (pEletro != nullptr) {
-                pEletro->ContadorQualidade.store(0);
-                if (EstadoExame == 0)
-                    SetEstadoExame(0);
-                if (pEletro->Erro.load() == 0)
-                    IniciarAquisicao();
-            }
+            AbreEletroEInicia();
         } else {
             pEletro->Erro.store(0);
             IniciarAquisicao();
         }
         if (pEletro == nullptr || pEletro->Erro.load() != 0)
             pSpeedButtonMonitor->setChecked(false);
-    } else if (!ConfirmaSuspensao()) {
-        pSpeedButtonMonitor->setChecked(true);
     } else {
-        SuspendeAquisicao();
-        for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup})
-            g->setToolTip(QString());
+        SoltaMonitoracao(pSpeedButtonMonitor);
     }
     pSpeedButtonMonitorBarraSup->setChecked(pSpeedButtonMonitor->isChecked());
 }
@@ -321,23 +335,12 @@ void TpJanelaMonitorECG::pSpeedButtonMonitorBarraSupClick()
         if (pEletro != nullptr) {
             IniciarAquisicao();
         } else {
-            InicializaEletro();
-            if (pEletro != nullptr) {
-                pEletro->ContadorQualidade.store(0);
-                if (EstadoExame == 0)
-                    SetEstadoExame(0);
-                if (pEletro->Erro.load() == 0)
-                    IniciarAquisicao();
-            }
+            AbreEletroEInicia();
         }
         if (pEletro == nullptr || pEletro->Erro.load() != 0)
             pSpeedButtonMonitorBarraSup->setChecked(false);
-    } else if (!ConfirmaSuspensao()) {
-        pSpeedButtonMonitorBarraSup->setChecked(true);
     } else {
-        SuspendeAquisicao();
-        for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup})
-            g->setToolTip(QString());
+        SoltaMonitoracao(pSpeedButtonMonitorBarraSup);
     }
     pSpeedButtonMonitor->setChecked(pSpeedButtonMonitorBarraSup->isChecked());
 }

@@ -370,6 +370,25 @@ int CanalGrande(int numeroCanais, int canalTendenciaST)
 
 } // namespace
 
+// One of the two large panels (12 or 13): its baseline fitted to the shown channel's beat
+// plus 8, the beat drawn and the markers placed; nothing without a unit or a beat.
+void TpJanelaMonitorECG::DesenhaMediaGrande(int painel)
+{
+    TCanalPanel *p = CanaisMedia[std::size_t(painel)];
+    TEletro *eletro = Eletro();
+    if (p == nullptr || eletro == nullptr)
+        return;
+    TMedidasEletro m;
+    eletro->LeMedidas(m);
+    const auto c = std::size_t(CanalGrande(NumeroCanais, CanalTendenciaST));
+    const int n = m.ComprimentoMedias;
+    if (n <= 0 || m.Medias[c].size() < std::size_t(n))
+        return;
+    p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()) + 8);
+    p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
+    PosicionaMarcadoresMedia(m.PicoR[c], painel);
+}
+
 void TpJanelaMonitorECG::pPanelMediaCM5Resize()
 {
     if (!FormularioAtivo || NumeroCanais == 3)
@@ -380,18 +399,7 @@ void TpJanelaMonitorECG::pPanelMediaCM5Resize()
     if (p == nullptr)
         return;
     p->AlteraRetangulo(platform::canvas::TRect{0, 8, w, h - 4});
-    TEletro *eletro = Eletro();
-    if (eletro == nullptr)
-        return;
-    TMedidasEletro m;
-    eletro->LeMedidas(m);
-    const auto c = std::size_t(CanalGrande(NumeroCanais, CanalTendenciaST));
-    const int n = m.ComprimentoMedias;
-    if (n <= 0 || m.Medias[c].size() < std::size_t(n))
-        return;
-    p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()) + 8);
-    p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
-    PosicionaMarcadoresMedia(m.PicoR[c], 12);
+    DesenhaMediaGrande(12);
 }
 
 void TpJanelaMonitorECG::pPanelMediaDobradaResize()
@@ -403,18 +411,7 @@ void TpJanelaMonitorECG::pPanelMediaDobradaResize()
     if (p == nullptr)
         return;
     p->AlteraRetangulo(platform::canvas::TRect{0, 4, w, h - 8});
-    TEletro *eletro = Eletro();
-    if (eletro == nullptr)
-        return;
-    TMedidasEletro m;
-    eletro->LeMedidas(m);
-    const auto c = std::size_t(CanalGrande(NumeroCanais, CanalTendenciaST));
-    const int n = m.ComprimentoMedias;
-    if (n <= 0 || m.Medias[c].size() < std::size_t(n))
-        return;
-    p->AlteraLinhaDeBase(p->CalculaLinhaDeBase(m.Medias[c].data(), n, 10, p->PegaRetangulo()) + 8);
-    p->Desenha(m.Medias[c].data(), n, false, false, 0, 0, true);
-    PosicionaMarcadoresMedia(m.PicoR[c], 13);
+    DesenhaMediaGrande(13);
 }
 
 void TpJanelaMonitorECG::pPanelMedias3CanaisResize()

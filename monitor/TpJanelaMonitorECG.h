@@ -848,6 +848,11 @@ private:
     struct EstadoTentativas;
     bool TentaDeNovo(TEletro **eletro, EstadoTentativas &estado, QString &porta);
     void CriaControlesAquisicao();
+    // The monitoring buttons' shared steps.
+    void AbreEletroEInicia();
+    void SoltaMonitoracao(QToolButton *botao);
+    // The large average panels' drawing after a resize (12: CM5, 13: doubled).
+    void DesenhaMediaGrande(int painel);
     void CriaControlesCanais();
     // Titles of the average panels at their rows; the three 3-lead panels' heights.
     void PosicionaTitulosMedias();

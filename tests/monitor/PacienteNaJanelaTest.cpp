@@ -93,6 +93,7 @@ protected:
     void TearDown() override
     {
         respondeAnamnese.stop();
+        espera.reset();
         if (janela) {
             janela->WatchDog.reset();
             janela.reset();
@@ -122,14 +123,13 @@ protected:
     // is cancelled, so that the command returns.
     void NoDialogo(std::function<void(TpFrmPaciente2 &)> usuario)
     {
-        auto *espera = new QTimer;
+        espera = std::make_unique<QTimer>();
         espera->setInterval(5);
-        QObject::connect(espera, &QTimer::timeout, [this, espera, usuario] {
+        QObject::connect(espera.get(), &QTimer::timeout, [this, usuario] {
             auto *d = qobject_cast<TpFrmPaciente2 *>(QApplication::activeModalWidget());
             if (d == nullptr)
                 return;
             espera->stop();
-            espera->deleteLater();
             dialogoVisto = true;
             Atualiza();
             usuario(*d);
@@ -183,6 +183,7 @@ protected:
     QTimer respondeAnamnese;
     int anamneses = 0;
     bool dialogoVisto = false;
+    std::unique_ptr<QTimer> espera; // waits for the patient dialog
     std::unique_ptr<TpJanelaMonitorECG> janela;
     platform::timer::LocalTimeSource relogioLocal;
     ui::ExceptionHandler tratadorAnterior;

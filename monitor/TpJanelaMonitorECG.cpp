@@ -1001,7 +1001,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 
-void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::VerificaResponsavel() {}
 void TpJanelaMonitorECG::RedesenhaGraficoVE() {}

@@ -19,7 +19,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalResult.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/components/FakesKinvex.h"
 #include "tests/fixtures/EcgSintetico.h"

@@ -32,7 +32,7 @@
 #include "records/TRitmoOnLine.h"
 #include "reports/TpFrmLaudo.h"
 #include "review/TCalculoVO2.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/IMonitorRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 

@@ -9,7 +9,7 @@
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/paths/Paths.h"
 #include "platform/timer/VirtualClock.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
 #include "tests/fixtures/EcgSintetico.h"

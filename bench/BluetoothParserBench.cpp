@@ -7,8 +7,8 @@
 #include "devices/IRitmoOnLine.h"
 #include "devices/TCommEletro.h"
 #include "devices/TEletroBluetooth.h"
-#include "records/ExcecoesDeInstancia.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/ExcecoesDeInstancia.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tools/sim/BluetoothModel.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // 2,000 times real time), and the cost of one ProcessaAmostra on a beat, the worst case.
 #include "bench/replay/ReplayEcg.h"
 #include "devices/IRitmoOnLine.h"
-#include "records/ExcecoesDeInstancia.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/ExcecoesDeInstancia.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <benchmark/benchmark.h>
 

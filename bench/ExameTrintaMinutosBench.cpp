@@ -4,7 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QFile>
 #include <array>

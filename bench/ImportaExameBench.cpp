@@ -16,7 +16,7 @@
 #include "records/ResolucaoDeConflitoDePaciente.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TSerializacaoDeExame.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

@@ -25,7 +25,7 @@
 #include "records/TErgometria.h"
 #include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QTemporaryDir>
 #include <QToolButton>

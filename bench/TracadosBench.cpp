@@ -11,7 +11,7 @@
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tests/components/FakesKinvex.h"
 #include "tests/fixtures/EcgSintetico.h"
 

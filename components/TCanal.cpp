@@ -3,8 +3,8 @@
 #include "components/ReducaoDeColunas.h"
 #include "components/TKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
-#include "records/ExcecoesDeInstancia.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/ExcecoesDeInstancia.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <algorithm>
 

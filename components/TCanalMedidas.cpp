@@ -3,7 +3,7 @@
 #include "components/ReducaoDeColunas.h"
 #include "components/TKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
-#include "records/ExcecoesDeInstancia.h"
+#include "sampling/ExcecoesDeInstancia.h"
 
 #include <QEvent>
 #include <QKeyEvent>

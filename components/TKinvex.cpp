@@ -4,7 +4,7 @@
 #include "components/TNAXCalibradorMonitor.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/text/Cp1252.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <stdexcept>
 

@@ -13,7 +13,7 @@
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
 #include "records/BlobsAmostras.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QtEndian>
 

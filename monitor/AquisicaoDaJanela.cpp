@@ -200,7 +200,14 @@ void TpJanelaMonitorECG::IniciarAquisicao()
         pPanelSaturacao->show();
         pPanelSATBarraSuperior->show();
     }
-    // 8. (the record buttons come with the strip records)
+    // 8. A running new exam may record, but a resting ECG takes no exercise strips.
+    if (EstadoExame == 10) {
+        const bool repouso = pDataModuleKinvexFirebird != nullptr && pDataModuleKinvexFirebird->ECGRepouso;
+        pBotaoRegistroCurto->setEnabled(!repouso);
+        pBotaoRegistroLongo->setEnabled(!repouso);
+        pBotaoRegistroDeRepouso->setEnabled(true);
+        pBotaoNota->setEnabled(true);
+    }
     // 9.
     pSpeedButtonBase->setChecked(eletro->ModoBase.load());
     // 10.
@@ -230,7 +237,10 @@ void TpJanelaMonitorECG::PararAquisicao()
                                                        pCheckBoxFilMusc, pCheckBoxFiltroRede,
                                                        pCheckBoxFilMuscBarraSup, pCheckBoxFilRedeBarraSup})
         w->setEnabled(false);
-    // 5. (the record buttons come with the strip records)
+    // 5.
+    if (EstadoExame == 10)
+        for (QToolButton *b : {pBotaoRegistroCurto, pBotaoRegistroLongo, pBotaoRegistroDeRepouso, pBotaoNota})
+            b->setEnabled(false);
     // 6.
     for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup, pDSProgressFCMAX,
                           pDSProgressFCMAXBarraSup, pDSProgressFCSUBMAX, pDSProgressFCSUBMAXBarraSup}) {

@@ -16,10 +16,13 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -86,51 +89,90 @@ TpJanelaMonitorECG::GeometriaPaineis TpJanelaMonitorECG::CalculaPaineis(int altu
 
 void TpJanelaMonitorECG::AjustaPaineis()
 {
-    const QWidget *quadro = centralWidget();
-    const bool mudouModo = NumeroCanais != ModoAnterior;
-    const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior;
-    const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior;
-    if (mudouAltura) {
-        const GeometriaPaineis g = CalculaPaineis(quadro->height(), pPanelTracadoEsquerdo->height(), NumeroCanais);
-        pPanelInferiorRitmo->setFixedHeight(g.alturaRitmo);
-        // The lead buttons' rows: each button level with its trace's baseline.
-        const int b = pBotaoConfiguraCanal[0]->sizeHint().height();
-        const int linha = pPanelTracadoEsquerdo->height() / (NumeroCanais == 3 ? 3 : 6);
-        const int sobre = std::max(0, (linha - b) / 2);
-        pPanelSobreDI->setFixedHeight(sobre);
-        pPanelSobreV1->setFixedHeight(sobre);
-        for (int c = 0; c < 11; ++c) {
-            const bool mostra = NumeroCanais != 3 || c < 3;
-            pPanelBotaoCanal[std::size_t(c)]->setVisible(mostra);
-            if (mostra)
-                pPanelBotaoCanal[std::size_t(c)]->setFixedHeight(linha);
-        }
-        // The buttons' font: the largest that fits their height.
-        QFont fonte = pBotaoConfiguraCanal[0]->font();
-        fonte.setPixelSize(TamanhoFonteBotao(b, fonte));
-        for (int c = 0; c < 13; ++c)
-            if (NumeroCanais != 3 || c < 3 || c == 12)
-                pBotaoConfiguraCanal[std::size_t(c)]->setFont(fonte);
-        pBotaoConfiguraCanal[12]->parentWidget()->adjustSize();
-        if (CanaisECG[0] != nullptr)
-            for (int t = 0; t < 13; ++t)
-                if (g.linhas[std::size_t(t)] >= 0)
-                    CanaisECG[std::size_t(t)]->AlteraLinhaDeBase(g.linhas[std::size_t(t)]);
-    }
-    if ((mudouLargura || mudouAltura) && CanaisECG[0] != nullptr) {
-        for (int t = 0; t < 13; ++t)
-            if (NumeroCanais != 3 || t == 0 || t == 1 || t == 6 || t == 12) {
-                CanaisECG[std::size_t(t)]->LimpaArea();
-                CanaisECG[std::size_t(t)]->Reinicia();
+    // The layouts apply what changed before this pass (bars and panels shown or hidden) and, below,
+    // the strip's new height now rather than on the next event pass, so that the frame and the
+    // trace panels are measured as they will show. A window that the strip's height made taller
+    // is laid out again here, not from its resize.
+    if (AjustandoPaineis)
+        return;
+    AjustandoPaineis = true;
+    const auto aplica = [](QWidget *w) {
+        if (QLayout *l = w->layout(); l != nullptr && w->isVisible())
+            l->activate();
+    };
+    if (isVisible())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    aplica(this);
+    QWidget *quadro = centralWidget();
+    aplica(quadro);
+    for (int passe = 0; passe < 4; ++passe) {
+        const bool mudouModo = NumeroCanais != ModoAnterior;
+        const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior;
+        const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior;
+        if (!mudouLargura && !mudouAltura)
+            break;
+        if (mudouAltura) {
+            pPanelInferiorRitmo->setFixedHeight(CalculaPaineis(quadro->height(), 0, NumeroCanais).alturaRitmo);
+            aplica(this);
+            aplica(quadro);
+            const GeometriaPaineis g = CalculaPaineis(quadro->height(), pPanelTracadoEsquerdo->height(), NumeroCanais);
+            // The lead buttons' rows: each button level with its trace's baseline.
+            const int b = pBotaoConfiguraCanal[0]->sizeHint().height();
+            const int linha = pPanelTracadoEsquerdo->height() / (NumeroCanais == 3 ? 3 : 6);
+            const int sobre = std::max(0, (linha - b) / 2);
+            pPanelSobreDI->setFixedHeight(sobre);
+            pPanelSobreV1->setFixedHeight(sobre);
+            for (int c = 0; c < 11; ++c) {
+                const bool mostra = NumeroCanais != 3 || c < 3;
+                pPanelBotaoCanal[std::size_t(c)]->setVisible(mostra);
+                if (mostra)
+                    pPanelBotaoCanal[std::size_t(c)]->setFixedHeight(linha);
             }
+            // The buttons' font: the largest that fits their height.
+            QFont fonte = pBotaoConfiguraCanal[0]->font();
+            fonte.setPixelSize(TamanhoFonteBotao(b, fonte));
+            for (int c = 0; c < 13; ++c)
+                if (NumeroCanais != 3 || c < 3 || c == 12)
+                    pBotaoConfiguraCanal[std::size_t(c)]->setFont(fonte);
+            pBotaoConfiguraCanal[12]->parentWidget()->adjustSize();
+            if (CanaisECG[0] != nullptr)
+                for (int t = 0; t < 13; ++t)
+                    if (g.linhas[std::size_t(t)] >= 0)
+                        CanaisECG[std::size_t(t)]->AlteraLinhaDeBase(g.linhas[std::size_t(t)]);
+            AlturaQuadroAnterior = quadro->height();
+        }
+        if (CanaisECG[0] != nullptr) {
+            for (int t = 0; t < 13; ++t)
+                if (NumeroCanais != 3 || t == 0 || t == 1 || t == 6 || t == 12) {
+                    CanaisECG[std::size_t(t)]->LimpaArea();
+                    CanaisECG[std::size_t(t)]->Reinicia();
+                }
+        }
+        LarguraQuadroAnterior = quadro->width();
+        ModoAnterior = NumeroCanais;
+        aplica(this);
+        aplica(quadro);
     }
-    LarguraQuadroAnterior = quadro->width();
-    AlturaQuadroAnterior = quadro->height();
-    ModoAnterior = NumeroCanais;
     // 4.
     if (pLabelSimulador != nullptr && pLabelSimulador->parentWidget() == pPanelInferiorRitmo)
         pLabelSimulador->move(pPanelInferiorRitmo->width() - 90, pPanelInferiorRitmo->height() / 2 - 20);
     PosicionaTitulosMedias();
+    AjustandoPaineis = false;
+}
+
+void TpJanelaMonitorECG::FormResize()
+{
+    AjustaPaineis();
+    pPanelMedias3CanaisResize();
+}
+
+void TpJanelaMonitorECG::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // Not while the window is still hidden: its panes have no sizes yet (the start-up lays them
+    // out once shown).
+    if (pPanelTracadoEsquerdo != nullptr && pBotaoConfiguraCanal[12] != nullptr && isVisible())
+        FormResize();
 }
 
 void TpJanelaMonitorECG::ConfiguraCanais(int modo)
@@ -376,6 +418,8 @@ cv::TCanvasPanel *Quadro(QWidget *pai, const char *nome)
 QFrame *Coluna(TpJanelaMonitorECG &j, int primeiro, const char *nomeEspaco, QFrame *&espaco)
 {
     auto *coluna = new QFrame;
+    // The rows follow the traces' height: the buttons never hold the traces up.
+    coluna->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     auto *v = new QVBoxLayout(coluna);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);

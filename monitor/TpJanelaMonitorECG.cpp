@@ -33,7 +33,7 @@
 #include "records/TRitmoOnLine.h"
 #include "reports/TpFrmLaudo.h"
 #include "review/TCalculoVO2.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/IMonitorRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
@@ -1004,7 +1004,6 @@ void TpJanelaMonitorECG::EstadoSemEletro()
 
 // ---- Operations that the window's later parts fill ----
 
-void TpJanelaMonitorECG::FormResize() {}
 void TpJanelaMonitorECG::TrataNovoFluxo(float, float, int) {}
 void TpJanelaMonitorECG::VerificaResponsavel() {}
 void TpJanelaMonitorECG::RedesenhaGraficoVE() {}

@@ -3,7 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/text/StringTable.h"
 #include "records/DataModuleKinvexFirebird.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QtEndian>
 #include <cerrno>

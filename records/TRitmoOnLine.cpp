@@ -4,7 +4,7 @@
 #include "platform/eventlog/EventLog.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "bench/replay/ReplayEcg.h"
 
 #include "devices/TEletro.h"
-#include "records/ExcecoesDeInstancia.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/ExcecoesDeInstancia.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <algorithm>
 #include <chrono>

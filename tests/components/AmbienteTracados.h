@@ -4,7 +4,7 @@
 // counts per mV, so 25 mm/s is 6 samples per column and a row is 5 counts. Window thread.
 
 #include "components/TKinvex.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tests/components/FakesKinvex.h"
 
 #include <gtest/gtest.h>

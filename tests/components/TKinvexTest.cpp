@@ -4,7 +4,7 @@
 
 #include "components/TNAXCalibradorMonitor.h"
 #include "platform/eventlog/MemorySink.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tests/components/FakesKinvex.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "devices/TCommEletro.h"
 #include "devices/TEletro.h"
 #include "platform/ui/MessageNumbers.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <gtest/gtest.h>
 

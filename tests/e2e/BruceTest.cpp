@@ -27,7 +27,7 @@
 #include "platform/eventlog/MemorySink.h"
 #include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"

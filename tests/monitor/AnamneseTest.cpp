@@ -9,7 +9,7 @@
 #include "records/TErgometria.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"

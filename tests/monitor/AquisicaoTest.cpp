@@ -10,6 +10,7 @@
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/text/StringTable.h"
 #include "platform/timer/VirtualClock.h"
+#include "records/DataModuleKinvexFirebird.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/BluetoothTeste.h"
@@ -26,6 +27,7 @@
 #include <QFrame>
 #include <QLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -306,6 +308,150 @@ TEST_F(Aquisicao, EachFilterControlSetsTheOtherThreeTheUnitAndTheSettings)
 }
 
 } // namespace
+
+
+namespace {
+
+// A unit whose averaged beats the test publishes: one synthetic beat per lead, the R wave
+// growing with the lead so that each panel needs its own baseline.
+class EletroComMedias : public TEletroTeste {
+public:
+    EletroComMedias() : TEletroTeste(true) {}
+    void PublicaBatimentos()
+    {
+        TMedidasEletro atual;
+        LeMedidas(atual);
+        const int m = int(atual.Medias[0].size());
+        for (int c = 0; c < 13; ++c) {
+            testfixtures::ParametrosEcg p;
+            p.contagensPorMv = ContagensPorMV;
+            p.amplitudeR = 0.5 + 0.05 * c;
+            p.frequenciaCardiaca = 60.0 * 600 / m;
+            p.primeiroR = double(m / 3) / 600.0;
+            Medias[std::size_t(c)] = testfixtures::EcgSintetico(p, m);
+            PicoR[std::size_t(c)] = m / 3;
+        }
+        ComprimentoMedias = m;
+        PublicaMedidas();
+    }
+};
+
+// The rows the layout gives the window's present sizes.
+TpJanelaMonitorECG::GeometriaPaineis Esperadas(TpJanelaMonitorECG &j)
+{
+    return TpJanelaMonitorECG::CalculaPaineis(j.centralWidget()->height(), j.pPanelTracadoEsquerdo->height(),
+                                               j.NumeroCanais);
+}
+
+} // namespace
+
+TEST_F(Aquisicao, ResizingTheWindowLaysThePanesOutAgainWhenItsHeightChanges)
+{
+    Abre(new TEletroTeste(false));
+    janela->pPanelBorda->show();
+    // Shown, every layout follows a resize at once. No event pass runs, so neither does the
+    // start-up.
+    janela->resize(1100, 1000);
+    janela->show();
+    for (int modo : {13, 12, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << modo);
+        janela->ConfiguraCanais(modo);
+        janela->resize(1100, 1000);
+        const auto g = Esperadas(*janela);
+        EXPECT_EQ(janela->pPanelInferiorRitmo->height(), g.alturaRitmo);
+        // Measured on the trace panels as they show once the strip took its height.
+        for (int t = 0; t < 13; ++t)
+            if (g.linhas[std::size_t(t)] >= 0) {
+                EXPECT_EQ(janela->CanaisECG[std::size_t(t)]->LinhaDeBase, g.linhas[std::size_t(t)]) << "trace " << t;
+            }
+
+        // Wider only: the baselines stay where they are.
+        janela->CanaisECG[0]->AlteraLinhaDeBase(-5);
+        janela->resize(1200, 1000);
+        EXPECT_EQ(janela->CanaisECG[0]->LinhaDeBase, -5);
+
+        // Lower: the strip and the rows follow.
+        janela->resize(1200, 900);
+        const auto h = Esperadas(*janela);
+        EXPECT_LT(h.alturaRitmo, g.alturaRitmo);
+        EXPECT_EQ(janela->pPanelInferiorRitmo->height(), h.alturaRitmo);
+        for (int t = 0; t < 13; ++t)
+            if (h.linhas[std::size_t(t)] >= 0) {
+                EXPECT_EQ(janela->CanaisECG[std::size_t(t)]->LinhaDeBase, h.linhas[std::size_t(t)]) << "trace " << t;
+            }
+        // The button rows level with the traces.
+        EXPECT_EQ(janela->pPanelBotaoCanal[1]->height(),
+                  janela->pPanelTracadoEsquerdo->height() / (modo == 3 ? 3 : 6));
+    }
+    janela->hide();
+}
+
+TEST_F(Aquisicao, TheAveragesMessageInThreeLeadModeDrawsLeadsZeroOneAndSixFitted)
+{
+    auto *e = Abre(new EletroComMedias);
+    janela->SemEletro = 0;
+    for (auto *p : janela->pPanelMedia)
+        p->resize(200, 200);
+    janela->ConfiguraCanais(3);
+    janela->IniciarAquisicao();
+    e->PublicaBatimentos();
+    janela->TrataMensagemEletro(platform::ui::EV_MEDIAS, 0);
+    TMedidasEletro m;
+    e->LeMedidas(m);
+    for (int c : {0, 1, 6}) {
+        SCOPED_TRACE(testing::Message() << "lead " << c);
+        TCanalPanel &p = *janela->CanaisMedia[std::size_t(c)];
+        const auto r = p.PegaRetangulo();
+        EXPECT_EQ(r, (platform::canvas::TRect{4, 4, 196, 196}));
+        EXPECT_EQ(p.LinhaDeBase, p.CalculaLinhaDeBase(m.Medias[std::size_t(c)].data(), m.ComprimentoMedias, 10, r) + 4);
+        ASSERT_GT(p.NumeroPontos, 0);
+        // The whole beat inside its panel, R wave included.
+        const auto [baixo, alto] = std::minmax_element(p.Pontos.begin(), p.Pontos.begin() + p.NumeroPontos,
+                                                       [](auto a, auto b) { return a.y < b.y; });
+        EXPECT_GT(baixo->y, r.Top);
+        EXPECT_LT(alto->y, r.Bottom);
+    }
+    // The taller R of lead 6 sits lower in its panel than lead 0's.
+    EXPECT_GT(janela->CanaisMedia[6]->LinhaDeBase, janela->CanaisMedia[0]->LinhaDeBase);
+    for (int c : {2, 7, 12})
+        EXPECT_EQ(janela->CanaisMedia[std::size_t(c)]->NumeroPontos, 0) << "panel " << c;
+    janela->PararAquisicao();
+}
+
+TEST_F(Aquisicao, InANewExamTheRecordButtonsFollowStartAndStopAndARestingEcgTakesNoStrips)
+{
+    TpDataModuleKinvexFirebird modulo;
+    pDataModuleKinvexFirebird = &modulo;
+    auto *e = Abre(new TEletroTeste(true));
+    const std::array<QToolButton *, 4> botoes{janela->pBotaoRegistroCurto, janela->pBotaoRegistroLongo,
+                                              janela->pBotaoRegistroDeRepouso, janela->pBotaoNota};
+    const auto habilitados = [&] {
+        std::array<bool, 4> h{};
+        for (std::size_t k = 0; k < 4; ++k)
+            h[k] = botoes[k]->isEnabled();
+        return h;
+    };
+    for (QToolButton *b : botoes)
+        b->setEnabled(false);
+    // Outside a running exam the buttons are the exam state's business.
+    janela->EstadoExame = 0;
+    janela->IniciarAquisicao();
+    EXPECT_EQ(habilitados(), (std::array<bool, 4>{false, false, false, false}));
+    janela->PararAquisicao();
+
+    janela->EstadoExame = 10;
+    janela->IniciarAquisicao();
+    EXPECT_EQ(habilitados(), (std::array<bool, 4>{true, true, true, true}));
+    janela->PararAquisicao();
+    EXPECT_EQ(habilitados(), (std::array<bool, 4>{false, false, false, false}));
+
+    modulo.ECGRepouso = true;
+    janela->IniciarAquisicao();
+    EXPECT_EQ(habilitados(), (std::array<bool, 4>{false, false, true, true}));
+    janela->PararAquisicao();
+    EXPECT_TRUE(e->Suspenso());
+    pDataModuleKinvexFirebird = nullptr;
+}
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/ModalResult.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmRecuperacao.h"

@@ -12,7 +12,7 @@
 #include "monitor/DeteccaoEletro.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/canvas/TCanvasPanel.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/StringTable.h"

@@ -16,7 +16,7 @@
 #include "records/TErgometria.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "reports/TpFrmImpressao.h"
 #include "reports/TpFrmLaudo.h"

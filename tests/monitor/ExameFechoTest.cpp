@@ -8,7 +8,7 @@
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/timer/VirtualClock.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"

@@ -14,7 +14,7 @@
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"

@@ -8,8 +8,8 @@
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
-#include "records/ExcecoesDeInstancia.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
+#include "sampling/ExcecoesDeInstancia.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "monitor/DialogosDoExame.h"
 #include "components/TNAXCGauge.h"
 #include "components/TCanalECG.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "devices/IRitmoOnLine.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigCanal.h"

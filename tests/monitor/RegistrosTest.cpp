@@ -15,7 +15,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "platform/text/StringTable.h"
 #include "records/BlobsAmostras.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "settings/TpFrmAjusteDaRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"

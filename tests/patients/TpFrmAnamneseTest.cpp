@@ -12,7 +12,7 @@
 #include "platform/ui/ModalResult.h"
 #include "records/TErgometria.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"

@@ -10,7 +10,7 @@
 #include "platform/text/Errors.h"
 #include "platform/text/StringTable.h"
 #include "records/TErgometria.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
 #include "settings/TpFrmDialogoConfigGerais.h"

@@ -2,7 +2,7 @@
 // thread writes the blocks; the temporary file is then read back byte by byte.
 #include "platform/eventlog/MemorySink.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QCoreApplication>
 #include <QDir>

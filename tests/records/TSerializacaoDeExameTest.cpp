@@ -16,7 +16,7 @@
 #include "records/TRegistrosRitmo.h"
 #include "records/TRitmoOnLine.h"
 #include "records/TSerializacaoDeExame.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 

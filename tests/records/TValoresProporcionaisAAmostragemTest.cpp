@@ -1,6 +1,6 @@
 // The sampling constants: values at each rate, the single-instance rule and its messages, and
 // creation racing with readers on other threads (meant for the ThreadSanitizer build too).
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"

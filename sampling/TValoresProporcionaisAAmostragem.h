@@ -4,7 +4,7 @@
 // by the integer ratio P between the real rate and the base rate, so that buffers, blocks,
 // records and filters keep the same duration at every rate.
 
-#include "records/ExcecoesDeInstancia.h"
+#include "sampling/ExcecoesDeInstancia.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include "platform/text/Cp1252.h"
 #include "platform/text/StringTable.h"

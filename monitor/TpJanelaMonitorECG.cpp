@@ -276,6 +276,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
     LigaRecuperacao();
+    LigaControlesManuais();
     CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();

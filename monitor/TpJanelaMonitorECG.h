@@ -822,6 +822,34 @@ public:
     // The 3-lead page (holder of pPanelMedia[0..2]).
     QWidget *pPanelMedias3Canais = nullptr;
 
+    // ---- manual ergometer controls (ControlesManuaisDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The training edits' entry and key filter, the unit up-downs, the +/- buttons and their
+    // repetition (constructor, after the lower bar's pages).
+    void LigaControlesManuais();
+    // The training edits left (or Enter): the typed value clamped, shown and sent while the
+    // chronometer runs. A text that is not a number raises platform::EConvertError, after the
+    // shown value was kept in the data module's TextoAnteriorEdicao.
+    void pEditVelocidadeExit();
+    void pEditInclinacaoExit();
+    // Either unit up-down moved to `unidade` (0 W, 1 kgfm): the present effort re-sent in that
+    // unit; moving to the unit already in use does nothing.
+    void pUpDownUnidadeDeCargaClick(int unidade);
+    void pBitBtnAumentaVelocidadeClick();
+    void pBitBtnReduzVelocidadeClick();
+    void pBitBtnAumentaElevacaoClick();
+    void pBitBtnReduzElevacaoClick();
+    void pBotaoAumentaCargaClick();
+    void pBotaoDiminuiCargaClick();
+    // A +/- button pressed and released: the held button's step repeats meanwhile.
+    void pBitBtnControleEsteiraMouseDown(QWidget *botao);
+    void pBitBtnControleEsteiraMouseUp();
+    void TimerBotaoControleEsteiraTimer();
+    // Ends the repetition (the next hold waits 500 ms for its first repeat).
+    void ParaRepeticao();
+    QGroupBox *pGroupBoxCargaManual = nullptr;
+    platform::timer::WindowTimer *TimerBotaoControleEsteira = nullptr; // 400 ms at first, off
+
 protected:
     bool event(QEvent *e) override;
 

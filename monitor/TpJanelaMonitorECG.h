@@ -195,6 +195,7 @@ public:
     std::uint8_t DescartandoExame = 0;
     int TokenGdiPlus = 0;
     platform::canvas::TColor CorLabelPAS = 0, CorLabelPAD = 0;
+    static constexpr platform::canvas::TColor CorNormalLabelPressao = 0xAAFFFF; // light yellow (R 255, G 255, B 170)
     std::uint8_t AlertaPressao = 0;
     std::uint8_t ProtocoloAlteravel = 1;
     std::unique_ptr<TWatchDog> WatchDog;
@@ -578,6 +579,7 @@ public:
     virtual void AtualizaTendencias(bool reinicia);
     virtual void RedesenhaTendencias();
     TNaxTimer *pTimerCronoEstagios = nullptr;
+    platform::timer::WindowTimer *pTimerReinicioVentrel = nullptr; // the flowmeter's restart after a start
     std::uint8_t AvancoManualOcorreu = 0; // a manual advance seen by the count-up stage clock
     QLabel *pPanelCrono = nullptr, *pPanelCronoEstagios = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr,
            *pPanelDP = nullptr;

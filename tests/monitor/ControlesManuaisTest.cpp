@@ -197,6 +197,10 @@ TEST_F(ControlesManuais, TextThatIsNotANumberInTheSpeedEditGivesItsValueBack)
     EXPECT_EQ(janela->pEditVelocidade->text(), QStringLiteral("3,0"));
     EXPECT_FLOAT_EQ(janela->VelocidadeAlvo, 3.0f);
     EXPECT_FLOAT_EQ(esteira->VelocidadeDesejada(), 3.0f);
+
+    // A click selects the whole text, ready to be typed over.
+    QTest::mouseClick(janela->pEditVelocidade, Qt::LeftButton);
+    EXPECT_EQ(janela->pEditVelocidade->selectedText(), QStringLiteral("3,0"));
 }
 
 // The treadmill's +/- buttons step the set-points and switch each other on and off.

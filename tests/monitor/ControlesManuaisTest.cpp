@@ -290,7 +290,7 @@ TEST_F(ControlesManuais, HoldingAButtonRepeatsItsStepUntilTheLimit)
 }
 
 // The load unit switch re-sends the present effort in the other unit, chronometer stopped or
-// not; the cycle's +/- buttons step the load up to the maximum.
+// not; the typed training load; the cycle's +/- buttons step the load up to the maximum.
 TEST_F(ControlesManuais, TheLoadUnitSwitchAndTheLoadButtonsCommandTheCycle)
 {
     configuracoes->TipoErgometro = 1;
@@ -320,6 +320,21 @@ TEST_F(ControlesManuais, TheLoadUnitSwitchAndTheLoadButtonsCommandTheCycle)
     EXPECT_EQ(janela->pGroupBoxCargaManual->title(), QStringLiteral("Carga"));
     EXPECT_EQ(janela->pUnidadeVelocidadeTreino->text(), QStringLiteral("W"));
     EXPECT_EQ(janela->pUpDownUnidadeCargaManual->value(), 0);
+
+    // The training load typed: clamped to the ergometer's maximum, sent while the chronometer runs.
+    janela->TimerCronometro->Habilitar();
+    Digita(janela->pEditVelocidade, "450");
+    EXPECT_EQ(janela->pEditVelocidade->text(), QStringLiteral("400"));
+    EXPECT_FLOAT_EQ(janela->VelocidadeAlvo, 400.0f);
+    Passa(100);
+    EXPECT_EQ(Carga(), std::make_pair(false, 400));
+    janela->UnidadeDeCarga = 1;
+    Digita(janela->pEditVelocidade, "2.5");
+    EXPECT_EQ(janela->pEditVelocidade->text(), QStringLiteral("2,50"));
+    Passa(100);
+    EXPECT_EQ(Carga(), std::make_pair(true, 250));
+    janela->TimerCronometro->Desabilitar();
+    janela->UnidadeDeCarga = 0;
 
     ASSERT_EQ(ciclo->AjustaCarga(399, 0), 1);
     janela->VelocidadeOuCarga = 399;

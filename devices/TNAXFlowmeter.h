@@ -1,7 +1,7 @@
 #pragma once
 // TNAXFlowmeter: the flowmeter of the ventilometry, as the exam monitor window uses it. This is
 // a stand-in without a device: it has the component's interface, finds no device on Open, and
-// counts the Start and Stop calls it receives so the window's use of it can be checked.
+// counts the Start, Stop and RestartAverage calls it receives so the window's use of it can be checked.
 //
 // Window thread only. The exam monitor window owns its one instance (QObject parent).
 
@@ -26,7 +26,8 @@ public:
         ++Paradas;
         Active = false;
     }
-    void RestartAverage() {}
+    // Restarts the averaging window.
+    void RestartAverage() { ++Reinicios; }
     void SendCommand(const QString &) {}
     // Seconds of the averaging period in Time mode.
     void SetInterval(int segundos) { Interval = segundos; }
@@ -35,5 +36,5 @@ public:
 
     bool Active = false;
     int Interval = 0;
-    int Partidas = 0, Paradas = 0; // calls received
+    int Partidas = 0, Paradas = 0, Reinicios = 0; // calls received
 };

@@ -14,6 +14,7 @@
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
+#include "devices/TNAXFlowmeter.h"
 #include "devices/TTango.h"
 #include "devices/TpFrmControles.h"
 #include "platform/db/TClientDataSet.h"
@@ -22,6 +23,7 @@
 #include "platform/text/Cp1252.h"
 #include "platform/text/RegionalSettings.h"
 #include "platform/text/StringTable.h"
+#include "platform/timer/WindowTimer.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
@@ -237,6 +239,13 @@ void TpJanelaMonitorECG::CriaControlesCronometro()
     // the window thread, queued behind what was posted before it.
     TimerCronometro->AjustarFiIntervalo(1000);
     TimerCronometro->AjustarOnTimer([this](TNaxTimer *) { CronometroTimer(); });
+    pTimerReinicioVentrel = new platform::timer::WindowTimer(this, relogio_);
+    pTimerReinicioVentrel->SetInterval(5);
+    pTimerReinicioVentrel->SetOnTimer([this] {
+        pTimerReinicioVentrel->SetEnabled(false);
+        if (pVentrel != nullptr)
+            pVentrel->RestartAverage();
+    });
     pTimerCronoEstagios = new TNaxTimer(
         this,
         [this](TNaxTimer *) { QMetaObject::invokeMethod(this, [this] { pTimerCronoEstagiosTimer(); }, Qt::QueuedConnection); },
@@ -509,6 +518,9 @@ void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick()
             TimerRampaVelocidade->Desabilitar();
             if (!ciclo)
                 TimerRampaInclinacao->Desabilitar();
+        } else if (tipo == QLatin1String("Manual")) {
+            for (QToolButton *b : {pBitBtnAumentaVelocidade, pBitBtnAumentaElevacao, pBitBtnReduzVelocidade, pBitBtnReduzElevacao})
+                b->setEnabled(false);
         }
         Log("Parou o cronômetro");
         return;
@@ -516,6 +528,9 @@ void TpJanelaMonitorECG::pBotaoIniciaParaCronoClick()
     // 3. Start.
     TimerCronometro->Habilitar();
     pBotaoIniciaParaCrono->setText(LoadStr(15661));
+    // The flowmeter's averaging window restarts 5 ms later, without holding the window thread.
+    if (cfg != nullptr && cfg->UtilizarVentilometria)
+        pTimerReinicioVentrel->SetEnabled(true);
     if (Fase >= FaseEsforco && EstadoExame == EmExame) {
         if (pRitmoOnLine != nullptr)
             pRitmoOnLine->Habilita();

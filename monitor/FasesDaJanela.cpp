@@ -270,13 +270,16 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         pUpDownUnidadeCargaManual = new QSpinBox(p);
         pUpDownUnidadeCargaManual->setObjectName(QStringLiteral("pUpDownUnidadeCargaManual"));
         pUpDownUnidadeCargaManual->setRange(0, 1);
-        auto *carga = new QHBoxLayout;
-        pBotaoDiminuiCarga = Botao(p, carga, "pBotaoDiminuiCarga", QStringLiteral("-"));
-        pBotaoAumentaCarga = Botao(p, carga, "pBotaoAumentaCarga", QStringLiteral("+"));
-        l->addWidget(new QLabel(LoadStr(43237), p), 0, 0);
-        l->addWidget(pPanelCargaManual, 0, 1);
-        l->addLayout(carga, 0, 2);
-        l->addWidget(pUpDownUnidadeCargaManual, 0, 3);
+        pUpDownUnidadeCargaManual->setToolTip(QStringLiteral("Alterna entre kgfm e W"));
+        // The load group: its caption names the unit ("Carga" or "Torque").
+        pGroupBoxCargaManual = new QGroupBox(LoadStr(43237), p);
+        pGroupBoxCargaManual->setObjectName(QStringLiteral("pGroupBoxCargaManual"));
+        auto *carga = new QHBoxLayout(pGroupBoxCargaManual);
+        carga->addWidget(pPanelCargaManual);
+        pBotaoDiminuiCarga = Botao(pGroupBoxCargaManual, carga, "pBotaoDiminuiCarga", QStringLiteral("-"));
+        pBotaoAumentaCarga = Botao(pGroupBoxCargaManual, carga, "pBotaoAumentaCarga", QStringLiteral("+"));
+        carga->addWidget(pUpDownUnidadeCargaManual);
+        l->addWidget(pGroupBoxCargaManual, 0, 0, 1, 2);
         l->addWidget(new QLabel(LoadStr(43240), p), 1, 0);
         l->addWidget(pPanelCadenciaManual, 1, 1);
     }

@@ -253,9 +253,10 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaNotebookFases();
     CriaControlesProtocolo();
     CriaControlesExame();
-    // 2.
-    CorLabelPAS = platform::canvas::clNavy;
-    CorLabelPAD = platform::canvas::clNavy;
+    // 2. "PAS" and "PAD" are drawn in light yellow; that is their normal colour.
+    CorLabelPAS = CorLabelPAD = CorNormalLabelPressao;
+    AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
+    AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
     // 3. (the members start cleared)
     ProtocoloAlteravel = 1;
     SemEletro = 1;
@@ -277,6 +278,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     TimerRampaVelocidade = new TNaxTimer(this, relogio_);
     TimerRampaInclinacao = new TNaxTimer(this, relogio_);
     LigaRecuperacao();
+    LigaControlesManuais();
     CriaControlesCronometro();
     // 10.
     Manobras = std::make_unique<QStringList>();

@@ -196,6 +196,7 @@ public:
     std::uint8_t DescartandoExame = 0;
     int TokenGdiPlus = 0;
     platform::canvas::TColor CorLabelPAS = 0, CorLabelPAD = 0;
+    static constexpr platform::canvas::TColor CorNormalLabelPressao = 0xAAFFFF; // light yellow (R 255, G 255, B 170)
     std::uint8_t AlertaPressao = 0;
     std::uint8_t ProtocoloAlteravel = 1;
     std::unique_ptr<TWatchDog> WatchDog;
@@ -583,6 +584,7 @@ public:
     virtual void AtualizaTendencias(bool reinicia);
     virtual void RedesenhaTendencias();
     TNaxTimer *pTimerCronoEstagios = nullptr;
+    platform::timer::WindowTimer *pTimerReinicioVentrel = nullptr; // the flowmeter's restart after a start
     std::uint8_t AvancoManualOcorreu = 0; // a manual advance seen by the count-up stage clock
     QLabel *pPanelCrono = nullptr, *pPanelCronoEstagios = nullptr, *pPanelVO2 = nullptr, *pPanelMET = nullptr,
            *pPanelDP = nullptr;
@@ -826,6 +828,34 @@ public:
     void AjustaFiduciais(int canal, const QString &nome);
     // The 3-lead page (holder of pPanelMedia[0..2]).
     QWidget *pPanelMedias3Canais = nullptr;
+
+    // ---- manual ergometer controls (ControlesManuaisDaJanela.cpp) ----
+    // Window thread, all of them.
+    // The training edits' entry and key filter, the unit up-downs, the +/- buttons and their
+    // repetition (constructor, after the lower bar's pages).
+    void LigaControlesManuais();
+    // The training edits left (or Enter): the typed value clamped, shown and sent while the
+    // chronometer runs. A text that is not a number raises platform::EConvertError, after the
+    // shown value was kept in the data module's TextoAnteriorEdicao.
+    void pEditVelocidadeExit();
+    void pEditInclinacaoExit();
+    // Either unit up-down moved to `unidade` (0 W, 1 kgfm): the present effort re-sent in that
+    // unit; moving to the unit already in use does nothing.
+    void pUpDownUnidadeDeCargaClick(int unidade);
+    void pBitBtnAumentaVelocidadeClick();
+    void pBitBtnReduzVelocidadeClick();
+    void pBitBtnAumentaElevacaoClick();
+    void pBitBtnReduzElevacaoClick();
+    void pBotaoAumentaCargaClick();
+    void pBotaoDiminuiCargaClick();
+    // A +/- button pressed and released: the held button's step repeats meanwhile.
+    void pBitBtnControleEsteiraMouseDown(QWidget *botao);
+    void pBitBtnControleEsteiraMouseUp();
+    void TimerBotaoControleEsteiraTimer();
+    // Ends the repetition (the next hold waits 500 ms for its first repeat).
+    void ParaRepeticao();
+    QGroupBox *pGroupBoxCargaManual = nullptr;
+    platform::timer::WindowTimer *TimerBotaoControleEsteira = nullptr; // 400 ms at first, off
 
 protected:
     bool event(QEvent *e) override;

@@ -7,6 +7,7 @@
 #include "components/TNaxTimer.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEsteira.h"
+#include "devices/TNAXFlowmeter.h"
 #include "devices/TTango.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/db/TClientDataSet.h"
@@ -418,7 +419,10 @@ TEST_F(Cronometro, ManualProtocolRecordsAtEachBoundaryAndLastStageEntersRecovery
     EXPECT_TRUE(janela->avancos.empty());
     EXPECT_EQ(janela->Fase, 30);
 
-    janela->pBotaoIniciaParaCronoClick();
+    janela->pBotaoIniciaParaCronoClick(); // the stop takes the manual treadmill buttons away
+    for (QToolButton *b : {janela->pBitBtnAumentaVelocidade, janela->pBitBtnAumentaElevacao, janela->pBitBtnReduzVelocidade,
+                           janela->pBitBtnReduzElevacao})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     janela->pBotaoZeraCronoClick();
     janela->longos.clear();
     Protocolo("Estágios", {"03:00", "06:00"});
@@ -429,6 +433,30 @@ TEST_F(Cronometro, ManualProtocolRecordsAtEachBoundaryAndLastStageEntersRecovery
     EXPECT_EQ(janela->longos, std::vector<int>{360});
     EXPECT_TRUE(janela->avancos.empty());
     EXPECT_EQ(janela->Fase, 40);
+}
+
+// "PAS" and "PAD" start light yellow, their normal colour; a start with ventilometry in use
+// restarts the flowmeter's averaging window a moment later.
+TEST_F(Cronometro, PressureLabelsNormalColourAndTheFlowmeterRestartOnStart)
+{
+    EXPECT_EQ(janela->CorLabelPAS, 0xAAFFFF);
+    EXPECT_EQ(janela->CorLabelPAD, 0xAAFFFF);
+    EXPECT_EQ(TpJanelaMonitorECG::CorDaFonte(janela->pLabelPAS), 0xAAFFFF);
+    EXPECT_EQ(TpJanelaMonitorECG::CorDaFonte(janela->pLabelPAD), 0xAAFFFF);
+
+    for (const bool ventilometria : {false, true}) {
+        SCOPED_TRACE(ventilometria);
+        config->UtilizarVentilometria = ventilometria;
+        const int antes = janela->pVentrel->Reinicios;
+        janela->pBotaoIniciaParaCronoClick();
+        EXPECT_EQ(janela->pVentrel->Reinicios, antes);
+        relogio.advance(5ms);
+        Mensagens();
+        EXPECT_EQ(janela->pVentrel->Reinicios, antes + (ventilometria ? 1 : 0));
+        Passa(2); // once per start
+        EXPECT_EQ(janela->pVentrel->Reinicios, antes + (ventilometria ? 1 : 0));
+        janela->pBotaoIniciaParaCronoClick();
+    }
 }
 
 TEST_F(Cronometro, RecoveryRecordsAndMeasurementsAtTheInterval)

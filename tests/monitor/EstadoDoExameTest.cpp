@@ -545,7 +545,7 @@ TEST_F(EstadoDoExame, FinishingStopsTheChronometerTheFlowmeterAndEndsInPhaseZero
     janela->pLabelPAS->setPalette(vermelho);
     janela->SetEstadoExame(30);
     EXPECT_EQ(janela->AlertaPressao, 0);
-    EXPECT_EQ(janela->pLabelPAS->palette().color(QPalette::WindowText), QColor(0, 0, 128)); // navy
+    EXPECT_EQ(janela->pLabelPAS->palette().color(QPalette::WindowText), QColor(255, 255, 170)); // the normal light yellow
     EXPECT_FALSE(janela->TimerCronometro->Habilitado());
     EXPECT_EQ(janela->Fase, 0);
     EXPECT_FALSE(ventrel->Ativo());

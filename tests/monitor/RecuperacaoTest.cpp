@@ -3,19 +3,25 @@
 // results, the strip records left as they were.
 
 #include "components/TNaxTimer.h"
+#include "devices/TCicloergometro.h"
 #include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
+#include "devices/TpFrmBicicleta.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/MemorySink.h"
 #include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
+#include "platform/ui/MessageNumbers.h"
+#include "records/TValoresProporcionaisAAmostragem.h"
 #include "review/TpFrmCalculos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
+#include "tests/devices/EletroTeste.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tools/sim/ClockDriver.h"
+#include "tools/sim/CycleModel.h"
 #include "tools/sim/InProcessSimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 #include "tools/sim/TreadmillModel.h"
@@ -77,9 +83,12 @@ protected:
 
         simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("esteira-recuperacao"),
                                                               std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{3}));
-        catalogo.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:esteira-recuperacao")}});
+        cicloSim = std::make_unique<sim::InProcessSimulator>(QStringLiteral("ciclo-recuperacao"), std::make_unique<sim::CycleModel>());
+        catalogo.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), QStringLiteral("sim:esteira-recuperacao")},
+                                              {QStringLiteral("COM5"), QStringLiteral("sim:ciclo-recuperacao")}});
         condutor = std::make_unique<sim::ClockDriver>(relogio);
         condutor->Attach(*simulador);
+        condutor->Attach(*cicloSim);
         esteira = std::make_unique<TEsteira>(nullptr, &relogio);
         esteira->AlteraPorta(3);
         esteira->SelecionaModelo(3);
@@ -94,16 +103,23 @@ protected:
     void TearDown() override
     {
         bomba.stop();
+        pFrmBicicleta = nullptr;
+        pEletro = nullptr;
         if (janela) {
             janela->Esteira = nullptr;
+            janela->Cicloergometro = nullptr;
             if (janela->TimerCronometro != nullptr)
                 janela->TimerCronometro->Desabilitar();
         }
+        ciclo.reset();
         esteira.reset();
         condutor.reset();
         catalogo.reset();
         simulador.reset();
+        cicloSim.reset();
         janela.reset();
+        eletro.reset();
+        TValoresProporcionaisAAmostragemTestHook::Descarta();
         pFrmDialogoConfigGerais = nullptr;
         configuracoes.reset();
         platform::eventlog::ReplaceSinks(salvos_);
@@ -166,8 +182,21 @@ protected:
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
     std::unique_ptr<TpJanelaMonitorECG> janela;
     std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
-    std::unique_ptr<sim::InProcessSimulator> simulador;
+    // The cycle's last load: torque mode and the code (W, or hundredths of kgfm).
+    std::pair<bool, int> Carga()
+    {
+        std::pair<bool, int> c;
+        cicloSim->WithModel([&c](sim::DeviceModel &m) {
+            const auto &modelo = static_cast<sim::CycleModel &>(m);
+            c = {modelo.TorqueMode(), modelo.LoadCode()};
+        });
+        return c;
+    }
+
+    std::unique_ptr<sim::InProcessSimulator> simulador, cicloSim;
     std::unique_ptr<sim::ScopedCatalog> catalogo;
+    std::unique_ptr<TCicloergometro> ciclo;                  // made by the tests that use it
+    std::unique_ptr<testedevices::TEletroTeste> eletro;      // likewise
     std::unique_ptr<sim::ClockDriver> condutor;
     std::unique_ptr<TEsteira> esteira;
     QTimer bomba;
@@ -303,6 +332,111 @@ TEST_F(Recuperacao, AnEmptyStripRecordTableStaysEmptyAndUnchanged)
     EXPECT_EQ(r.RecordCount(), 0);
     EXPECT_EQ(r.ChangeCount(), alteracoes);
     EXPECT_EQ(r.State(), platform::db::TDataSetState::dsBrowse);
+}
+
+// The stage boundary's record was asked for and its snapshot has not come when recovery is
+// entered: the row is posted as it is (and edited again, as the entry leaves the current strip
+// record), and the snapshot, when it comes, lands in it.
+TEST_F(Recuperacao, ASnapshotPendingWhenRecoveryIsEnteredLandsInItsRow)
+{
+    TValoresProporcionaisAAmostragemTestHook::Descarta();
+    TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    eletro = std::make_unique<testedevices::TEletroTeste>();
+    const std::array<std::int16_t, 9> conjunto{7, 7, 7, 7, 7, 7, 7, 7, 7};
+    for (int n = 0; n < 4400; ++n)
+        eletro->Injeta(conjunto);
+    pEletro = eletro.get();
+    janela->SemEletro = 0;
+    Carrega(1);
+    janela->TimerCronometro->Habilitar();
+    Cronometro(12, 0); // the last stage's end
+    auto &r = Modulo().pClientDataSetRegistros;
+    janela->pBotaoRegistroCurtoClick();
+    ASSERT_EQ(r.State(), platform::db::TDataSetState::dsInsert);
+
+    janela->SetFase(40);
+    EXPECT_EQ(r.State(), platform::db::TDataSetState::dsEdit); // posted, then opened for editing again
+    ASSERT_EQ(r.RecordCount(), 1);
+    EXPECT_TRUE(r.FieldByName("Amostras").IsNull());
+
+    eletro->Copia();
+    const auto concluidos = eletro->Eventos(platform::ui::EV_REGISTRO_CONCLUIDO);
+    ASSERT_FALSE(concluidos.empty());
+    janela->RegistroConcluido(int(concluidos.back()));
+    EXPECT_EQ(r.State(), platform::db::TDataSetState::dsBrowse);
+    ASSERT_EQ(r.RecordCount(), 1);
+    EXPECT_EQ(r.FieldByName("Fase").AsInteger(), 30);
+    EXPECT_EQ(r.FieldByName("Amostras").AsBytes().size(), 13 * 4400 * 2);
+}
+
+// The summary's table of norms follows the settings on the recovery entry.
+TEST_F(Recuperacao, TheSummaryNamesTheActiveTableOfNorms)
+{
+    for (const auto &[tabela, nome] : {std::pair{0, "AHA"}, std::pair{1, "Cooper"}}) {
+        SCOPED_TRACE(nome);
+        configuracoes->TabelaAtiva = tabela;
+        Carrega(1);
+        janela->SetFase(40);
+        EXPECT_EQ(Ergometria("Tabela"), QString::fromLatin1(nome));
+    }
+}
+
+// The cycle's stop modes on a ramp, against the cycle simulator: the rest load sends 0 and
+// stops the load ramp, and leaving it resumes the ramp's load, with the chronometer running or
+// not; the limitation sends nothing, and leaving it resumes the ramp's load and its timer.
+TEST_F(Recuperacao, OnACycleRampTheRestLoadSendsZeroAndLeavingAModeResumesTheRampsLoad)
+{
+    configuracoes->TipoErgometro = 1;
+    auto &ergometria = Modulo().pClientDataSetErgometrias;
+    ergometria.Edit();
+    ergometria.FieldByName("TipoProtocolo").SetAsString("Rampa");
+    ergometria.Post();
+    janela->EstadoExame = 10;
+    janela->Fase = 30;
+    ciclo = std::make_unique<TCicloergometroCG04>();
+    ASSERT_EQ(ciclo->Abrir(5), 1);
+    janela->Cicloergometro = ciclo.get();
+    TpFrmBicicleta dialogo;
+    pFrmBicicleta = &dialogo;
+    const auto modo = [&](QToolButton *botao, bool baixo) {
+        botao->setCheckable(true);
+        botao->setChecked(baixo);
+        if (botao == dialogo.pSpeedButtonCargaRepouso)
+            janela->CargaDeRepouso();
+        else
+            janela->LimitaCarga();
+        Passa(100);
+    };
+    janela->UnidadeDeCarga = 0;
+    janela->VelocidadeOuCarga = 120; // the ramp's load
+    ASSERT_EQ(ciclo->AjustaCarga(120, 0), 1);
+    janela->TimerRampaVelocidade->AjustarFiIntervalo(60000);
+
+    for (const bool andando : {true, false}) {
+        SCOPED_TRACE(andando);
+        if (andando)
+            janela->TimerCronometro->Habilitar();
+        else
+            janela->TimerCronometro->Desabilitar();
+        janela->TimerRampaVelocidade->Habilitar();
+        modo(dialogo.pSpeedButtonCargaRepouso, true);
+        EXPECT_EQ(Carga(), std::make_pair(false, 0));
+        EXPECT_FALSE(janela->TimerRampaVelocidade->Habilitado());
+        modo(dialogo.pSpeedButtonCargaRepouso, false);
+        EXPECT_EQ(Carga(), std::make_pair(false, 120));
+        EXPECT_TRUE(janela->TimerRampaVelocidade->Habilitado());
+    }
+
+    janela->TimerCronometro->Habilitar();
+    modo(dialogo.pSpeedButtonLimitacao, true);
+    EXPECT_EQ(janela->SituacaoErgometro, QStringLiteral("Limit."));
+    EXPECT_EQ(Carga(), std::make_pair(false, 120));
+    EXPECT_FALSE(janela->TimerRampaVelocidade->Habilitado());
+    janela->VelocidadeOuCarga = 130;
+    modo(dialogo.pSpeedButtonLimitacao, false);
+    EXPECT_EQ(Carga(), std::make_pair(false, 130));
+    EXPECT_TRUE(janela->TimerRampaVelocidade->Habilitado());
+    janela->ParaRampas();
 }
 
 // The flowmeter stops in recovery unless the settings keep ventilometry on there.

@@ -17,7 +17,7 @@
 #include "records/TErgometria.h"
 #include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "reports/TpFrmLaudo.h"
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"

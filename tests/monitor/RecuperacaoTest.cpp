@@ -13,7 +13,7 @@
 #include "platform/timer/MessageWait.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "review/TpFrmCalculos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"

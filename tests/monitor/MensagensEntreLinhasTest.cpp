@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -48,7 +49,10 @@ TEST(MensagensEntreLinhas, RhythmBlockFromTheAcquisitionThreadIsWritten)
     const int n = Constantes().GetAmostrasPorBloco();
     platform::timer::VirtualClock relogio;
     TpJanelaMonitorECG janela(relogio);
-    TRitmoOnLine ritmo;
+    // A folder of its own: the shared temporary file may be held by another workstation.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TRitmoOnLine ritmo(pasta.path() + u'/');
     pRitmoOnLine = &ritmo;
     ritmo.Inicia(1);
     ASSERT_NE(ritmo.GetHandle(), 0);

@@ -272,9 +272,11 @@ namespace {
 
 constexpr int Canais3[3] = {0, 1, 6};
 
-void Redesenha(TCanalPanel *painel)
+// Redraws an average panel when it lives on `controle` (panels 0, 1 and 6 move to the 3-lead
+// page with 3 leads).
+void Redesenha(TCanalPanel *painel, const cv::TCanvasPanel *controle)
 {
-    if (painel != nullptr)
+    if (painel != nullptr && painel->Painel == controle)
         painel->Redesenha(false, 0, 0);
 }
 
@@ -283,22 +285,22 @@ void Redesenha(TCanalPanel *painel)
 void TpJanelaMonitorECG::pPaintBoxMedias1Paint()
 {
     for (int i = 0; i < 6; ++i)
-        Redesenha(CanaisMedia[std::size_t(i)]);
+        Redesenha(CanaisMedia[std::size_t(i)], pPanelMedias1);
 }
 
 void TpJanelaMonitorECG::pPaintBoxMedias2Paint()
 {
     for (int i = 6; i < 12; ++i)
-        Redesenha(CanaisMedia[std::size_t(i)]);
+        Redesenha(CanaisMedia[std::size_t(i)], pPanelMedias2);
 }
 
-void TpJanelaMonitorECG::pPaintBoxMediaCM5Paint() { Redesenha(CanaisMedia[12]); }
-void TpJanelaMonitorECG::pPaintBoxMediaDobradaPaint() { Redesenha(CanaisMedia[13]); }
+void TpJanelaMonitorECG::pPaintBoxMediaCM5Paint() { Redesenha(CanaisMedia[12], pPanelMediaCM5); }
+void TpJanelaMonitorECG::pPaintBoxMediaDobradaPaint() { Redesenha(CanaisMedia[13], pPanelMediaDobrada); }
 
 void TpJanelaMonitorECG::pPaintBoxCanalPaint(int k)
 {
     if (k >= 0 && k < 3)
-        Redesenha(CanaisMedia[std::size_t(Canais3[k])]);
+        Redesenha(CanaisMedia[std::size_t(Canais3[k])], pPanelMedia[std::size_t(k)]);
 }
 
 namespace {

@@ -470,6 +470,74 @@ TEST_F(Medias, TheThreeLeadPageSplitsItsHeightAndTheTwelveLeadHandlersWait)
     EXPECT_EQ(janela->pPanelMedia[2]->geometry(), QRect(0, 201, 200, 100));
 }
 
+// The three averages of a 3-lead unit on the 3-lead page's own panels, each fitted to its beat.
+TEST_F(Medias, TheThreeLeadModeDrawsItsAveragesOnTheThreeLeadPanels)
+{
+    EletroMedidas &e = Unidade(1.348f, -0.1f, -0.08f, 1.2f);
+    e.PublicaBatimentos();
+    e.SetPontoIsoeletrico(-48);
+    e.SetPontoJ(30);
+    e.SetPontoST(48);
+    janela->SemEletro = 0;
+    janela->CriaTracados();
+    janela->CriaMedias();
+    janela->resize(1280, 900);
+    janela->pPanelBorda->show();
+    janela->pPanelEsquerdoNoteBook->show();
+    janela->pNotebookEsquerdo->setCurrentIndex(1);
+    janela->layout()->activate();
+    QCoreApplication::processEvents();
+    TMedidasEletro m;
+    e.LeMedidas(m);
+    const int n = m.ComprimentoMedias;
+    // Pixels of the lead's colour inside the panel's rectangle, and the marker columns drawn.
+    const auto verifica = [&](int margem, const char *quando) {
+        for (int k = 0; k < 3; ++k) {
+            const int c = k < 2 ? k : 6;
+            platform::canvas::TCanvasPanel *painel = janela->pPanelMedia[std::size_t(k)];
+            TCanalPanel *media = janela->CanaisMedia[std::size_t(c)];
+            ASSERT_EQ(media->Painel, painel) << quando << k;
+            const platform::canvas::TRect r{4, 4, painel->width() - 4, painel->height() - 4};
+            EXPECT_EQ(media->PegaRetangulo(), r) << quando << k;
+            EXPECT_EQ(media->LinhaDeBase,
+                      media->CalculaLinhaDeBase(m.Medias[std::size_t(c)].data(), n, 10, r) + margem)
+                << quando << k;
+            EXPECT_TRUE(media->MarcadoresVisiveis) << quando << k;
+            const QImage &imagem = painel->BackBuffer();
+            const QRgb cor = platform::canvas::toQRgb(media->Cor);
+            int pontos = 0, fora = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if ((imagem.pixel(x, y) & 0xFFFFFF) == (cor & 0xFFFFFF))
+                        ++(x >= r.Left && x < r.Right && y >= r.Top && y <= r.Bottom ? pontos : fora);
+            EXPECT_GT(pontos, 100) << quando << k;
+            EXPECT_EQ(fora, 0) << quando << k;
+        }
+    };
+    // Switching to 3 leads lays the page out and draws the beats fitted to the new panels.
+    janela->ConfiguraCanais(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 3);
+    const int h = janela->pPanelMedias3Canais->height();
+    ASSERT_GT(h, 150);
+    EXPECT_EQ(janela->pPanelMedia[1]->height(), h - 2 * (h / 3));
+    verifica(0, "after the switch, panel ");
+    // New averages (the unit's event): 4 pixels below the fit.
+    janela->DesenhaMedias();
+    QCoreApplication::processEvents();
+    verifica(4, "after new averages, panel ");
+    // A resize of the page refits the beats to the new panels (no offset).
+    // (The window is not shown, so Qt holds the resize event back: the handler is called.)
+    janela->pPanelMedias3Canais->resize(janela->pPanelMedias3Canais->width(), 301);
+    janela->pPanelMedias3CanaisResize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(janela->pPanelMedia[2]->geometry().top(), 201);
+    verifica(0, "after the resize, panel ");
+    // Back to 12 leads the three return to their rows on the 12-lead panels.
+    janela->ConfiguraCanais(12);
+    EXPECT_EQ(janela->CanaisMedia[6]->Painel, janela->pPanelMedias2);
+}
+
 TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
 {
     TpFrmAjusteFiduciais dialogo(nullptr);

@@ -627,6 +627,8 @@ void TpJanelaMonitorECG::AtualizaRotulosCanais()
     for (QLabel *l : pLabelMedida)
         pinta(l, texto);
     pinta(pLabelNomeCM5, texto);
+    // 3., 4. The measures' titles and values.
+    AtualizaCoresMedidas();
     // 5.
     AtualizaRotulosFC();
 }

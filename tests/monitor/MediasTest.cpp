@@ -271,6 +271,26 @@ TEST_F(Medias, TheCM5ValueAndTheThreeLeadLayout)
     EXPECT_EQ(Valor(0, 0), QStringLiteral("1,00"));
 }
 
+// The measures page lies on the form's colour: on a white form the titles are black and the
+// values blue; with 3 leads the 3-lead page's values take the colour instead.
+TEST_F(Medias, MeasureColoursFollowTheFormsColour)
+{
+    const auto texto = [](const QLabel *r) { return r->palette().color(QPalette::WindowText); };
+    janela->NumeroCanais = 13;
+    janela->AlteraCorDoFormulario(platform::canvas::clWhite);
+    janela->AtualizaCoresMedidas();
+    EXPECT_EQ(janela->pNotebookEsquerdo->widget(2)->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelNomeMedidaTela[0][1]), QColor(Qt::black));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[1][12]), QColor(Qt::blue));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[0][7]), QColor(Qt::blue));
+    janela->NumeroCanais = 3;
+    janela->AlteraCorDoFormulario(platform::canvas::clBlack);
+    janela->AtualizaCoresMedidas();
+    EXPECT_EQ(texto(janela->pLabelMedidaCanal[1][2]), QColor(Qt::yellow));
+    EXPECT_EQ(texto(janela->pLabelMedidaMedia[1][2]), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[0][7]), QColor(Qt::blue)); // the other layout's stay
+}
+
 TEST_F(Medias, WithoutAUnitTheMeasuresStayEmpty)
 {
     janela->DesenhaPainelMedidas();
@@ -610,36 +630,54 @@ TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
     e.SetPontoJ(30);
     e.SetPontoST(48);
     janela->SemEletro = 0;
-    // The left notebook laid out at its own size (the window is not shown: that would start it).
-    QStackedWidget *notebook = janela->pNotebookEsquerdo;
-    notebook->setGeometry(0, 0, 220, 700);
-    const auto dispoe = [&] {
-        notebook->layout()->activate();
-        notebook->currentWidget()->setGeometry(0, 0, 220, 700);
-        if (QLayout *l = notebook->currentWidget()->layout())
-            l->activate();
-        QCoreApplication::processEvents();
-    };
-    notebook->setCurrentIndex(1);
-    dispoe();
+    janela->CriaTracados();
     janela->CriaMedias();
-    const auto pagina = [&](int indice, int canais, const char *nome) {
-        janela->NumeroCanais = canais;
+    // The window at a usual screen size (not shown: that would start it; its layouts are
+    // settled by hand).
+    janela->resize(1280, 900);
+    janela->pPanelBorda->show();
+    janela->pPanelEsquerdoNoteBook->show();
+    QStackedWidget *notebook = janela->pNotebookEsquerdo;
+    const auto dispoe = [&](int indice) {
         notebook->setCurrentIndex(indice);
-        dispoe();
+        for (int i = 0; i < 3; ++i) {
+            janela->layout()->activate();
+            janela->grab();
+            QCoreApplication::processEvents();
+        }
+        // Qt holds a hidden window's resize events back: the page's handlers are run here.
         janela->pPanelMedias1Resize();
         janela->pPanelMedias2Resize();
         janela->pPanelMediaCM5Resize();
         janela->pPanelMediaDobradaResize();
         janela->pPanelMedias3CanaisResize();
-        janela->DesenhaMedias();
         janela->DesenhaPainelMedidas();
+        QCoreApplication::processEvents();
+    };
+    const auto pagina = [&](int indice, int canais, const char *nome) {
+        janela->ConfiguraCanais(canais);
+        janela->AplicaNomesCanais();
+        dispoe(indice);
+        janela->DesenhaMedias();
         QCoreApplication::processEvents();
         EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QString::fromLatin1(nome)).isEmpty());
     };
     pagina(1, 13, "monitor-medias");
+    // The measures page: every lead titled, the enlarged average below the table with its
+    // lead's two measures inside at its foot.
     pagina(2, 13, "monitor-medidas");
+    EXPECT_EQ(janela->pLabelMedida[0]->text(), QStringLiteral("DI"));
+    EXPECT_EQ(janela->pLabelNomeCM5->text(), QStringLiteral("CM5"));
+    QWidget *grande = janela->pPanelMediaDobrada;
+    EXPECT_GT(grande->y(), janela->pLabelMedida[11]->geometry().bottom());
+    EXPECT_GT(grande->height(), 120);
+    EXPECT_EQ(janela->pPanelMedidaSTY->geometry().bottom(), grande->height() - 3);
+    EXPECT_EQ(janela->pPanelMedidaAmpR->geometry().bottom(), janela->pPanelMedidaSTY->y() - 3);
+    EXPECT_EQ(janela->pLabelMedidaTela[0][12]->text(), QStringLiteral("1,36"));
+    EXPECT_TRUE(janela->pLabelMedidaTela[1][12]->isVisibleTo(grande));
     pagina(3, 3, "monitor-medias-3-canais");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(janela->pPanelMedidaCanal[1][std::size_t(k)]->y(), janela->pPanelMedidaCanal[0][std::size_t(k)]->y());
 
     // A 12-minute exam: a sample each 15 s, a pressure before exercise and each 3 minutes.
     Pressoes({{20, 0, 125, 80}, {30, 179, 145, 80}, {30, 359, 165, 82}, {30, 539, 185, 85}, {30, 719, 200, 85}});
@@ -655,8 +693,7 @@ TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
         janela->AtualizaTendencias(s < 29);
     }
     EXPECT_EQ(janela->pNaxGraphFC->XAxis()->ScalePerDivision(), 5.0);
-    notebook->setCurrentIndex(0);
-    dispoe();
+    dispoe(0);
     EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QStringLiteral("monitor-tendencias")).isEmpty());
 }
 

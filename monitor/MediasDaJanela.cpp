@@ -576,25 +576,27 @@ void TpJanelaMonitorECG::AtualizaCoresMedidas()
         p.setColor(papel, QColor::fromRgb(cv::toQRgb(cor)));
         w->setPalette(p);
     };
-    // The measures page lies on the form's colour.
+    // The measures page lies on the form's colour; the labels inside the average panels on the
+    // panels' own colour. Titles in the labels' colour, values in the measures' colour, each
+    // for the colour beneath it.
     QWidget *medidas = pNotebookEsquerdo->widget(2);
     pinta(medidas, QPalette::Window, CorDoFormulario);
     medidas->setAutoFillBackground(true);
-    // Titles in the labels' colour, values in the measures' colour.
-    const cv::TColor titulos = CorDosRotulos(CorDoFormulario), valores = CorDasMedidas(CorDoFormulario);
-    for (QLabel *r : {pStaticTextUnidade, pStaticTextUnidade3D})
-        pinta(r, QPalette::WindowText, titulos);
+    const cv::TColor pagina = CorDoFormulario, grande = pPanelMediaDobrada->Color(), tres = pPanelMedia[0]->Color();
+    pinta(pStaticTextUnidade, QPalette::WindowText, CorDosRotulos(pagina));
+    pinta(pStaticTextUnidade3D, QPalette::WindowText, CorDosRotulos(tres));
     for (int s = 0; s < 2; ++s) {
-        for (QLabel *r : pLabelNomeMedidaTela[std::size_t(s)])
-            pinta(r, QPalette::WindowText, titulos);
-        for (QLabel *r : pLabelMedidaMedia[std::size_t(s)])
-            pinta(r, QPalette::WindowText, titulos);
+        const auto ss = std::size_t(s);
+        for (int n = 0; n < 7; ++n)
+            pinta(pLabelNomeMedidaTela[ss][std::size_t(n)], QPalette::WindowText, CorDosRotulos(n == 0 ? grande : pagina));
+        for (QLabel *r : pLabelMedidaMedia[ss])
+            pinta(r, QPalette::WindowText, CorDosRotulos(tres));
         if (NumeroCanais == 3) {
-            for (QLabel *r : pLabelMedidaCanal[std::size_t(s)])
-                pinta(r, QPalette::WindowText, valores);
+            for (QLabel *r : pLabelMedidaCanal[ss])
+                pinta(r, QPalette::WindowText, CorDasMedidas(tres));
         } else {
-            for (QLabel *r : pLabelMedidaTela[std::size_t(s)])
-                pinta(r, QPalette::WindowText, valores);
+            for (int c = 0; c < 13; ++c)
+                pinta(pLabelMedidaTela[ss][std::size_t(c)], QPalette::WindowText, CorDasMedidas(c == 12 ? grande : pagina));
         }
     }
 }

@@ -271,9 +271,10 @@ TEST_F(Medias, TheCM5ValueAndTheThreeLeadLayout)
     EXPECT_EQ(Valor(0, 0), QStringLiteral("1,00"));
 }
 
-// The measures page lies on the form's colour: on a white form the titles are black and the
-// values blue; with 3 leads the 3-lead page's values take the colour instead.
-TEST_F(Medias, MeasureColoursFollowTheFormsColour)
+// The measures page lies on the form's colour: on a white form its titles are black and its
+// values blue, while the measures inside the black average panels stay white and yellow; with
+// 3 leads the 3-lead page's values take their colour instead.
+TEST_F(Medias, MeasureColoursFollowTheColourBeneathThem)
 {
     const auto texto = [](const QLabel *r) { return r->palette().color(QPalette::WindowText); };
     janela->NumeroCanais = 13;
@@ -281,8 +282,9 @@ TEST_F(Medias, MeasureColoursFollowTheFormsColour)
     janela->AtualizaCoresMedidas();
     EXPECT_EQ(janela->pNotebookEsquerdo->widget(2)->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(texto(janela->pLabelNomeMedidaTela[0][1]), QColor(Qt::black));
-    EXPECT_EQ(texto(janela->pLabelMedidaTela[1][12]), QColor(Qt::blue));
     EXPECT_EQ(texto(janela->pLabelMedidaTela[0][7]), QColor(Qt::blue));
+    EXPECT_EQ(texto(janela->pLabelNomeMedidaTela[1][0]), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[1][12]), QColor(Qt::yellow));
     janela->NumeroCanais = 3;
     janela->AlteraCorDoFormulario(platform::canvas::clBlack);
     janela->AtualizaCoresMedidas();

@@ -476,6 +476,8 @@ void TpJanelaMonitorECG::pPanelMedias3CanaisResize()
     for (int k = 0; k < 3; ++k) {
         const auto c = std::size_t(Canais3[k]);
         TCanalPanel *p = CanaisMedia[c];
+        if (p->Painel != pPanelMedia[std::size_t(k)])
+            continue; // still on the 12-lead page (the mode change moves it)
         p->AlteraRetangulo(platform::canvas::TRect{4, 4, w - 4, alturas[k] - 4});
         if (n <= 0 || m.Medias[c].size() < std::size_t(n))
             continue;

@@ -36,6 +36,12 @@ namespace {
 void MoveMedia(TCanalPanel &canal, cv::TCanvasPanel *controle, int linha)
 {
     const int w = std::max(controle->width(), 16), h = std::max(controle->height(), 16);
+    // Both panels are cleared and repainted, so that the beat leaves no trace behind.
+    if (canal.Painel != controle) {
+        if (canal.Painel != nullptr)
+            canal.Painel->Invalidate();
+        controle->Invalidate();
+    }
     canal.Painel = controle;
     canal.AlteraRetangulo({4, 4, w - 4, h - 4});
     canal.AlteraLinhaDeBase(linha);
@@ -271,6 +277,8 @@ void TpJanelaMonitorECG::ConfiguraCanais(int modo)
     // 3.
     NumeroCanais = modo;
     AjustaPaineis();
+    // The 3-lead page was sized under the other layout: split it for its three panels now.
+    pPanelMedias3CanaisResize();
     AtualizaRotulosCanais();
     // 4.
     if (pEletro != nullptr && SemEletro == 0) {
@@ -663,6 +671,8 @@ void TpJanelaMonitorECG::AtualizaRotulosCanais()
     for (QLabel *l : pLabelMedida)
         pinta(l, texto);
     pinta(pLabelNomeCM5, texto);
+    // 3., 4. The measures' titles and values.
+    AtualizaCoresMedidas();
     // 5.
     AtualizaRotulosFC();
 }

@@ -23,7 +23,9 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -125,8 +127,9 @@ void TpJanelaMonitorECG::CriaControlesMedidas()
 {
     static constexpr const char *Nomes[13] = {"DI", "DII", "DIII", "aVR", "aVL", "aVF", "V1",
                                               "V2", "V3", "V4", "V5", "V6", "CM5"};
-    // The "Medidas" page: per row the lead, slot 1's name and value, slot 2's name and value;
-    // the V leads beside them share the limb leads' names.
+    // The "Medidas" page, one row per lead: the lead, slot 1's name and value, slot 2's name and
+    // value; the V leads below the limb leads share their names. Under the table the enlarged
+    // average of the ST lead, with that lead's two measures at its lower left.
     QWidget *medidas = pNotebookEsquerdo->widget(2);
     auto *g = qobject_cast<QGridLayout *>(medidas->layout());
     pStaticTextUnidade = Rotulo(medidas, "pStaticTextUnidade", QStringLiteral("mV"));
@@ -143,42 +146,69 @@ void TpJanelaMonitorECG::CriaControlesMedidas()
         for (QWidget *w : pLabelMedida)
             g->removeWidget(w);
         g->removeWidget(pLabelNomeCM5);
-        g->addWidget(pStaticTextUnidade, 0, 0);
+        g->setRowStretch(7, 0);
+        g->setContentsMargins(6, 4, 4, 4);
+        g->setHorizontalSpacing(6);
+        g->setVerticalSpacing(1);
+        g->addWidget(pStaticTextUnidade, 0, 0, 1, 5);
         for (int c = 0; c < 12; ++c) {
-            const int linha = c % 6 + 1;
-            const int coluna = c < 6 ? 0 : 5;
-            g->addWidget(pLabelMedida[std::size_t(c)], linha, coluna);
+            const int linha = c + 1;
+            g->addWidget(pLabelMedida[std::size_t(c)], linha, 0);
             for (int s = 0; s < 2; ++s) {
                 if (c < 6)
                     g->addWidget(pLabelNomeMedidaTela[std::size_t(s)][std::size_t(c + 1)], linha, 1 + 2 * s);
-                g->addWidget(pLabelMedidaTela[std::size_t(s)][std::size_t(c)], linha, c < 6 ? 2 + 2 * s : 6 + s);
+                QLabel *valor = pLabelMedidaTela[std::size_t(s)][std::size_t(c)];
+                valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                g->addWidget(valor, linha, 2 + 2 * s);
             }
         }
-        g->addWidget(pLabelNomeCM5, 7, 0);
-        for (int s = 0; s < 2; ++s) {
-            g->addWidget(pLabelNomeMedidaTela[std::size_t(s)][0], 7, 1 + 2 * s);
-            g->addWidget(pLabelMedidaTela[std::size_t(s)][12], 7, 2 + 2 * s);
-        }
-        g->setRowStretch(7, 0);
-        g->setRowStretch(8, 1);
+        g->addWidget(pLabelNomeCM5, 13, 0, 1, 5);
+        if (QWidget *pagina = pPanelMediaDobrada->parentWidget(); pagina != nullptr && pagina->layout() != nullptr)
+            pagina->layout()->removeWidget(pPanelMediaDobrada);
+        pPanelMediaDobrada->setParent(medidas);
+        g->addWidget(pPanelMediaDobrada, 14, 0, 1, 5);
+        g->setRowStretch(14, 1);
+        g->setColumnStretch(5, 1);
     }
-    // The 3-lead page: under each panel's title, slot 1 and slot 2; the unit on the first.
+    // Slot 1 (by default AmpR) and slot 2 (STY) of the enlarged panel's lead.
+    const auto medida = [](QWidget *pai, const QString &nome, QLabel *titulo, QLabel *valor) {
+        auto *q = new QWidget(pai);
+        q->setObjectName(nome);
+        auto *l = new QHBoxLayout(q);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(6);
+        for (QLabel *r : {titulo, valor}) {
+            r->setParent(q);
+            l->addWidget(r);
+        }
+        titulo->setMinimumWidth(QFontMetrics(titulo->font()).horizontalAdvance(QStringLiteral("IncST ")));
+        valor->setMinimumWidth(QFontMetrics(valor->font()).horizontalAdvance(QStringLiteral("-00,00")));
+        valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        q->adjustSize();
+        return q;
+    };
+    pPanelMedidaAmpR = medida(pPanelMediaDobrada, QStringLiteral("pPanelMedidaAmpR"), pLabelNomeMedidaTela[0][0],
+                              pLabelMedidaTela[0][12]);
+    pPanelMedidaSTY = medida(pPanelMediaDobrada, QStringLiteral("pPanelMedidaSTY"), pLabelNomeMedidaTela[1][0],
+                             pLabelMedidaTela[1][12]);
+    pPanelMedidaAmpR->move(4, 4);
+    pPanelMedidaSTY->move(4, 4 + pPanelMedidaAmpR->height() + 2);
+    // The 3-lead page: at the foot of each panel slot 1 and slot 2 side by side; the unit on
+    // the first panel.
     for (int k = 0; k < 3; ++k) {
         QWidget *painel = pPanelMedia[std::size_t(k)];
         for (int s = 0; s < 2; ++s) {
             QLabel *nome = Rotulo(painel, QStringLiteral("pLabelMedida%1Media%2").arg(s + 1).arg(k + 1));
             QLabel *valor = Rotulo(painel, QStringLiteral("pLabelMedida%1Canal%2").arg(s + 1).arg(k + 1));
-            for (QLabel *r : {nome, valor})
-                r->setStyleSheet(QStringLiteral("color: white"));
-            nome->move(6, 20 + 16 * s);
-            valor->move(50, 20 + 16 * s);
             pLabelMedidaMedia[std::size_t(s)][std::size_t(k)] = nome;
             pLabelMedidaCanal[std::size_t(s)][std::size_t(k)] = valor;
+            pPanelMedidaCanal[std::size_t(s)][std::size_t(k)] =
+                medida(painel, QStringLiteral("pPanelMedida%1Canal%2").arg(s + 1).arg(k + 1), nome, valor);
         }
     }
     pStaticTextUnidade3D = Rotulo(pPanelMedia[0], "pStaticTextUnidade3D", QStringLiteral("mV"));
-    pStaticTextUnidade3D->setStyleSheet(QStringLiteral("color: white"));
     pStaticTextUnidade3D->move(110, 2);
+    AtualizaCoresMedidas();
 
     // The "Tendências" page: the three charts, each under its title.
     auto *tendencias = new QWidget;
@@ -272,9 +302,11 @@ namespace {
 
 constexpr int Canais3[3] = {0, 1, 6};
 
-void Redesenha(TCanalPanel *painel)
+// Redraws an average panel when it lives on `controle` (panels 0, 1 and 6 move to the 3-lead
+// page with 3 leads).
+void Redesenha(TCanalPanel *painel, const cv::TCanvasPanel *controle)
 {
-    if (painel != nullptr)
+    if (painel != nullptr && painel->Painel == controle)
         painel->Redesenha(false, 0, 0);
 }
 
@@ -283,22 +315,22 @@ void Redesenha(TCanalPanel *painel)
 void TpJanelaMonitorECG::pPaintBoxMedias1Paint()
 {
     for (int i = 0; i < 6; ++i)
-        Redesenha(CanaisMedia[std::size_t(i)]);
+        Redesenha(CanaisMedia[std::size_t(i)], pPanelMedias1);
 }
 
 void TpJanelaMonitorECG::pPaintBoxMedias2Paint()
 {
     for (int i = 6; i < 12; ++i)
-        Redesenha(CanaisMedia[std::size_t(i)]);
+        Redesenha(CanaisMedia[std::size_t(i)], pPanelMedias2);
 }
 
-void TpJanelaMonitorECG::pPaintBoxMediaCM5Paint() { Redesenha(CanaisMedia[12]); }
-void TpJanelaMonitorECG::pPaintBoxMediaDobradaPaint() { Redesenha(CanaisMedia[13]); }
+void TpJanelaMonitorECG::pPaintBoxMediaCM5Paint() { Redesenha(CanaisMedia[12], pPanelMediaCM5); }
+void TpJanelaMonitorECG::pPaintBoxMediaDobradaPaint() { Redesenha(CanaisMedia[13], pPanelMediaDobrada); }
 
 void TpJanelaMonitorECG::pPaintBoxCanalPaint(int k)
 {
     if (k >= 0 && k < 3)
-        Redesenha(CanaisMedia[std::size_t(Canais3[k])]);
+        Redesenha(CanaisMedia[std::size_t(Canais3[k])], pPanelMedia[std::size_t(k)]);
 }
 
 namespace {
@@ -407,6 +439,8 @@ void TpJanelaMonitorECG::pPanelMediaDobradaResize()
     if (!FormularioAtivo || NumeroCanais == 3)
         return;
     const int h = pPanelMediaDobrada->height(), w = pPanelMediaDobrada->width();
+    pPanelMedidaSTY->move(pPanelMedidaSTY->x(), h - pPanelMedidaSTY->height() - 2);
+    pPanelMedidaAmpR->move(pPanelMedidaAmpR->x(), pPanelMedidaSTY->y() - pPanelMedidaAmpR->height() - 2);
     TCanalPanel *p = CanaisMedia[13];
     if (p == nullptr)
         return;
@@ -424,11 +458,12 @@ void TpJanelaMonitorECG::pPanelMedias3CanaisResize()
     for (int k = 0; k < 3; ++k) {
         pPanelMedia[std::size_t(k)]->setGeometry(0, y, w, alturas[k]);
         y += alturas[k];
-        for (int s = 0; s < 2; ++s)
-            for (QLabel *r : {pLabelMedidaMedia[std::size_t(s)][std::size_t(k)], pLabelMedidaCanal[std::size_t(s)][std::size_t(k)]}) {
-                r->adjustSize();
-                r->move(r->x(), alturas[k] - (2 - s) * (r->height() + 1));
-            }
+        int x = 6;
+        for (int s = 0; s < 2; ++s) {
+            QWidget *q = pPanelMedidaCanal[std::size_t(s)][std::size_t(k)];
+            q->move(x, alturas[k] - q->height() - 1);
+            x += q->width() + 12;
+        }
     }
     if (CanaisMedia[0] == nullptr)
         return;
@@ -441,6 +476,8 @@ void TpJanelaMonitorECG::pPanelMedias3CanaisResize()
     for (int k = 0; k < 3; ++k) {
         const auto c = std::size_t(Canais3[k]);
         TCanalPanel *p = CanaisMedia[c];
+        if (p->Painel != pPanelMedia[std::size_t(k)])
+            continue; // still on the 12-lead page (the mode change moves it)
         p->AlteraRetangulo(platform::canvas::TRect{4, 4, w - 4, alturas[k] - 4});
         if (n <= 0 || m.Medias[c].size() < std::size_t(n))
             continue;
@@ -449,6 +486,10 @@ void TpJanelaMonitorECG::pPanelMedias3CanaisResize()
     }
     for (int c : Canais3)
         PosicionaMarcadoresMedia(m.PicoR[std::size_t(c)], c);
+    // The old beats (drawn in the old rectangles, or repainted when the panels were resized
+    // above) are cleared: the panels are drawn again from the new points.
+    for (platform::canvas::TCanvasPanel *painel : pPanelMedia)
+        painel->Repaint();
 }
 
 // ---- fiducial adjustment --------------------------------------------------------------------
@@ -529,6 +570,38 @@ void TpJanelaMonitorECG::AjustaFiduciais(int canal, const QString &nome)
 }
 
 // ---- measure panel --------------------------------------------------------------------------
+
+void TpJanelaMonitorECG::AtualizaCoresMedidas()
+{
+    const auto pinta = [](QWidget *w, QPalette::ColorRole papel, cv::TColor cor) {
+        QPalette p = w->palette();
+        p.setColor(papel, QColor::fromRgb(cv::toQRgb(cor)));
+        w->setPalette(p);
+    };
+    // The measures page lies on the form's colour; the labels inside the average panels on the
+    // panels' own colour. Titles in the labels' colour, values in the measures' colour, each
+    // for the colour beneath it.
+    QWidget *medidas = pNotebookEsquerdo->widget(2);
+    pinta(medidas, QPalette::Window, CorDoFormulario);
+    medidas->setAutoFillBackground(true);
+    const cv::TColor pagina = CorDoFormulario, grande = pPanelMediaDobrada->Color(), tres = pPanelMedia[0]->Color();
+    pinta(pStaticTextUnidade, QPalette::WindowText, CorDosRotulos(pagina));
+    pinta(pStaticTextUnidade3D, QPalette::WindowText, CorDosRotulos(tres));
+    for (int s = 0; s < 2; ++s) {
+        const auto ss = std::size_t(s);
+        for (int n = 0; n < 7; ++n)
+            pinta(pLabelNomeMedidaTela[ss][std::size_t(n)], QPalette::WindowText, CorDosRotulos(n == 0 ? grande : pagina));
+        for (QLabel *r : pLabelMedidaMedia[ss])
+            pinta(r, QPalette::WindowText, CorDosRotulos(tres));
+        if (NumeroCanais == 3) {
+            for (QLabel *r : pLabelMedidaCanal[ss])
+                pinta(r, QPalette::WindowText, CorDasMedidas(tres));
+        } else {
+            for (int c = 0; c < 13; ++c)
+                pinta(pLabelMedidaTela[ss][std::size_t(c)], QPalette::WindowText, CorDasMedidas(c == 12 ? grande : pagina));
+        }
+    }
+}
 
 void TpJanelaMonitorECG::DesenhaPainelMedidas()
 {

@@ -783,6 +783,9 @@ public:
     // Window thread. The measure labels of the "Medidas" and 3-lead pages, the "Tendências"
     // page with its three charts and their design values (constructor, after the exam controls).
     void CriaControlesMedidas();
+    // Window thread. The measures page on the form's colour; the measure titles in the labels'
+    // colour and the values of the current layout in the measures' colour.
+    void AtualizaCoresMedidas();
     // Window thread. Colours and pen widths of the six charts from the settings; all six cleared.
     void AplicaCoresGraficos();
     // Window thread. A chart's click: its colour dialog; on OK the chart's colours go into the
@@ -801,6 +804,10 @@ public:
     std::array<std::array<QLabel *, 7>, 2> pLabelNomeMedidaTela{};
     std::array<std::array<QLabel *, 13>, 2> pLabelMedidaTela{};
     std::array<std::array<QLabel *, 3>, 2> pLabelMedidaMedia{}, pLabelMedidaCanal{};
+    // The holders of the enlarged panel's two measures (slot 1: pPanelMedidaAmpR, slot 2:
+    // pPanelMedidaSTY) and of the 3-lead page's measures per slot and panel.
+    QWidget *pPanelMedidaAmpR = nullptr, *pPanelMedidaSTY = nullptr;
+    std::array<std::array<QWidget *, 3>, 2> pPanelMedidaCanal{};
     // The trend page's chart titles.
     QLabel *pStaticTextTituloGraficoST = nullptr, *pStaticTextTituloGraficoFC = nullptr,
            *pStaticTextTituloGraficoPA = nullptr;

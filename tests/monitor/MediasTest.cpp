@@ -271,6 +271,28 @@ TEST_F(Medias, TheCM5ValueAndTheThreeLeadLayout)
     EXPECT_EQ(Valor(0, 0), QStringLiteral("1,00"));
 }
 
+// The measures page lies on the form's colour: on a white form its titles are black and its
+// values blue, while the measures inside the black average panels stay white and yellow; with
+// 3 leads the 3-lead page's values take their colour instead.
+TEST_F(Medias, MeasureColoursFollowTheColourBeneathThem)
+{
+    const auto texto = [](const QLabel *r) { return r->palette().color(QPalette::WindowText); };
+    janela->NumeroCanais = 13;
+    janela->AlteraCorDoFormulario(platform::canvas::clWhite);
+    janela->AtualizaCoresMedidas();
+    EXPECT_EQ(janela->pNotebookEsquerdo->widget(2)->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelNomeMedidaTela[0][1]), QColor(Qt::black));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[0][7]), QColor(Qt::blue));
+    EXPECT_EQ(texto(janela->pLabelNomeMedidaTela[1][0]), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[1][12]), QColor(Qt::yellow));
+    janela->NumeroCanais = 3;
+    janela->AlteraCorDoFormulario(platform::canvas::clBlack);
+    janela->AtualizaCoresMedidas();
+    EXPECT_EQ(texto(janela->pLabelMedidaCanal[1][2]), QColor(Qt::yellow));
+    EXPECT_EQ(texto(janela->pLabelMedidaMedia[1][2]), QColor(Qt::white));
+    EXPECT_EQ(texto(janela->pLabelMedidaTela[0][7]), QColor(Qt::blue)); // the other layout's stay
+}
+
 TEST_F(Medias, WithoutAUnitTheMeasuresStayEmpty)
 {
     janela->DesenhaPainelMedidas();
@@ -470,6 +492,74 @@ TEST_F(Medias, TheThreeLeadPageSplitsItsHeightAndTheTwelveLeadHandlersWait)
     EXPECT_EQ(janela->pPanelMedia[2]->geometry(), QRect(0, 201, 200, 100));
 }
 
+// The three averages of a 3-lead unit on the 3-lead page's own panels, each fitted to its beat.
+TEST_F(Medias, TheThreeLeadModeDrawsItsAveragesOnTheThreeLeadPanels)
+{
+    EletroMedidas &e = Unidade(1.348f, -0.1f, -0.08f, 1.2f);
+    e.PublicaBatimentos();
+    e.SetPontoIsoeletrico(-48);
+    e.SetPontoJ(30);
+    e.SetPontoST(48);
+    janela->SemEletro = 0;
+    janela->CriaTracados();
+    janela->CriaMedias();
+    janela->resize(1280, 900);
+    janela->pPanelBorda->show();
+    janela->pPanelEsquerdoNoteBook->show();
+    janela->pNotebookEsquerdo->setCurrentIndex(1);
+    janela->layout()->activate();
+    QCoreApplication::processEvents();
+    TMedidasEletro m;
+    e.LeMedidas(m);
+    const int n = m.ComprimentoMedias;
+    // Pixels of the lead's colour inside the panel's rectangle, and the marker columns drawn.
+    const auto verifica = [&](int margem, const char *quando) {
+        for (int k = 0; k < 3; ++k) {
+            const int c = k < 2 ? k : 6;
+            platform::canvas::TCanvasPanel *painel = janela->pPanelMedia[std::size_t(k)];
+            TCanalPanel *media = janela->CanaisMedia[std::size_t(c)];
+            ASSERT_EQ(media->Painel, painel) << quando << k;
+            const platform::canvas::TRect r{4, 4, painel->width() - 4, painel->height() - 4};
+            EXPECT_EQ(media->PegaRetangulo(), r) << quando << k;
+            EXPECT_EQ(media->LinhaDeBase,
+                      media->CalculaLinhaDeBase(m.Medias[std::size_t(c)].data(), n, 10, r) + margem)
+                << quando << k;
+            EXPECT_TRUE(media->MarcadoresVisiveis) << quando << k;
+            const QImage &imagem = painel->BackBuffer();
+            const QRgb cor = platform::canvas::toQRgb(media->Cor);
+            int pontos = 0, fora = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if ((imagem.pixel(x, y) & 0xFFFFFF) == (cor & 0xFFFFFF))
+                        ++(x >= r.Left && x < r.Right && y >= r.Top && y <= r.Bottom ? pontos : fora);
+            EXPECT_GT(pontos, 100) << quando << k;
+            EXPECT_EQ(fora, 0) << quando << k;
+        }
+    };
+    // Switching to 3 leads lays the page out and draws the beats fitted to the new panels.
+    janela->ConfiguraCanais(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(janela->pNotebookEsquerdo->currentIndex(), 3);
+    const int h = janela->pPanelMedias3Canais->height();
+    ASSERT_GT(h, 150);
+    EXPECT_EQ(janela->pPanelMedia[1]->height(), h - 2 * (h / 3));
+    verifica(0, "after the switch, panel ");
+    // New averages (the unit's event): 4 pixels below the fit.
+    janela->DesenhaMedias();
+    QCoreApplication::processEvents();
+    verifica(4, "after new averages, panel ");
+    // A resize of the page refits the beats to the new panels (no offset).
+    // (The window is not shown, so Qt holds the resize event back: the handler is called.)
+    janela->pPanelMedias3Canais->resize(janela->pPanelMedias3Canais->width(), 301);
+    janela->pPanelMedias3CanaisResize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(janela->pPanelMedia[2]->geometry().top(), 201);
+    verifica(0, "after the resize, panel ");
+    // Back to 12 leads the three return to their rows on the 12-lead panels.
+    janela->ConfiguraCanais(12);
+    EXPECT_EQ(janela->CanaisMedia[6]->Painel, janela->pPanelMedias2);
+}
+
 TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
 {
     TpFrmAjusteFiduciais dialogo(nullptr);
@@ -542,36 +632,54 @@ TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
     e.SetPontoJ(30);
     e.SetPontoST(48);
     janela->SemEletro = 0;
-    // The left notebook laid out at its own size (the window is not shown: that would start it).
-    QStackedWidget *notebook = janela->pNotebookEsquerdo;
-    notebook->setGeometry(0, 0, 220, 700);
-    const auto dispoe = [&] {
-        notebook->layout()->activate();
-        notebook->currentWidget()->setGeometry(0, 0, 220, 700);
-        if (QLayout *l = notebook->currentWidget()->layout())
-            l->activate();
-        QCoreApplication::processEvents();
-    };
-    notebook->setCurrentIndex(1);
-    dispoe();
+    janela->CriaTracados();
     janela->CriaMedias();
-    const auto pagina = [&](int indice, int canais, const char *nome) {
-        janela->NumeroCanais = canais;
+    // The window at a usual screen size (not shown: that would start it; its layouts are
+    // settled by hand).
+    janela->resize(1280, 900);
+    janela->pPanelBorda->show();
+    janela->pPanelEsquerdoNoteBook->show();
+    QStackedWidget *notebook = janela->pNotebookEsquerdo;
+    const auto dispoe = [&](int indice) {
         notebook->setCurrentIndex(indice);
-        dispoe();
+        for (int i = 0; i < 3; ++i) {
+            janela->layout()->activate();
+            janela->grab();
+            QCoreApplication::processEvents();
+        }
+        // Qt holds a hidden window's resize events back: the page's handlers are run here.
         janela->pPanelMedias1Resize();
         janela->pPanelMedias2Resize();
         janela->pPanelMediaCM5Resize();
         janela->pPanelMediaDobradaResize();
         janela->pPanelMedias3CanaisResize();
-        janela->DesenhaMedias();
         janela->DesenhaPainelMedidas();
+        QCoreApplication::processEvents();
+    };
+    const auto pagina = [&](int indice, int canais, const char *nome) {
+        janela->ConfiguraCanais(canais);
+        janela->AplicaNomesCanais();
+        dispoe(indice);
+        janela->DesenhaMedias();
         QCoreApplication::processEvents();
         EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QString::fromLatin1(nome)).isEmpty());
     };
     pagina(1, 13, "monitor-medias");
+    // The measures page: every lead titled, the enlarged average below the table with its
+    // lead's two measures inside at its foot.
     pagina(2, 13, "monitor-medidas");
+    EXPECT_EQ(janela->pLabelMedida[0]->text(), QStringLiteral("DI"));
+    EXPECT_EQ(janela->pLabelNomeCM5->text(), QStringLiteral("CM5"));
+    QWidget *grande = janela->pPanelMediaDobrada;
+    EXPECT_GT(grande->y(), janela->pLabelMedida[11]->geometry().bottom());
+    EXPECT_GT(grande->height(), 120);
+    EXPECT_EQ(janela->pPanelMedidaSTY->geometry().bottom(), grande->height() - 3);
+    EXPECT_EQ(janela->pPanelMedidaAmpR->geometry().bottom(), janela->pPanelMedidaSTY->y() - 3);
+    EXPECT_EQ(janela->pLabelMedidaTela[0][12]->text(), QStringLiteral("1,36"));
+    EXPECT_TRUE(janela->pLabelMedidaTela[1][12]->isVisibleTo(grande));
     pagina(3, 3, "monitor-medias-3-canais");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(janela->pPanelMedidaCanal[1][std::size_t(k)]->y(), janela->pPanelMedidaCanal[0][std::size_t(k)]->y());
 
     // A 12-minute exam: a sample each 15 s, a pressure before exercise and each 3 minutes.
     Pressoes({{20, 0, 125, 80}, {30, 179, 145, 80}, {30, 359, 165, 82}, {30, 539, 185, 85}, {30, 719, 200, 85}});
@@ -587,8 +695,7 @@ TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
         janela->AtualizaTendencias(s < 29);
     }
     EXPECT_EQ(janela->pNaxGraphFC->XAxis()->ScalePerDivision(), 5.0);
-    notebook->setCurrentIndex(0);
-    dispoe();
+    dispoe(0);
     EXPECT_FALSE(testsupport::saveWidgetPng(*notebook->currentWidget(), QStringLiteral("monitor-tendencias")).isEmpty());
 }
 

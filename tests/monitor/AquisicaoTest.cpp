@@ -390,19 +390,21 @@ TEST_F(Aquisicao, TheAveragesMessageInThreeLeadModeDrawsLeadsZeroOneAndSixFitted
 {
     auto *e = Abre(new EletroComMedias);
     janela->SemEletro = 0;
-    for (auto *p : janela->pPanelMedia)
-        p->resize(200, 200);
     janela->ConfiguraCanais(3);
     janela->IniciarAquisicao();
     e->PublicaBatimentos();
     janela->TrataMensagemEletro(platform::ui::EV_MEDIAS, 0);
     TMedidasEletro m;
     e->LeMedidas(m);
-    for (int c : {0, 1, 6}) {
+    const int paineis[] = {0, 1, 6};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int c = paineis[k];
         SCOPED_TRACE(testing::Message() << "lead " << c);
         TCanalPanel &p = *janela->CanaisMedia[std::size_t(c)];
         const auto r = p.PegaRetangulo();
-        EXPECT_EQ(r, (platform::canvas::TRect{4, 4, 196, 196}));
+        // Each fills its own panel of the 3-lead page, 4 pixels in.
+        const auto *controle = janela->pPanelMedia[k];
+        EXPECT_EQ(r, (platform::canvas::TRect{4, 4, controle->width() - 4, controle->height() - 4}));
         EXPECT_EQ(p.LinhaDeBase, p.CalculaLinhaDeBase(m.Medias[std::size_t(c)].data(), m.ComprimentoMedias, 10, r) + 4);
         ASSERT_GT(p.NumeroPontos, 0);
         // The whole beat inside its panel, R wave included.

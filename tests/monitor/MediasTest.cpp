@@ -672,7 +672,9 @@ TEST_F(Medias, PicturesOfTheAveragesMeasuresAndTrendsPages)
     EXPECT_EQ(janela->pLabelNomeCM5->text(), QStringLiteral("CM5"));
     QWidget *grande = janela->pPanelMediaDobrada;
     EXPECT_GT(grande->y(), janela->pLabelMedida[11]->geometry().bottom());
-    EXPECT_GT(grande->height(), 120);
+    // It takes the rest of the page below the table.
+    EXPECT_GT(grande->height(), 40);
+    EXPECT_GE(grande->geometry().bottom(), grande->parentWidget()->height() - 12);
     EXPECT_EQ(janela->pPanelMedidaSTY->geometry().bottom(), grande->height() - 3);
     EXPECT_EQ(janela->pPanelMedidaAmpR->geometry().bottom(), janela->pPanelMedidaSTY->y() - 3);
     EXPECT_EQ(janela->pLabelMedidaTela[0][12]->text(), QStringLiteral("1,36"));

@@ -90,8 +90,13 @@ protected:
 
 TEST_F(Menus, EveryMenuItemAndToolbarButtonRunsItsHandler)
 {
-    // New, Open and Close belong to the exam's own handlers and are left out here.
     const std::pair<const char *, const char *> casos[] = {
+        {"pMenuItemNovo", "pMenuItemNovoClick"},
+        {"pMenuItemAbrir", "pMenuItemAbrirClick"},
+        {"pMenuItemFechar", "pMenuItemFecharClick"},
+        {"pToolbarButtonNovo", "pMenuItemNovoClick"},
+        {"pToolbarButtonAbrir", "pMenuItemAbrirClick"},
+        {"pToolbarButtonFechar", "pMenuItemFecharClick"},
         {"pMenuItemSalvar", "pMenuItemSalvarClick"},
         {"pMenuItemExportarExame", "pMenuItemExportarExameClick"},
         {"pMenuItemImportarExame", "pMenuItemImportarExameClick"},

@@ -11,6 +11,7 @@
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
 #include "components/TnaxGraph.h"
+#include "devices/TAnimacao.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
@@ -533,7 +534,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
             for (QLabel *r : {pPanelVE, pPanelVC, pPanelFreqResp, pPanelReservaResp})
                 r->clear();
             pShapeStatusVentilometria->setStyleSheet(QStringLiteral("background: transparent;"));
-            pAnimateCatraca->clear(); // the turnstile animation stops
+            pAnimateCatraca->SetAtivo(false); // the turnstile animation stops
         }
         // 3. The chronometer stops before the phase moves on.
         if (TimerCronometro != nullptr && TimerCronometro->Habilitado()) {

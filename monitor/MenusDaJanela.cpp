@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QStackedWidget>
@@ -65,25 +66,37 @@ public:
 protected:
     bool eventFilter(QObject *alvo, QEvent *e) override
     {
-        // A key a control ignores travels up to its parents as the same event: seen once, until
-        // its key is released.
-        if (e->type() == QEvent::KeyRelease)
+        // A key a control ignores travels up to its parents as the same event: seen once. A
+        // release ends the travel only between commands: one that comes while a key's command
+        // runs (a question it opened) must not let the command run again for each parent.
+        if (e->type() == QEvent::KeyRelease && emComando_ == 0)
             ultimo_ = nullptr;
         if (e->type() != QEvent::KeyPress)
             return false;
         const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() < Qt::Key_F1 || k->key() > Qt::Key_F10 || e == ultimo_)
+        if (k->key() < Qt::Key_F1 || k->key() > Qt::Key_F10)
             return false;
         auto *w = qobject_cast<QWidget *>(alvo);
         if (w == nullptr || w->window() != &janela_)
             return false;
+        const bool subindo = e == ultimo_ && ultimoAlvo_ != nullptr && w->isAncestorOf(ultimoAlvo_);
         ultimo_ = e;
+        ultimoAlvo_ = w;
+        if (subindo)
+            return false;
+        struct EmComando {
+            int &n;
+            explicit EmComando(int &c) : n(++c) {}
+            ~EmComando() { --n; }
+        } emComando(emComando_);
         return janela_.FormKeyDown(k->key(), k->modifiers(), QGuiApplication::mouseButtons());
     }
 
 private:
     TpJanelaMonitorECG &janela_;
     const QEvent *ultimo_ = nullptr;
+    QPointer<QWidget> ultimoAlvo_;
+    int emComando_ = 0;
 };
 
 // A left click on a control that has no click of its own (panels), with its position.

@@ -46,9 +46,9 @@ std::function<void()> &GatilhoDaEntrada()
 }
 
 namespace {
-// An end request by signal: on the close box's path once the window runs, questions included;
-// at once otherwise (the start-up, the first-start messages), and at once again for a second
-// request while the first is still being answered. Ending at once closes the database first:
+// An end request by signal: on the close box's path once the window runs, questions included,
+// as soon as no dialog is open over the window; at once otherwise (the start-up, the first-start
+// messages), and at once again for a second request while the first is still being answered. Ending at once closes the database first:
 // what is stored stays as it is; an open exam's unsaved changes are lost as in a power cut.
 class PedidoDeTermino {
 public:
@@ -57,15 +57,7 @@ public:
         TpJanelaMonitorECG *janela = pJanelaMonitorECG;
         if (!pendente_ && janela != nullptr && janela->ArranqueConcluido() && janela->isVisible()) {
             pendente_ = true;
-            QTimer::singleShot(0, janela, [this, janela] {
-                // The signal is the request to end: no exit confirmation, the exam's questions
-                // still come.
-                janela->SaidaSemConfirmacao = true;
-                janela->close();
-                // Refused (the user answered a question so): the next request starts again.
-                if (janela->isVisible())
-                    pendente_ = false;
-            });
+            QTimer::singleShot(0, janela, [this, janela] { Fecha(janela); });
             return;
         }
         if (pDataModuleKinvexFirebird != nullptr) {
@@ -78,6 +70,26 @@ public:
     }
 
 private:
+    // A dialog open over the window (the user's exit question, the patient dialog, a message)
+    // keeps the window from closing, as it keeps its close box: the request waits until the
+    // dialog is answered. Closing the window under it would free what the dialog still works on.
+    static constexpr int EsperaPorDialogoMs = 200;
+    void Fecha(TpJanelaMonitorECG *janela)
+    {
+        if (QApplication::activeModalWidget() != nullptr) {
+            QTimer::singleShot(EsperaPorDialogoMs, janela, [this, janela] { Fecha(janela); });
+            return;
+        }
+        if (!janela->isVisible()) // closed meanwhile by the user
+            return;
+        // The signal is the request to end: no exit confirmation, the exam's questions still
+        // come.
+        janela->SaidaSemConfirmacao = true;
+        janela->close();
+        // Refused (the user answered a question so): the next request starts again.
+        if (janela->isVisible())
+            pendente_ = false;
+    }
     bool pendente_ = false;
 };
 

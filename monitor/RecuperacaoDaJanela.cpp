@@ -6,6 +6,7 @@
 
 #include "components/TKinvex.h"
 #include "components/TNaxTimer.h"
+#include "devices/TAnimacao.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEsteira.h"
 #include "devices/TNAXFlowmeter.h"
@@ -203,7 +204,7 @@ void TpJanelaMonitorECG::EntraNaRecuperacao()
         pPanelFreqResp->clear();
         pPanelReservaResp->clear();
         pShapeStatusVentilometria->setStyleSheet(QString());
-        pAnimateCatraca->clear(); // the turnstile animation stops
+        pAnimateCatraca->SetAtivo(false); // the turnstile animation stops
     }
     // 9.
     if (cfg != nullptr && cfg->GetApresentarAlertaDeMedicaoDePressao()) {

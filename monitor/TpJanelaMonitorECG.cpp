@@ -8,6 +8,7 @@
 #include "components/TNAXCGauge.h"
 #include "components/TNaxTimer.h"
 #include "devices/IRitmoOnLine.h"
+#include "devices/TAnimacao.h"
 #include "devices/TArquivoRR.h"
 #include "devices/RitmoOnLineDaAquisicao.h"
 #include "devices/TCicloergometro.h"
@@ -422,8 +423,9 @@ void TpJanelaMonitorECG::CriaControles()
         pShapeStatusVentilometria = Painel(pPanelEsquerdoNoteBook, "pShapeStatusVentilometria");
         pShapeStatusVentilometria->setFixedSize(14, 14);
         vent->addWidget(pShapeStatusVentilometria);
-        pAnimateCatraca = new QLabel(pPanelEsquerdoNoteBook);
+        pAnimateCatraca = new TAnimacao(pPanelEsquerdoNoteBook);
         pAnimateCatraca->setObjectName("pAnimateCatraca");
+        pAnimateCatraca->setFixedSize(24, 24);
         vent->addWidget(pAnimateCatraca);
         for (auto [membro, nome] : {std::pair{&pPanelVE, "pPanelVE"}, std::pair{&pPanelVC, "pPanelVC"},
                                     std::pair{&pPanelFreqResp, "pPanelFreqResp"},
@@ -732,8 +734,9 @@ void TpJanelaMonitorECG::FormCreate()
     }
     if (pCalculoVO2 == nullptr)
         pCalculoVO2 = new TCalculoVO2;
-    // 2. The turnstile animation stays inactive.
-    pAnimateCatraca->clear();
+    // 2. The turnstile animation, inactive.
+    pAnimateCatraca->CarregaRecurso(QStringLiteral("CATRACA1"));
+    pAnimateCatraca->SetAtivo(false);
     // 3.
     pBtnMonitorVentilometria->setText("OFF");
     for (QLabel *l : {pPanelVE, pPanelVC, pPanelFreqResp, pPanelReservaResp})

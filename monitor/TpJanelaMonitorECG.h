@@ -58,6 +58,7 @@ class TRitmoOnLineDaAquisicao;
 class TEletro;
 class TpFrmCorDoTracado;
 class TArquivoRR;
+class TAnimacao;
 class IMonitorRitmo;
 struct TEntradasContextoRitmo;
 class QGroupBox;
@@ -241,7 +242,7 @@ public:
     QToolButton *pBtnMonitorVentilometria = nullptr;
     QLabel *pPanelVE = nullptr, *pPanelVC = nullptr, *pPanelFreqResp = nullptr, *pPanelReservaResp = nullptr;
     QFrame *pShapeStatusVentilometria = nullptr;
-    QLabel *pAnimateCatraca = nullptr;
+    TAnimacao *pAnimateCatraca = nullptr; // the flowmeter's turnstile
 
     // ---- Acquisition start and stop, the live traces and the filters (AquisicaoDaJanela.cpp) ----
     void IniciarAquisicao();

@@ -5,7 +5,8 @@
 # --simulators: first starts `kvsim all`, which serves the devices the settings configure on
 # pseudo-terminals, named in a private alias file for this run only (KINVEX_PORTAS, given to
 # both programs); prints what is simulated where, runs the workstation, then stops kvsim and
-# removes the private folder. The exit code is the workstation's.
+# removes the private folder. The exit code is the workstation's. With KINVEX_SIM_LOG naming a
+# file, kvsim appends the devices' traffic to it (hex, both directions, with times).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 simulators=0
@@ -34,7 +35,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 export KINVEX_PORTAS="$work/PORTAS.INI"
 mkfifo "$work/input"
-"$top/build/tools/sim/kvsim" all <"$work/input" >"$work/output" 2>"$work/errors" &
+log=()
+[ -z "${KINVEX_SIM_LOG:-}" ] || log=(--log "$KINVEX_SIM_LOG")
+"$top/build/tools/sim/kvsim" all "${log[@]}" <"$work/input" >"$work/output" 2>"$work/errors" &
 kvsim_pid=$!
 exec 3>"$work/input" # kvsim serves while this stays open
 until grep -q '^serving' "$work/output" 2>/dev/null; do

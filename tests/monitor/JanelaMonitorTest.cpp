@@ -3,6 +3,7 @@
 // markers and the treadmill-link notice.
 
 #include "components/TNAXCGauge.h"
+#include "devices/TAnimacao.h"
 #include "devices/TEletro.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -12,6 +13,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
+#include "review/TCalculoVO2.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ui = platform::ui;
@@ -174,6 +177,19 @@ TEST_F(Janela, ConstructionLeavesTheDocumentedStart)
     EXPECT_TRUE(janela.pPanelBorda->isHidden());
     EXPECT_EQ(janela.CursorTinta.shape(), Qt::BitmapCursor);
     EXPECT_FALSE(janela.DiretorioTemporario.isEmpty());
+}
+
+TEST_F(Janela, FormCreateLeavesTheVentilometryOffWithItsTurnstileStill)
+{
+    janela.FormCreate();
+    delete std::exchange(pCalculoVO2, nullptr);
+    EXPECT_EQ(janela.pAnimateCatraca->Recurso(), "CATRACA1");
+    EXPECT_FALSE(janela.pAnimateCatraca->Ativo());
+    EXPECT_EQ(janela.pAnimateCatraca->Quadro(), 0);
+    EXPECT_EQ(janela.pBtnMonitorVentilometria->text(), "OFF");
+    EXPECT_FALSE(janela.pBtnMonitorVentilometria->isEnabled());
+    for (QLabel *l : {janela.pPanelVE, janela.pPanelVC, janela.pPanelFreqResp, janela.pPanelReservaResp})
+        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
 }
 
 TEST_F(Janela, FlowSampleTravelsInTheTwoParameters)

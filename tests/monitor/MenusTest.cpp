@@ -312,6 +312,29 @@ TEST_F(Menus, F10FlipsTheFreezeAndIsSwallowed)
     EXPECT_EQ(chamados, QStringList{"pBotaoIniciaParaCronoClick"});
 }
 
+// A command that opens a question runs while the key is still travelling; the key's release
+// (and the keys answering the question) come meanwhile. The command runs once, however many
+// parents the key then passes.
+TEST_F(Menus, AFunctionKeyRunsItsCommandOnceWhenKeysComeWhileItRuns)
+{
+    auto *caixa = new QWidget(janela->centralWidget());
+    auto *controle = new QWidget(new QWidget(caixa)); // ignores every key
+    janela->pBotaoFase->setEnabled(true);
+    chamados.clear();
+    TpJanelaMonitorECG::GanchoDeComandos() = [&](const QString &nome) {
+        chamados.append(nome);
+        QTest::keyRelease(controle, Qt::Key_F5);
+        QTest::keyClick(controle, Qt::Key_S, Qt::AltModifier);
+        return true;
+    };
+    QTest::keyPress(controle, Qt::Key_F5);
+    EXPECT_EQ(chamados, QStringList{"pBotaoFaseClick"});
+    // The next press of the key runs the command again.
+    chamados.clear();
+    QTest::keyPress(controle, Qt::Key_F5);
+    EXPECT_EQ(chamados, QStringList{"pBotaoFaseClick"});
+}
+
 TEST_F(Menus, ViewSwitching)
 {
     TpJanelaMonitorECG &j = *janela;

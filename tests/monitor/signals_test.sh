@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ending the workstation from the desktop or the terminal, on a virtual X display: SIGTERM and
 # SIGINT end it within 5 s at the first-start message and at the main window without an exam
-# (there, once the missing unit's message is answered, with a user close's code, 0); the
+# (there, once the missing unit's message is answered, with a user close's code, 0); with a
+# dialog open, the request waits for its answer and a second SIGTERM ends the program; the
 # database then opens cleanly.
 # Usage: signals_test.sh <kinvex executable> <source top>
 set -uo pipefail
@@ -72,6 +73,45 @@ for sig in TERM INT; do
   code=$(ends_on '^Kinvex$' "$sig" '^Erro$')
   [ "$code" = 0 ] || fail "main window without an exam, SIG$sig: $code"
 done
+# A dialog open over the main window (New's patient dialog) holds a signal's close request back
+# until it is answered, as it holds the close box: answered, the window then closes with a user
+# close's code; a second signal while it is open ends the program at once (128 + 15).
+with_dialog() { # second | answer
+  "$kinvex" >>"$work/run.log" 2>&1 &
+  local pid=$! main box dialog=
+  pids+=($pid)
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Erro$' 2>/dev/null | head -n1)
+  if [ -z "$box" ]; then echo "nobox"; return; fi
+  timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null
+  timeout 5 xdotool key --window "$box" Return 2>/dev/null
+  main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kinvex$' 2>/dev/null | head -n1)
+  if [ -z "$main" ]; then echo "nowindow"; return; fi
+  for _ in $(seq 6); do # the toolbar's first button, "Novo"
+    sleep 1
+    xdotool mousemove --window "$main" 36 33 click 1 2>/dev/null
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Paciente$' 2>/dev/null | head -n1)
+    [ -n "$dialog" ] && break
+  done
+  if [ -z "$dialog" ]; then echo "nodialog"; return; fi
+  kill -TERM "$pid"
+  sleep 3
+  if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; echo "ended at the first signal: $?"; return; fi
+  xdotool search --onlyvisible --name '^Paciente$' >/dev/null 2>&1 || { echo "dialog gone at the first signal"; return; }
+  if [ "$1" = second ]; then
+    kill -TERM "$pid"
+  else
+    timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null
+    timeout 5 xdotool key --window "$dialog" Escape 2>/dev/null # "Cancelar"
+  fi
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then echo "running"; kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; fi
+  wait "$pid"; echo $?
+}
+code=$(with_dialog answer)
+[ "$code" = 0 ] || fail "dialog open, SIGTERM, then the dialog answered: $code"
+code=$(with_dialog second)
+[ "$code" = 143 ] || fail "dialog open, two SIGTERMs: $code"
+
 echo 'select count(*) from rdb$relations;' | isql-fb -q -user SYSDBA "$db" >"$work/isql.log" 2>&1 ||
   { fail "the database does not open"; cat "$work/isql.log"; }
 

@@ -11,13 +11,21 @@
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
+#include "platform/print/Impressoras.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/Choosers.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrinterSetup.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "reports/TpFrmImpressao.h"
 #include "reports/TpFrmLaudo.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/TRitmoOnLine.h"
+#include "review/TpFrmCalculos.h"
+#include "review/TpFrmGraficos.h"
+#include "review/TpFrmRegistros.h"
+#include "review/TpFrmRitmo.h"
+#include "review/TpFrmTabela.h"
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigCanal.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
@@ -33,6 +41,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPrinter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -581,22 +591,100 @@ void TpJanelaMonitorECG::AbreJanelas(int janela)
     HabilitaSalvarAposResultados();
 }
 
-int TpJanelaMonitorECG::MostraVisualizadorRegistros() { return 99; }
-int TpJanelaMonitorECG::MostraRevisaoRitmo() { return 99; }
+namespace {
+
+using platform::db::TClientDataSet;
+
+int NumeroDeRegistros(const TpDataModuleKinvexFirebird *m)
+{
+    return m != nullptr && m->pClientDataSetRegistros.Active() ? m->pClientDataSetRegistros.RecordCount() : 0;
+}
+
+bool Pendente(const TClientDataSet &d) { return d.Active() && (d.ChangeCount() > 0 || d.Modified()); }
+
+// Salvar for a stored or finished exam (states 20 and 30) when one of `conjuntos` holds unsaved
+// changes and the exam has strip records.
+void HabilitaSalvarSePendente(TpJanelaMonitorECG &j, std::initializer_list<const TClientDataSet *> conjuntos)
+{
+    const TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    if ((j.EstadoExame != 20 && j.EstadoExame != 30) || NumeroDeRegistros(m) < 1)
+        return;
+    for (const TClientDataSet *d : conjuntos)
+        if (Pendente(*d)) {
+            j.pToolbarButtonSalvar->setEnabled(true);
+            j.pMenuItemSalvar->setEnabled(true);
+            return;
+        }
+}
+
+// The exam's values from its records; they need its row and its records.
+void AtualizaValoresDoExameAberto(TpJanelaMonitorECG &j)
+{
+    const TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    if (m != nullptr && m->pClientDataSetErgometrias.Active() && !m->pClientDataSetErgometrias.IsEmpty() &&
+        m->pClientDataSetRegistros.Active() && m->pClientDataSetRegistrosPressao.Active())
+        j.AtualizaValoresDoEsforco();
+}
+
+} // namespace
 
 void TpJanelaMonitorECG::HabilitaSalvarAposResultados()
 {
+    if (const TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird)
+        HabilitaSalvarSePendente(*this, {&m->pClientDataSetErgometrias, &m->pClientDataSetRegistros});
+}
+
+void TpJanelaMonitorECG::RecalculaResultados()
+{
+    AtualizaValoresDoExameAberto(*this);
+    TpFrmCalculos calculos(this);
+    pFrmCalculos = &calculos;
+    calculos.CalculaResultados();
+    pFrmCalculos = nullptr;
+}
+
+int TpJanelaMonitorECG::MostraVisualizadorRegistros()
+{
+    // The viewer covers the screen's work area.
+    auto visualizador = std::make_unique<TpFrmRegistros>(nullptr);
+    pFrmRegistros = visualizador.get();
+    if (const QScreen *tela = screen())
+        visualizador->setGeometry(tela->availableGeometry());
+    visualizador->pNotebookRegistros->setCurrentIndex(NumeroCanais == 3 ? 1 : 0);
+    visualizador->ShowModal();
+    const int proxima = visualizador->ProximaJanela;
+    pFrmRegistros = nullptr;
+    return proxima;
+}
+
+int TpJanelaMonitorECG::MostraRevisaoRitmo()
+{
     TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
-    if ((EstadoExame != 20 && EstadoExame != 30) || m == nullptr)
-        return;
-    const auto pendente = [](const platform::db::TClientDataSet &d) {
-        return d.Active() && (d.ChangeCount() > 0 || d.Modified());
-    };
-    if ((pendente(m->pClientDataSetErgometrias) || pendente(m->pClientDataSetRegistros)) &&
-        m->pClientDataSetRegistros.Active() && m->pClientDataSetRegistros.RecordCount() >= 1) {
-        pToolbarButtonSalvar->setEnabled(true);
-        pMenuItemSalvar->setEnabled(true);
+    const int antes = NumeroDeRegistros(m);
+    int proxima = 99;
+    {
+        TpFrmRitmo ritmo(this);
+        pFrmRitmo = &ritmo;
+        ritmo.pNotebookRitmo->setCurrentIndex(0);
+        ritmo.ShowModal();
+        proxima = ritmo.ProximaJanela;
+        pFrmRitmo = nullptr;
     }
+    // Records cut from the rhythm.
+    const int depois = NumeroDeRegistros(m);
+    if (depois != antes) {
+        pToolbarButtonRegistros->setEnabled(true);
+        pMenuItemRegistros->setEnabled(true);
+        RecalculaResultados();
+    }
+    const bool semBlocos = pRitmoOnLine == nullptr || pRitmoOnLine->NumeroBlocos() == 0;
+    const bool semRitmo = m == nullptr || !m->pClientDataSetRitmo.Active() || m->pClientDataSetRitmo.IsEmpty();
+    if (semBlocos && semRitmo) {
+        pToolbarButtonRitmo->setEnabled(false);
+        pMenuItemRitmo->setEnabled(false);
+    }
+    pPanelNumRegistros->setText(QString::number(depois));
+    return proxima;
 }
 
 void TpJanelaMonitorECG::pMenuItemRegistrosClick()
@@ -622,6 +710,65 @@ void TpJanelaMonitorECG::AtualizaMedidoresFCMaxima(int fcMaxima)
     for (QLabel *l : {pLabelFCSUBMAX, pLabelFCSUBMAX2})
         if (l != nullptr)
             l->setText(QString::number(submaxima));
+}
+
+void TpJanelaMonitorECG::pMenuItemTabelasClick()
+{
+    TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    // 1.
+    const int antes = NumeroDeRegistros(m);
+    {
+        TpFrmTabela tabela(this);
+        tabela.ShowModal();
+    }
+    // 2.
+    RecalculaResultados();
+    // 3. Records deleted in the tables: the rest numbered again from 1, in their order.
+    const int depois = NumeroDeRegistros(m);
+    if (depois != antes && m != nullptr) {
+        TClientDataSet &registros = m->pClientDataSetRegistros;
+        try {
+            int numero = 0;
+            for (registros.First(); !registros.Eof(); registros.Next()) {
+                registros.Edit();
+                registros.FieldByName(QStringLiteral("NumeroRegistro")).SetAsInteger(++numero);
+                registros.Post();
+            }
+        } catch (const std::exception &erro) {
+            m->MostraErroBaseDeDados(erro, registros, QStringLiteral("main"), __LINE__);
+        }
+        if (depois == 0) {
+            pToolbarButtonRegistros->setEnabled(false);
+            pMenuItemRegistros->setEnabled(false);
+        }
+    }
+    // 4.
+    if (m != nullptr)
+        HabilitaSalvarSePendente(*this, {&m->pClientDataSetErgometrias, &m->pClientDataSetExames,
+                                         &m->pClientDataSetRegRitmo, &m->pClientDataSetRegistros,
+                                         &m->pClientDataSetRegistrosPressao, &m->pClientDataSetVentilometria});
+    // 5.
+    pPanelNumRegistros->setText(QString::number(depois));
+    AtualizaValoresDoExameAberto(*this);
+}
+
+void TpJanelaMonitorECG::pMenuItemCalculosClick()
+{
+    TpFrmCalculos calculos(this);
+    calculos.pPageControl->setCurrentWidget(calculos.pTabSheetCalcBasicos);
+    calculos.ShowModal();
+    AtualizaValoresDoExameAberto(*this);
+    if (const TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird)
+        HabilitaSalvarSePendente(*this, {&m->pClientDataSetErgometrias, &m->pClientDataSetExames});
+}
+
+void TpJanelaMonitorECG::pMenuItemGraficosClick()
+{
+    TpFrmGraficos graficos(this);
+    graficos.MontaGraficos();
+    graficos.ShowModal();
+    if (const TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird)
+        HabilitaSalvarSePendente(*this, {&m->pClientDataSetErgometrias, &m->pClientDataSetExames});
 }
 
 // ---- Settings, about box, exit ----
@@ -814,6 +961,9 @@ void TpJanelaMonitorECG::pMenuItemConfigurarImpressaoClick()
 {
     if (!ImpressoraInstalada())
         return;
+    const std::unique_ptr<QPrinter> impressora = platform::print::CriaImpressoraAtual();
+    if (impressora != nullptr && ui::SetupPrinter(*impressora))
+        platform::print::DefineImpressoraAtual(*impressora);
 }
 
 void TpJanelaMonitorECG::pMenuItemImprimirClick()
@@ -826,9 +976,6 @@ void TpJanelaMonitorECG::pMenuItemImprimirClick()
 
 // ---- Handlers of later parts ----
 
-void TpJanelaMonitorECG::pMenuItemTabelasClick() {}
-void TpJanelaMonitorECG::pMenuItemCalculosClick() {}
-void TpJanelaMonitorECG::pMenuItemGraficosClick() {}
 void TpJanelaMonitorECG::pMenuItemExportarExameClick() {}
 void TpJanelaMonitorECG::pMenuItemImportarExameClick() {}
 void TpJanelaMonitorECG::pMenuItemConfigVentilometriaClick() {}

@@ -706,11 +706,14 @@ public:
     void pMenuItemSobreClick();
     // The result windows' chain (AbreJanelas, declared above): 100 the strip-record viewer, 200
     // the report text window, 400 the rhythm review; 99, 300 and any other code end it. The
-    // viewer and the review answer the next code; until they are built they answer 99.
-    virtual int MostraVisualizadorRegistros();
-    virtual int MostraRevisaoRitmo();
+    // viewer and the review leave the next code.
+    int MostraVisualizadorRegistros();
+    int MostraRevisaoRitmo();
     // Salvar enabled when a stored or finished exam has unsaved changes and strip records.
     void HabilitaSalvarAposResultados();
+    // The exam's values from its records, when its datasets are open; then the results computed
+    // again on a temporary results window.
+    void RecalculaResultados();
     // After the anamnesis: the maximal heart-rate gauges and labels take `fcMaxima` (the
     // predicted maximum), the submaximal ones 85 % of it, truncated. A value the gauges cannot
     // take (not above their minimum) changes nothing.

@@ -4,6 +4,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <optional>
+
 namespace platform::print {
 namespace {
 
@@ -17,6 +19,25 @@ int &ResolucaoPdf()
 {
     static int pontos = 0;
     return pontos;
+}
+
+// The set-up's choices; no name: the default printer.
+struct Escolha {
+    QString nome;
+    std::optional<QPageLayout> pagina;
+};
+
+Escolha &Escolhida()
+{
+    static Escolha escolha;
+    return escolha;
+}
+
+std::unique_ptr<QPrinter> ComAEscolha(std::unique_ptr<QPrinter> impressora)
+{
+    if (const auto &pagina = Escolhida().pagina)
+        impressora->setPageLayout(*pagina);
+    return impressora;
 }
 
 } // namespace
@@ -36,16 +57,24 @@ std::unique_ptr<QPrinter> CriaImpressoraAtual()
         impressora->setOutputFileName(ArquivoPdf());
         if (ResolucaoPdf() > 0)
             impressora->setResolution(ResolucaoPdf());
-        return impressora;
+        return ComAEscolha(std::move(impressora));
     }
+    const QStringList nomes = QPrinterInfo::availablePrinterNames();
+    if (const QString &nome = Escolhida().nome; !nome.isEmpty() && nomes.contains(nome))
+        return ComAEscolha(std::make_unique<QPrinter>(QPrinterInfo::printerInfo(nome), QPrinter::HighResolution));
     const QPrinterInfo atual = QPrinterInfo::defaultPrinter();
     if (atual.isNull()) {
-        const QStringList nomes = QPrinterInfo::availablePrinterNames();
         if (nomes.isEmpty())
             return nullptr;
-        return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(nomes.front()), QPrinter::HighResolution);
+        return ComAEscolha(std::make_unique<QPrinter>(QPrinterInfo::printerInfo(nomes.front()), QPrinter::HighResolution));
     }
-    return std::make_unique<QPrinter>(atual, QPrinter::HighResolution);
+    return ComAEscolha(std::make_unique<QPrinter>(atual, QPrinter::HighResolution));
+}
+
+void DefineImpressoraAtual(const QPrinter &impressora)
+{
+    Escolhida().nome = impressora.outputFormat() == QPrinter::NativeFormat ? impressora.printerName() : QString();
+    Escolhida().pagina = impressora.pageLayout();
 }
 
 int PixelsPorPolegadaX(const QPrinter &impressora)
@@ -67,6 +96,7 @@ void UsaImpressoraPdf(const QString &arquivo, int pontosPorPolegada)
 {
     ArquivoPdf() = arquivo;
     ResolucaoPdf() = pontosPorPolegada;
+    Escolhida() = {};
 }
 
 } // namespace platform::print

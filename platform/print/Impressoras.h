@@ -15,9 +15,14 @@ namespace platform::print {
 // Names of the installed printers; empty when there is none.
 QStringList Impressoras();
 
-// A printer object for the current (default) printer, in high resolution; null when no printer
-// is installed. The caller owns it.
+// A printer object for the current printer (the one the set-up chose, else the default), in
+// high resolution, with the set-up's paper and orientation; null when no printer is installed.
+// The caller owns it.
 std::unique_ptr<QPrinter> CriaImpressoraAtual();
+
+// The printer set-up's choices become the current printer's for the rest of the run: the
+// printer chosen (when it is still installed) with its paper and orientation.
+void DefineImpressoraAtual(const QPrinter &impressora);
 
 // Dots per inch of the printer's device, horizontally and vertically.
 int PixelsPorPolegadaX(const QPrinter &impressora);
@@ -27,7 +32,7 @@ QPoint DeslocamentoFisico(const QPrinter &impressora);
 
 // Tests: from now on the machine has one printer, "PDF", printing into `arquivo` (empty: back to
 // the real printers), at `pontosPorPolegada` dots per inch (0: the high resolution of the PDF
-// engine).
+// engine). The set-up's choices are forgotten.
 void UsaImpressoraPdf(const QString &arquivo, int pontosPorPolegada = 0);
 
 } // namespace platform::print

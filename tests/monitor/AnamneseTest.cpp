@@ -2,6 +2,7 @@
 // page with the focus on the weight and the ventilation group when ventilometry is used; after
 // OK the predicted maximal and sub-maximal heart rates are shown again.
 #include "monitor/TpJanelaMonitorECG.h"
+#include "components/TNAXCGauge.h"
 #include "patients/TpFrmAnamnese.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/timer/VirtualClock.h"
@@ -112,6 +113,36 @@ TEST_F(AnamneseDaJanela, OpensOnTheExamPageAndShowsThePredictedRatesAfterOk)
         EXPECT_EQ(janela->pLabelFCSUBMAX->text(), QStringLiteral("144"));
         EXPECT_EQ(janela->pLabelFCSUBMAX2->text(), QStringLiteral("144"));
     }
+}
+
+// OK with 190 shows 190 on the maximal gauges and 161 (85 %, truncated) on the sub-maximal ones;
+// a cancelled dialog leaves what they showed, whatever was typed in it.
+TEST_F(AnamneseDaJanela, OkShowsThePredictedRatesAndCancelChangesNothing)
+{
+    const auto responde = [](int fcMaxPrev, QPushButton *TpFrmAnamnese::*botao) {
+        QTimer::singleShot(0, [=] {
+            auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget());
+            if (!f)
+                return;
+            pDataModuleKinvexFirebird->pClientDataSetErgometrias.FieldByName("FCMaxPrev").SetAsInteger(fcMaxPrev);
+            (f->*botao)->click();
+        });
+    };
+    const auto mostra = [&](int maxima, int submaxima) {
+        EXPECT_EQ(janela->pDSProgressFCMAX->MaxValue(), maxima);
+        EXPECT_EQ(janela->pDSProgressFCMAXBarraSup->MaxValue(), maxima);
+        EXPECT_EQ(janela->pDSProgressFCSUBMAX->MaxValue(), submaxima);
+        EXPECT_EQ(janela->pDSProgressFCSUBMAXBarraSup->MaxValue(), submaxima);
+        EXPECT_EQ(janela->pLabelFCMAX2->text(), QString::number(maxima));
+        EXPECT_EQ(janela->pLabelFCSUBMAX->text(), QString::number(submaxima));
+    };
+    responde(190, &TpFrmAnamnese::pBotaoOk);
+    janela->pMenuItemAnamneseIndicacaoClick();
+    mostra(190, 161);
+    janela->AtualizaMedidoresFCMaxima(200);
+    responde(150, &TpFrmAnamnese::pBotaoCancelar);
+    janela->pMenuItemAnamneseIndicacaoClick();
+    mostra(200, 170);
 }
 
 } // namespace

@@ -13,12 +13,17 @@
 #include "tests/devices/EletroTeste.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/timer/VirtualClock.h"
+#include "platform/print/Impressoras.h"
 #include "platform/ui/ModalResult.h"
 #include "reports/TpFrmCentralDeImpressao.h"
+#include "reports/TpFrmLaudo.h"
+#include "review/TpFrmRegistros.h"
+#include "review/TpFrmRitmo.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedChoosers.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/ScriptedPrinterSetup.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -32,7 +37,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QPrinter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -83,8 +90,13 @@ protected:
 
 TEST_F(Menus, EveryMenuItemAndToolbarButtonRunsItsHandler)
 {
-    // New, Open and Close belong to the exam's own handlers and are left out here.
     const std::pair<const char *, const char *> casos[] = {
+        {"pMenuItemNovo", "pMenuItemNovoClick"},
+        {"pMenuItemAbrir", "pMenuItemAbrirClick"},
+        {"pMenuItemFechar", "pMenuItemFecharClick"},
+        {"pToolbarButtonNovo", "pMenuItemNovoClick"},
+        {"pToolbarButtonAbrir", "pMenuItemAbrirClick"},
+        {"pToolbarButtonFechar", "pMenuItemFecharClick"},
         {"pMenuItemSalvar", "pMenuItemSalvarClick"},
         {"pMenuItemExportarExame", "pMenuItemExportarExameClick"},
         {"pMenuItemImportarExame", "pMenuItemImportarExameClick"},
@@ -428,6 +440,35 @@ TEST_F(Menus, WithoutAPrinterBothPrintCommandsWarnAndOpenNoDialog)
     EXPECT_EQ(caixas.Pending(), 0u);
 }
 
+// With a printer the set-up runs on the current printer; what it confirms is the current
+// printer's from then on, and a cancelled set-up changes nothing.
+TEST_F(Menus, PrinterSetUpChangesTheCurrentPrinterOnlyWhenConfirmed)
+{
+    TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return true; };
+    QTemporaryDir dir;
+    platform::print::UsaImpressoraPdf(dir.filePath(QStringLiteral("saida.pdf")));
+    const auto pagina = [] {
+        const auto impressora = platform::print::CriaImpressoraAtual();
+        return std::pair{impressora->pageLayout().orientation(), impressora->pageLayout().pageSize().id()};
+    };
+    const auto retrato = pagina();
+    testsupport::ScriptedPrinterSetup configuracao;
+    const auto escolhe = [](bool confirma) {
+        return [confirma](QPrinter &p) {
+            p.setPageOrientation(QPageLayout::Landscape);
+            p.setPageSize(QPageSize(QPageSize::A5));
+            return confirma;
+        };
+    };
+    configuracao.Expect(escolhe(false)).Expect(escolhe(true));
+    janela->pMenuItemConfigurarImpressao->trigger();
+    EXPECT_EQ(pagina(), retrato);
+    janela->pMenuItemConfigurarImpressao->trigger();
+    EXPECT_EQ(pagina(), std::pair(QPageLayout::Landscape, QPageSize::A5));
+    EXPECT_EQ(configuracao.Pending(), 0u);
+    platform::print::UsaImpressoraPdf(QString());
+}
+
 // ---- The channel dialog of the trace buttons ----
 
 namespace {
@@ -580,61 +621,61 @@ TEST_F(CanalDosBotoes, HeartRateChannelStoredByLayout)
 
 // ---- The result windows' chain ----
 
-namespace {
-// The viewer and the review answer the codes the test gives.
-class JanelaDeResultados : public TpJanelaMonitorECG {
-public:
-    using TpJanelaMonitorECG::TpJanelaMonitorECG;
-    std::deque<int> respostasVisualizador, respostasRitmo;
-    int visualizador = 0, ritmo = 0;
-    int MostraVisualizadorRegistros() override
-    {
-        ++visualizador;
-        return Proxima(respostasVisualizador);
-    }
-    int MostraRevisaoRitmo() override
-    {
-        ++ritmo;
-        return Proxima(respostasRitmo);
-    }
-
-private:
-    static int Proxima(std::deque<int> &d)
-    {
-        if (d.empty())
-            return 99;
-        const int c = d.front();
-        d.pop_front();
-        return c;
-    }
-};
-} // namespace
-
+// The viewer leaves 100, then 200: shown twice, then the report window; 7, 99 and 300 end the
+// chain; 400 opens the rhythm review.
 TEST(AbreJanelas, TheChainFollowsTheCodesAndAnyOtherCodeEndsIt)
 {
     platform::timer::VirtualClock relogio;
-    JanelaDeResultados j(relogio);
-    // The viewer answers 100, then 200: shown twice, then the report window (none here) ends it.
-    j.respostasVisualizador = {100, 200, 100};
+    TpJanelaMonitorECG j(relogio);
+    TpFrmLaudo laudo(nullptr);
+    pFrmLaudo = &laudo;
+    std::vector<bool> visualizadorGlobal;
+    // The viewer answers 100, then 200: shown twice, then the report window ends the chain.
+    TpFrmRegistros::Mostradas = 0;
+    std::deque<int> codigos{100, 200, 100};
+    std::vector<int> paginas;
+    TpFrmRegistros::Roteiro = [&](TpFrmRegistros &r) {
+        paginas.push_back(r.pNotebookRegistros->currentIndex());
+        visualizadorGlobal.push_back(pFrmRegistros == &r);
+        r.ProximaJanela = codigos.front();
+        codigos.pop_front();
+        return platform::ui::mrOk;
+    };
+    TpFrmRitmo::Mostradas = 0;
+    TpFrmRitmo::Roteiro = [](TpFrmRitmo &r) {
+        EXPECT_EQ(pFrmRitmo, &r);
+        EXPECT_EQ(r.pNotebookRitmo->currentIndex(), 0);
+        return platform::ui::mrOk; // leaves 99
+    };
     j.AbreJanelas(100);
-    EXPECT_EQ(j.visualizador, 2);
-    EXPECT_EQ(j.ritmo, 0);
-    // An unknown code ends the chain at once.
-    j.respostasVisualizador = {7, 100};
-    j.visualizador = 0;
+    EXPECT_EQ(TpFrmRegistros::Mostradas, 2);
+    EXPECT_TRUE(laudo.isVisible());
+    EXPECT_EQ(codigos.size(), 1u);
+    EXPECT_EQ(pFrmRegistros, nullptr);
+    EXPECT_EQ(visualizadorGlobal, (std::vector<bool>{true, true}));
+    laudo.hide();
+    // An unknown code ends the chain at once; 400 opens the rhythm review, which leaves 99.
+    codigos = {7, 100};
     j.AbreJanelas(100);
-    EXPECT_EQ(j.visualizador, 1);
-    j.respostasRitmo = {400, 300};
-    j.AbreJanelas(400);
-    EXPECT_EQ(j.ritmo, 2);
+    EXPECT_EQ(TpFrmRegistros::Mostradas, 3);
+    codigos = {400};
+    j.AbreJanelas(100);
+    EXPECT_EQ(TpFrmRitmo::Mostradas, 1);
+    EXPECT_EQ(pFrmRitmo, nullptr);
     j.AbreJanelas(7);
-    EXPECT_EQ(j.ritmo, 2);
-    EXPECT_EQ(j.visualizador, 1);
-    // The Registros item opens the viewer.
-    j.respostasVisualizador.clear();
+    j.AbreJanelas(300);
+    EXPECT_EQ(TpFrmRegistros::Mostradas, 4);
+    EXPECT_EQ(TpFrmRitmo::Mostradas, 1);
+    EXPECT_FALSE(laudo.isVisible());
+    // The Registros item opens the viewer, on its 3-channel page in 3-channel mode.
+    j.NumeroCanais = 3;
+    codigos = {99};
     j.pMenuItemRegistros->setEnabled(true);
     j.pMenuItemRegistros->trigger();
-    EXPECT_EQ(j.visualizador, 2);
+    EXPECT_EQ(paginas, (std::vector<int>{0, 0, 0, 0, 1}));
+    TpFrmRegistros::Roteiro = nullptr;
+    TpFrmRitmo::Roteiro = nullptr;
+    pFrmLaudo = nullptr;
 }
 
 // ---- The live panes' controls ----

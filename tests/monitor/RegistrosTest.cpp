@@ -17,6 +17,7 @@
 #include "records/BlobsAmostras.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "reports/TpFrmCentralDeImpressao.h"
+#include "review/TpFrmRitmo.h"
 #include "settings/TpFrmAjusteDaRampa.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
@@ -733,6 +734,8 @@ TEST_F(Registros, LaudoAndRitmoEnableSalvarOnlyWithChangesAndRecords)
         {"state 30, only Exames changed", 30, true, true, true, false, true},
         {"state 30, nothing pending", 30, true, true, false, false, false},
     };
+    // The rhythm review is closed at once.
+    TpFrmRitmo::Roteiro = [](TpFrmRitmo &) { return platform::ui::mrOk; };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         R().CancelUpdates();
@@ -763,6 +766,7 @@ TEST_F(Registros, LaudoAndRitmoEnableSalvarOnlyWithChangesAndRecords)
         }
         Modulo().pClientDataSetExames.CancelUpdates();
     }
+    TpFrmRitmo::Roteiro = nullptr;
 }
 
 // The control panel's protocol choice opens the settings on their protocol page; the ramp

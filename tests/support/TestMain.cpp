@@ -1,9 +1,10 @@
 // The main of every test program: offscreen Qt unless the caller chose a platform, one
 // application object (with the program's exception boundary) for the widget tests, message
-// boxes and choosers that fail the test unless it scripts them, then GoogleTest.
+// boxes, choosers and the printer set-up that fail the test unless it scripts them, then GoogleTest.
 #include "platform/ui/Application.h"
 #include "tests/support/ScriptedChoosers.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/ScriptedPrinterSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     platform::ui::Application app(argc, argv);
     testsupport::ScriptedMessageBoxes noBoxesUnlessScripted;
     testsupport::ScriptedChoosers noChoosersUnlessScripted;
+    testsupport::ScriptedPrinterSetup noPrinterSetupUnlessScripted;
     return RUN_ALL_TESTS();
 }

@@ -7,7 +7,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "records/TRitmoOnLine.h"
-#include "records/TValoresProporcionaisAAmostragem.h"
+#include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "review/TpFrmCalculos.h"
 #include "review/TpFrmGraficos.h"
 #include "review/TpFrmRitmo.h"

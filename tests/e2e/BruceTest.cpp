@@ -5,6 +5,7 @@
 // panel, then read back with isql-fb, from the treadmill's traffic, the R-R file, the event log
 // and the printing centre.
 
+#include "components/TnaxGraph.h"
 #include "devices/TArquivoRR.h"
 #include "devices/TEletro.h"
 #include "devices/TTango.h"
@@ -264,6 +265,13 @@ TEST_F(Bruce, AnExamRunFromTheKeysIsMeasuredRecordedAndSaved)
     EXPECT_EQ(Registros(), 6) << "pre-exercise, 3:00, 6:00, recovery 1, 2 and 4 min";
     const double fimRR = SegundoDoRegistro();
     const int segundosContados = janela->ContadorSegundos;
+    // The heart-rate trend: one segment per 15-s sample (a rescale redraws the chart before the
+    // new segment, which then goes over its own end again: counted once).
+    QStringList tendencia;
+    janela->pNaxGraphFC->getComandos(tendencia);
+    tendencia = tendencia.filter(QStringLiteral("LineTo"));
+    tendencia.removeDuplicates();
+    EXPECT_EQ(tendencia.size(), segundosContados / 15);
 
     // "Controles", "Fim de exame" (800) and "Sim". The finish stops the acquisition, which
     // waits for the unit on the window thread: time moves on its own meanwhile.

@@ -33,6 +33,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -148,6 +150,24 @@ protected:
         return Espera([&] { return Registros() >= n && janela->PedidoRegistro == 0; }, 30s);
     }
     void Tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(janela.get(), k, m); }
+    // A menu item as a user takes it: a click on the menu's title in the menu bar opens it, the
+    // arrows reach the item, Enter takes it.
+    void Menu(const QString &titulo, QAction *item)
+    {
+        QMenuBar *barra = janela->menuBar();
+        QAction *titulo_ = nullptr;
+        for (QAction *a : barra->actions())
+            if (a->text() == titulo && a->menu() != nullptr && a->menu()->actions().contains(item))
+                titulo_ = a;
+        ASSERT_NE(titulo_, nullptr) << "no menu " << titulo.toStdString() << " holding " << item->text().toStdString();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(titulo_).center());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, titulo_->menu()) << "the menu " << titulo.toStdString() << " did not open";
+        for (int i = 0; i < 40 && menu->activeAction() != item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), item) << item->text().toStdString();
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
     // The pressure monitor's button twice (the test start, then the measurement), then F6.
     void MedePressao()
     {
@@ -199,7 +219,7 @@ TEST_F(Bruce, AnExamRunFromTheKeysIsMeasuredRecordedAndSaved)
         Foto(f, QStringLiteral("2-anamnese"));
         QTest::mouseClick(f.pBotaoOk, Qt::LeftButton);
     });
-    janela->pMenuItemNovo->trigger();
+    ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemNovo));
     ASSERT_TRUE(Respondidas()) << "dialogs seen: " << QStringList(dialogosVistos.begin(), dialogosVistos.end()).join(u',').toStdString();
     ASSERT_EQ(janela->EstadoExame, 10);
     ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce"));
@@ -288,19 +308,19 @@ TEST_F(Bruce, AnExamRunFromTheKeysIsMeasuredRecordedAndSaved)
         testsupport::ScriptedMessageBoxes caixas;
         caixas.Expect(LoadStr(15649) + QString::number(qint64(blocos) * 112) + QStringLiteral(" Kbytes)?"),
                       platform::ui::mrYes);
-        janela->pMenuItemSalvar->trigger();
+        ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemSalvar));
     }
     EXPECT_FALSE(janela->SalvamentoRecusado);
     EXPECT_EQ(janela->EstadoExame, 20);
     Foto(*janela, QStringLiteral("8-salvo"));
-    janela->pMenuItemFechar->trigger();
+    ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemFechar));
     EXPECT_EQ(janela->EstadoExame, 0);
     EXPECT_FALSE(janela->ArquivoRR->Aberto());
 
     // "&Sair" with "Sim": the unit's end waits on virtual time, which moves on its own now.
     ComRelogioLivre([&] {
         Responde<TfrmSair>([](TfrmSair &d) { QTest::mouseClick(d.ButtonSim, Qt::LeftButton); });
-        janela->pMenuItemSair->trigger();
+        Menu(QStringLiteral("&Paciente"), janela->pMenuItemSair);
     });
     EXPECT_TRUE(Respondidas());
     EXPECT_FALSE(janela->isVisible());

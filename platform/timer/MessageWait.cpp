@@ -1,7 +1,12 @@
 #include "platform/timer/MessageWait.h"
 
+#include "platform/timer/ClockWait.h"
+#include "platform/timer/VirtualClock.h"
+
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace platform::timer {
 
@@ -27,10 +32,14 @@ WaitResult waitWithMessages(const std::function<bool()> &condition, int timeoutM
     if (clock.now() >= deadline)
         return WaitResult::TimedOut;
 
+    // Inside a tick of a virtual clock nobody else can move it: the wait takes the time itself,
+    // a millisecond per pass of the loop, as the waits on a clock do.
+    auto *virtualClock = dynamic_cast<VirtualClock *>(&clock);
+    const bool insideTick = virtualClock != nullptr && virtualClock->insideTick();
     QEventLoop loop;
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
+    poll.setInterval(insideTick ? 0 : 1);
     WaitResult result = WaitResult::TimedOut;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (holds()) {
@@ -38,6 +47,8 @@ WaitResult waitWithMessages(const std::function<bool()> &condition, int timeoutM
             loop.quit();
         } else if (clock.now() >= deadline) {
             loop.quit();
+        } else if (insideTick) {
+            virtualClock->advance(std::min<std::chrono::nanoseconds>(kWaitStep, deadline - clock.now()));
         }
     });
     poll.start();

@@ -7,6 +7,9 @@
 // the same thread is refused at once (WaitResult::Refused) without waiting or dispatching
 // anything, because the inner loop would hold the outer one until the inner had finished; the
 // caller treats a refusal like a time-out that came too early to have waited.
+//
+// On a VirtualClock, a wait made inside one of that clock's ticks moves the clock itself, a
+// millisecond per pass of its loop, as the waits of ClockWait.h do.
 
 #include "platform/timer/Clock.h"
 

@@ -1,219 +1,174 @@
-// A Bruce exam on the simulated treadmill (model 10 on COM3, in process, through the port
-// catalogue), against a fresh database: a new exam for a new patient, the exercise entered, the
-// chronometer started and the stages advanced by the chronometer alone, checked in what the
-// treadmill decoded, then the exam saved and read back with isql-fb.
-//
-// Where the user's key does not exist yet, the window's handler is called directly; each such
-// call names the key it stands for.
+// A Bruce exam from start to end as a user runs it, against a fresh database: the devices come
+// from WinKVX.ini (the Bluetooth unit on COM1 playing MIT-BIH record 100, the model 10 treadmill
+// on COM3 under automatic control, the pressure monitor on COM4), the patient and the anamnesis
+// typed into the real dialogs, the exam driven by the function keys, the menus and the control
+// panel, then read back with isql-fb, from the treadmill's traffic, the R-R file, the event log
+// and the printing centre.
 
-#include "components/TNaxTimer.h"
-#include "devices/IJanelaWatchDog.h"
+#include "components/TnaxGraph.h"
+#include "devices/TArquivoRR.h"
 #include "devices/TEletro.h"
-#include "devices/TEsteira.h"
 #include "devices/TTango.h"
-#include "devices/TWatchDog.h"
-#include "monitor/FrmPaciente2.h"
+#include "devices/TpFrmControles.h"
+#include "monitor/DialogosDoExame.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "patients/TpFrmAnamnese.h"
+#include "patients/TpFrmPaciente2.h"
+#include "platform/serial/TVaComm.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
-#include "records/TErgometria.h"
-#include "records/TPaciente.h"
 #include "records/TRitmoOnLine.h"
-#include "reports/TpFrmLaudo.h"
-#include "review/TCalculoVO2.h"
-#include "tests/devices/EletroTeste.h"
-#include "tests/support/ScriptedMessageBoxes.h"
-#include "platform/eventlog/MemorySink.h"
-#include "platform/timer/MessageWait.h"
-#include "platform/timer/VirtualClock.h"
-#include "sampling/TValoresProporcionaisAAmostragem.h"
-#include "settings/TpFrmDialogoConfigGerais.h"
-#include "tests/records/DataModuleFixture.h"
+#include "tests/e2e/ExameSimulado.h"
 #include "tests/support/PrintQString.h"
-#include "tools/sim/ClockDriver.h"
-#include "tools/sim/InProcessSimulator.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tools/ecg/Wfdb.h"
+#include "tools/sim/BluetoothModel.h"
 #include "tools/sim/PalveraModel.h"
 #include "tools/sim/PressureModel.h"
-#include "tools/sim/ScopedCatalog.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QTest>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QToolButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <numeric>
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::eventlog::EntryType;
-using platform::text::StrId;
-namespace ui = platform::ui;
+using platform::text::LoadStr;
 
-// The patient dialog as "José Teste" is typed in it, "&Salvar" and "&Novo exame" pressed: the
-// patient registered and current, the exam tables open, the dialog's answer for a new stress
-// test.
-class PacienteDigitado : public IFrmPaciente2 {
-public:
-    explicit PacienteDigitado(TpDataModuleKinvexFirebird &m) : m_(m) {}
-    int NovoPaciente() override
-    {
-        TPaciente p(m_);
-        p.Insere();
-        p.SetNome(QStringLiteral("José Teste"));
-        p.SetDataNascimento(QDateTime(QDate(1961, 4, 12), QTime(0, 0), Qt::UTC));
-        p.SetSexo(QStringLiteral("Masculino"));
-        p.Grava({});
-        m_.pClientDataSetExames.Open();
-        m_.AbreTabelasDoExame();
-        return -1;
+std::filesystem::path PastaEcg()
+{
+    if (const char *p = std::getenv("KINVEX_ECG_DIR"))
+        return p;
+    return KINVEX_ECG_DIR;
+}
+
+// Types as a keyboard does, accented letters included.
+void Digita(QLineEdit *e, const QString &texto)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    for (QChar c : texto) {
+        if (c.unicode() < 128)
+            QTest::keyClick(e, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    int AbrirPaciente() override { return ui::mrCancel; }
+}
 
-private:
-    TpDataModuleKinvexFirebird &m_;
-};
-
-class SemJanelaWatchDog : public IJanelaWatchDog {
-public:
-    TEletro *Eletro() const override { return nullptr; }
-    int MinutosDoDia() const override { return 0; }
-    bool FichaPacienteAberta() const override { return false; }
-    bool PararAposInatividade() const override { return false; }
-    void PararAquisicao() override {}
-    void SoltaBotaoMonitor() override {}
-    void CorQualidadeSinal(platform::canvas::TColor) override {}
-};
-
-class Bruce : public NovaBase {
+class Bruce : public e2e::ExameSimulado {
 protected:
     void SetUp() override
     {
-        NovaBase::SetUp();
+        ExameSimulado::SetUp();
         if (HasFatalFailure())
             return;
-        try {
-            TValoresProporcionaisAAmostragem::Instancia();
-        } catch (const TObjetoNaoInstanciado &) {
-            TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        }
-        salvos_ = platform::eventlog::ReplaceSinks({registro});
-        Modulo();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio); // connects
-        ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
-        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = configuracoes.get();
-        configuracoes->TipoErgometro = 0;
-        configuracoes->ControleAutomaticoEsteira = true;
-        configuracoes->UnidadeVelocidade = 1;
-        configuracoes->ProtocoloAtivoEsteira = 1; // Bruce, a factory protocol
-
-        pDataModuleKinvexFirebird = &Modulo();
-        pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
-        janela->FormCreate();
-        pFrmLaudo = new TpFrmLaudo(janela.get());
-        pEletro = new testedevices::TEletroTeste(true); // the unit: a stand-in until the simulated one is wired
-        janela->SemEletro = 0;
-        janela->pSpeedButtonMonitor->setChecked(true);
-        janela->WatchDog = std::make_unique<TWatchDog>(semJanela, &relogio);
-        FabricaDoFrmPaciente2() = [this](QWidget *) { return std::make_unique<PacienteDigitado>(Modulo()); };
-
-        // The treadmill simulator served where the catalogue puts COM3; the clock driver
-        // moves the virtual clock one millisecond per pass of this thread's event loop, so the
-        // window's timers and the treadmill's replies never depend on the machine's speed.
-        simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("e2e-esteira"),
-                                                              std::make_unique<sim::PalveraModel>(sim::PalveraModel::Options{}));
-        medidor = std::make_unique<sim::InProcessSimulator>(QStringLiteral("e2e-pressao"), std::make_unique<sim::PressureModel>());
-        catalogo.emplace(std::initializer_list<platform::serial::PortEntry>{{"COM3", "sim:e2e-esteira"},
-                                                                             {"COM4", "sim:e2e-pressao"}});
-        condutor.Attach(*simulador);
-        condutor.Attach(*medidor);
-        bomba.setInterval(0);
-        QObject::connect(&bomba, &QTimer::timeout, [this] { condutor.Run(1ms); });
-        bomba.start();
-        esteira = std::make_unique<TEsteira>(nullptr, &relogio);
-        esteira->AlteraPorta(3);
-        esteira->SelecionaModelo(10);
-        ASSERT_TRUE(esteira->Inicializa());
-        ASSERT_TRUE(esteira->AcionaTimer(true));
-        janela->Esteira = esteira.get();
-        // The pressure monitor on COM4, its events bound as the window binds them.
-        auto *tango = new TTango(janela.get());
-        tango->Porta().SetClock(&relogio);
-        tango->SetTangoPronto([this](TTango *t) { janela->TangoPronto(t); });
-        tango->SetMedidaPronta([this](TTango *t, int a, int b, int c, char d, char e, char f) {
-            janela->TangoMedidaPronta(t, a, b, c, d, e, f);
+        hea = PastaEcg() / "mitdb" / "100.hea";
+        if (!std::filesystem::exists(hea))
+            GTEST_SKIP() << "no recorded ECG at " << hea;
+        anotados = replay::LeBatimentosComCodigo((PastaEcg() / "mitdb" / "100.atr").string());
+        EscreveIni({
+            {"Geral", "Versao Eletro", "3"},
+            {"Geral", "Versao Eletro Atual", "3"},
+            {"Geral", "PortaEletro", "COM1:"},
+            {"Geral", "GravarRR", "1"},
+            {"Geral", "ConfirmarMudancaFase", "1"},
+            // The heart rate and the averages on DII: the record's first signal feeds the limb
+            // leads and V5 (CM5 stays flat).
+            {"Geral", "NumeroCanalFCMedia13Derivacoes", "1"},
+            {"Ergometro", "TipoErgometro", "0"},
+            {"Ergometro", "Modelo", "10"},
+            {"Ergometro", "PortaSerial", "3"},
+            {"Ergometro", "ControleAutomatico", "1"},
+            {"MedidorPressao", "UsarMedidorPressao", "1"},
+            {"MedidorPressao", "Modelo", "0"},
+            {"MedidorPressao", "PortaSerial", "4"},
+            {"MedidorPressao", "ControleAutomatico", "0"},
+            {"Protocolo", "ProtocoloAtivoEsteira", "1"},
+            {"Protocolo", "RecuperacaoFixa", "1"},
+            {"Protocolo", "VelocRecuperacao", "3000"},
+            {"Protocolo", "InclRecuperacao", "0"},
+            {"Protocolo", "TempoEntreRegistrosRecuperacao", "2"},
+            {"Registro", "RegistroAutomaticoAtivo", "1"},
+            {"Registro", "RegistroAutomaticoCurto", "1"},
+            {"Registro", "ImpressaoOnLine", "1"},
+            {"Unidades", "UnidadeVelocidade", "1"},
         });
-        tango->AlteraPorta(4);
-        ASSERT_EQ(tango->Abrir(), 0);
-        janela->Tango = tango;
-        janela->MedidorPressaoAberto = 1;
+        sim::BluetoothOptions unidade;
+        unidade.record = hea.string();
+        eletro = &Unidade(QStringLiteral("COM1"), std::make_unique<sim::BluetoothModel>(unidade));
+        esteira = &Dispositivo(QStringLiteral("COM3"), std::make_unique<sim::PalveraModel>(sim::PalveraModel::Options{}));
+        medidor = &Dispositivo(QStringLiteral("COM4"), std::make_unique<sim::PressureModel>());
+        ASSERT_NO_FATAL_FAILURE(Arranca());
+        ASSERT_NE(janela->Esteira, nullptr) << "the treadmill was not made from the settings";
+        ASSERT_NE(janela->Tango, nullptr) << "the pressure monitor was not made from the settings";
+        ASSERT_EQ(janela->MedidorPressaoAberto, 1);
+        janela->Tango->Porta().SetClock(&relogio);
     }
-    void TearDown() override
+
+    // Seconds of the record the unit has played so far (it loops).
+    double SegundoDoRegistro()
     {
-        if (janela) {
-            if (janela->TimerCronometro != nullptr)
-                janela->TimerCronometro->Desabilitar();
-            janela->Esteira = nullptr;
-            delete std::exchange(janela->Tango, nullptr);
-            janela->MedidorPressaoAberto = 0;
-        }
-        esteira.reset();
-        bomba.stop();
-        catalogo.reset();
-        for (auto *s : {simulador.get(), medidor.get()})
-            if (s != nullptr)
-                condutor.Detach(*s);
-        simulador.reset();
-        medidor.reset();
-        if (janela)
-            janela->WatchDog.reset();
-        janela.reset();
-        FabricaDoFrmPaciente2() = nullptr;
-        delete std::exchange(pEletro, nullptr);
-        delete std::exchange(pErgometria, nullptr);
-        delete std::exchange(pPaciente, nullptr);
-        delete std::exchange(pRitmoOnLine, nullptr);
-        delete std::exchange(pCalculoVO2, nullptr);
-        pFrmLaudo = nullptr;
-        pDataModuleKinvexFirebird = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        configuracoes.reset();
-        platform::eventlog::ReplaceSinks(salvos_);
-        NovaBase::TearDown();
+        long long conjuntos = 0;
+        eletro->WithModel([&](sim::DeviceModel &m) { conjuntos = static_cast<sim::BluetoothModel &>(m).SetsMade(); });
+        return double(conjuntos) / sim::BluetoothModel::SetsPerSecond;
     }
-    // Lets `ms` of virtual time pass while the window thread takes its messages.
-    void Passa(std::chrono::milliseconds t)
+    // The heart rate of the eight annotated beats before `segundo`; 0 when one is not normal.
+    double FcAnotada(double segundo) const
     {
-        const auto fim = relogio.now() + t;
-        ASSERT_EQ(platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, 600000, relogio),
-                  platform::timer::WaitResult::Done);
+        const long limite = long(segundo * 360);
+        auto fim = std::lower_bound(anotados.begin(), anotados.end(), limite,
+                                    [](const replay::BatimentoAnotado &b, long a) { return b.amostra < a; });
+        if (fim - anotados.begin() < 9)
+            return 0;
+        for (auto b = fim - 8; b != fim; ++b)
+            if (b->codigo != 1)
+                return 0;
+        const double rr = double((fim - 1)->amostra - (fim - 9)->amostra) / 8 / 360;
+        return 60 / rr;
     }
-    sim::PalveraModel::Belt Esteira()
+    int Segundo() const { return janela->Horas * 3600 + janela->Minutos * 60 + janela->Segundos; }
+    int Registros() { return Modulo().pClientDataSetRegistros.RecordCount(); }
+    // A strip record asked for and stored with its signal.
+    bool RegistroFeito(int n)
     {
-        sim::PalveraModel::Belt b;
-        simulador->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::PalveraModel &>(m).State(); });
-        return b;
+        return Espera([&] { return Registros() >= n && janela->PedidoRegistro == 0; }, 30s);
     }
-    // Waits in virtual time, at most a minute, for `feito`.
-    bool Espera(const std::function<bool()> &feito)
+    void Tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(janela.get(), k, m); }
+    // A menu item as a user takes it: a click on the menu's title in the menu bar opens it, the
+    // arrows reach the item, Enter takes it.
+    void Menu(const QString &titulo, QAction *item)
     {
-        for (int i = 0; i < 600 && !feito(); ++i) {
-            Passa(100ms);
-            if (HasFatalFailure())
-                return false;
-        }
-        return feito();
+        QMenuBar *barra = janela->menuBar();
+        QAction *titulo_ = nullptr;
+        for (QAction *a : barra->actions())
+            if (a->text() == titulo && a->menu() != nullptr && a->menu()->actions().contains(item))
+                titulo_ = a;
+        ASSERT_NE(titulo_, nullptr) << "no menu " << titulo.toStdString() << " holding " << item->text().toStdString();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(titulo_).center());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, titulo_->menu()) << "the menu " << titulo.toStdString() << " did not open";
+        for (int i = 0; i < 40 && menu->activeAction() != item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), item) << item->text().toStdString();
+        QTest::keyClick(menu, Qt::Key_Return);
     }
-    // In a stage: the pressure monitor's button (the test start, then the measurement), then F6
-    // (the pressure record button's handler until the keys are built).
+    // The pressure monitor's button twice (the test start, then the measurement), then F6.
     void MedePressao()
     {
         janela->pButtonMedirPressao->click();
@@ -222,145 +177,230 @@ protected:
         ASSERT_TRUE(Espera([&] { return janela->MedicaoPressaoEmCurso == 0; }));
         EXPECT_EQ(janela->pEditPAS->text(), QStringLiteral("120"));
         EXPECT_EQ(janela->pEditPAD->text(), QStringLiteral("80"));
-        janela->pBotaoRegistroPressaoClick();
+        Tecla(Qt::Key_F6);
+        ++medidas;
     }
-    int Segundo() const { return janela->Horas * 3600 + janela->Minutos * 60 + janela->Segundos; }
-    int Estagio() { return Modulo().pClientDataSetEstagios.FieldByName("NumeroEstagio").AsInteger(); }
-    std::vector<QString> Mensagens() const
+    // Moves on to `s` seconds of the chronometer.
+    void Ate(int s)
     {
-        std::vector<QString> m;
-        for (const auto &e : registro->Entries())
-            m.push_back(e.message);
-        return m;
-    }
-
-    // One value of the saved database as isql-fb prints it; texts are stored in Windows-1252,
-    // shown here byte for byte.
-    QString Isql(const QString &sql)
-    {
-        QProcess isql;
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
-        isql.write(("SET HEADING OFF; " + sql + ";\n").toUtf8());
-        isql.closeWriteChannel();
-        if (!isql.waitForFinished(120000))
-            return QStringLiteral("<isql-fb did not finish>");
-        return QString::fromLatin1(isql.readAll()).trimmed();
-    }
-
-    SemJanelaWatchDog semJanela;
-    QTemporaryDir dirRitmo;
-    platform::timer::VirtualClock relogio;
-    sim::ClockDriver condutor{relogio};
-    std::unique_ptr<sim::InProcessSimulator> simulador, medidor;
-    std::optional<sim::ScopedCatalog> catalogo;
-    std::unique_ptr<TEsteira> esteira;
-    QTimer bomba;
-    std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
-
-private:
-    platform::eventlog::SinkList salvos_;
-};
-
-TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
-{
-    // "&Paciente" > "&Novo" (the menu item's handler until the menus are built); the patient
-    // dialog answers "&Novo exame".
-    // The new stress test opens the anamnesis: 70 kg and 175 cm typed, then "&OK".
-    bool anamnese = false;
-    QTimer usuario;
-    usuario.setInterval(5);
-    QObject::connect(&usuario, &QTimer::timeout, [&] {
-        auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget());
-        if (f == nullptr)
-            return;
-        usuario.stop();
-        anamnese = true;
-        for (auto [edit, texto] : {std::pair{f->pDBEditPeso, "70"}, std::pair{f->pDBEditEstatura, "175"}}) {
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, QString::fromLatin1(texto));
-        }
-        f->pBotaoOk->setFocus();
-        f->pBotaoOk->click();
-    });
-    usuario.start();
-    janela->pMenuItemNovoClick();
-    usuario.stop();
-    ASSERT_TRUE(anamnese);
-    ASSERT_EQ(janela->EstadoExame, 10);
-    ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce")); // the new exam loads it
-
-    // F5 (the phase button's handler until the keys are built): to exercise, with the first
-    // record of the exam asked for on the way.
-    ASSERT_EQ(janela->Fase, 10);
-    janela->pBotaoFaseClick();
-    ASSERT_EQ(janela->Fase, 30);
-    // F1 (the chronometer button's handler until the keys are built): the chronometer starts.
-    janela->pBotaoIniciaParaCronoClick();
-    ASSERT_TRUE(janela->TimerCronometro->Habilitado());
-
-    struct Marco {
-        int segundo, estagio;
-        double kmh, inclinacao;
-    };
-    // Bruce's 1.7, 2.5 and 3.4 mph as model 10 carries them (tenths of km/h).
-    int medidas = 0;
-    const Marco marcos[] = {{10, 1, 2.7, 10.0}, {170, 1, 2.7, 10.0}, {190, 2, 4.0, 12.0}, {350, 2, 4.0, 12.0}, {370, 3, 5.5, 14.0}};
-    for (const Marco &m : marcos) {
-        if (m.segundo == 170 || m.segundo == 350 || m.segundo == 370) {
-            ASSERT_NO_FATAL_FAILURE(MedePressao());
-            ++medidas;
-        }
-        while (Segundo() < m.segundo) {
-            Passa(500ms);
+        while (Segundo() < s) {
+            Passa(200ms);
             if (HasFatalFailure())
                 return;
         }
-        Passa(2s); // the command reaches the belt within one tick of the driver
-        EXPECT_EQ(Estagio(), m.estagio) << "at " << Segundo() << " s";
-        EXPECT_NEAR(Esteira().speedKmh, m.kmh, 0.051) << "at " << Segundo() << " s";
-        EXPECT_NEAR(Esteira().gradePct, m.inclinacao, 0.051) << "at " << Segundo() << " s";
-        EXPECT_TRUE(Esteira().moving) << "at " << Segundo() << " s";
     }
 
-    // Log order: the chronometer's start, then one automatic advance per boundary.
-    const auto log = Mensagens();
-    const auto disparou = std::find(log.begin(), log.end(), QStringLiteral("Disparou o cronômetro"));
-    ASSERT_NE(disparou, log.end());
-    const auto avancos = std::count_if(disparou, log.end(), [](const QString &s) {
-        return s.startsWith(QStringLiteral("Avancou o estágio - Auto-Ativa"));
+    std::filesystem::path hea;
+    std::vector<replay::BatimentoAnotado> anotados;
+    sim::PtySimulator *eletro = nullptr;
+    sim::InProcessSimulator *esteira = nullptr, *medidor = nullptr;
+    int medidas = 0;
+};
+
+TEST_F(Bruce, AnExamRunFromTheKeysIsMeasuredRecordedAndSaved)
+{
+    Foto(*janela, QStringLiteral("0-inicio"));
+
+    // "&Paciente" > "&Novo": the patient typed in, "&Salvar", "&Novo exame"; the anamnesis
+    // gets 70 kg and 175 cm, "&OK".
+    Responde<TpFrmPaciente2>([this](TpFrmPaciente2 &d) {
+        Digita(d.pDBEditNome, QStringLiteral("José Teste"));
+        Digita(d.pDBEditDataNascimento, QStringLiteral("12/04/1961"));
+        d.pDBComboBoxSexo->setCurrentIndex(0);
+        Foto(d, QStringLiteral("1-paciente"));
+        QTest::mouseClick(d.pBotaoSalvar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.pBotaoNovoExame2->isEnabled());
+        QTest::mouseClick(d.pBotaoNovoExame2, Qt::LeftButton);
     });
-    EXPECT_EQ(avancos, 2);
+    Responde<TpFrmAnamnese>([this](TpFrmAnamnese &f) {
+        Digita(f.pDBEditPeso, QStringLiteral("70"));
+        Digita(f.pDBEditEstatura, QStringLiteral("175"));
+        Foto(f, QStringLiteral("2-anamnese"));
+        QTest::mouseClick(f.pBotaoOk, Qt::LeftButton);
+    });
+    ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemNovo));
+    ASSERT_TRUE(Respondidas()) << "dialogs seen: " << QStringList(dialogosVistos.begin(), dialogosVistos.end()).join(u',').toStdString();
+    ASSERT_EQ(janela->EstadoExame, 10);
+    ASSERT_EQ(janela->pEditNomeProtocolo->text(), QStringLiteral("Bruce"));
 
-    // F1 again (the same handler): the chronometer stops and the belt is told to stop.
-    janela->pBotaoIniciaParaCronoClick();
-    Passa(3s);
-    EXPECT_EQ(Esteira().speedKmh, 0.0);
-    const auto fim = Mensagens();
-    EXPECT_NE(std::find(fim.begin(), fim.end(), QStringLiteral("Parou o cronômetro")), fim.end());
+    // Pre-exercise: F8, a short record.
+    Passa(5s);
+    Foto(*janela, QStringLiteral("3-pre-esforco"));
+    Tecla(Qt::Key_F8);
+    ASSERT_TRUE(RegistroFeito(1));
 
-    // One 4-byte trend sample of each kind per 15 s counted.
-    const int amostras = 4 * (janela->ContadorSegundos / 15);
-    EXPECT_GE(janela->ContadorSegundos, 370);
+    // F5, "Tem certeza?" answered "&Sim": exercise. F1: the chronometer starts.
+    Responde<TpFrmConfirmacao>([](TpFrmConfirmacao &d) { QTest::mouseClick(d.pBotaoSim, Qt::LeftButton); });
+    Tecla(Qt::Key_F5);
+    ASSERT_TRUE(Respondidas());
+    ASSERT_EQ(janela->Fase, 30);
+    const double inicioRR = SegundoDoRegistro();
+    Tecla(Qt::Key_F1);
+    const double inicio = std::chrono::duration<double>(relogio.now()).count();
 
-    // "Controles", the finish and "Sim" end the exam in state 30; the two modal dialogs are not
-    // driven here yet, so the state they leave is set directly.
-    janela->SetEstadoExame(30);
-    // "&Paciente" > "&Salvar" (the menu item's handler until the menus are built).
+    // The stages advance by time; the heart rate at each boundary against the annotations.
+    struct Fronteira {
+        int segundo;
+        int estagio;
+    };
+    int fcComparadas = 0;
+    for (const Fronteira f : {Fronteira{180, 2}, Fronteira{360, 3}, Fronteira{480, 3}}) {
+        ASSERT_NO_FATAL_FAILURE(Ate(f.segundo - 80));
+        ASSERT_NO_FATAL_FAILURE(MedePressao());
+        ASSERT_NO_FATAL_FAILURE(Ate(f.segundo));
+        const double anotada = FcAnotada(SegundoDoRegistro());
+        if (anotada > 0) {
+            EXPECT_NEAR(janela->FrequenciaCardiaca, anotada, 2) << "at " << f.segundo << " s";
+            EXPECT_EQ(janela->pLabelFC->text(), QString::number(janela->FrequenciaCardiaca));
+            ++fcComparadas;
+        }
+        if (f.segundo == 360) {
+            janela->pNotebookEsquerdo->setCurrentIndex(0);
+            Foto(*janela, QStringLiteral("4-estagio-2"));
+        }
+        if (f.segundo == 480)
+            break; // recovery starts now
+        Passa(1s);
+        EXPECT_EQ(Modulo().pClientDataSetEstagios.FieldByName("NumeroEstagio").AsInteger(), f.estagio);
+    }
+    EXPECT_GE(fcComparadas, 2);
+    // Records at 3:00 and 6:00 came on their own.
+    EXPECT_EQ(Registros(), 3);
+
+    // At 8:00 F5 ("Sim") enters recovery, which lasts 4:30.
+    Responde<TpFrmConfirmacao>([](TpFrmConfirmacao &d) { QTest::mouseClick(d.pBotaoSim, Qt::LeftButton); });
+    Tecla(Qt::Key_F5);
+    ASSERT_TRUE(Respondidas());
+    ASSERT_EQ(janela->Fase, 40);
+    const double recuperacao = std::chrono::duration<double>(relogio.now()).count();
+    Passa(270s);
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto [tecla, pagina] : {std::pair{Qt::Key_F3, "5-recuperacao-medias"}, std::pair{Qt::Key_F2, "6-recuperacao-medidas"},
+                                 std::pair{Qt::Key_F1, "7-recuperacao-tendencias"}}) {
+        Tecla(tecla, Qt::ShiftModifier);
+        Passa(1s);
+        Foto(*janela, QString::fromLatin1(pagina));
+    }
+    EXPECT_EQ(Registros(), 6) << "pre-exercise, 3:00, 6:00, recovery 1, 2 and 4 min";
+    const double fimRR = SegundoDoRegistro();
+    const int segundosContados = janela->ContadorSegundos;
+    // The heart-rate trend: one segment per 15-s sample (a rescale redraws the chart before the
+    // new segment, which then goes over its own end again: counted once).
+    QStringList tendencia;
+    janela->pNaxGraphFC->getComandos(tendencia);
+    tendencia = tendencia.filter(QStringLiteral("LineTo"));
+    tendencia.removeDuplicates();
+    EXPECT_EQ(tendencia.size(), segundosContados / 15);
+
+    // "Controles", "Fim de exame" (800) and "Sim". The finish stops the acquisition, which
+    // waits for the unit on the window thread: time moves on its own meanwhile.
+    Responde<TpFrmControles>([](TpFrmControles &d) { QTest::mouseClick(d.pBotaoFimExame, Qt::LeftButton); });
+    Responde<TfrmFinalizarProva>([](TfrmFinalizarProva &d) { QTest::mouseClick(d.ButtonSim, Qt::LeftButton); });
+    ComRelogioLivre([&] { QTest::mouseClick(janela->pBotaoControles, Qt::LeftButton); });
+    ASSERT_TRUE(Respondidas());
+    ASSERT_EQ(janela->EstadoExame, 30);
+
+    // "&Paciente" > "&Salvar", the rhythm saved; then "&Fechar".
+    const int blocos = pRitmoOnLine->NumeroBlocos();
+    ASSERT_GT(blocos, 0);
     {
         testsupport::ScriptedMessageBoxes caixas;
-        janela->pMenuItemSalvarClick();
-        for (const auto &c : caixas.Shown())
-            ADD_FAILURE() << "box: " << c.text.Text().toStdString();
+        caixas.Expect(LoadStr(15649) + QString::number(qint64(blocos) * 112) + QStringLiteral(" Kbytes)?"),
+                      platform::ui::mrYes);
+        ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemSalvar));
     }
     EXPECT_FALSE(janela->SalvamentoRecusado);
     EXPECT_EQ(janela->EstadoExame, 20);
+    Foto(*janela, QStringLiteral("8-salvo"));
+    ASSERT_NO_FATAL_FAILURE(Menu(QStringLiteral("&Paciente"), janela->pMenuItemFechar));
+    EXPECT_EQ(janela->EstadoExame, 0);
+    EXPECT_FALSE(janela->ArquivoRR->Aberto());
 
-    // The saved exam as isql-fb reads it, once the workstation let go of the file.
-    Modulo().DesconectaBaseDeDados();
+    // "&Sair" with "Sim": the unit's end waits on virtual time, which moves on its own now.
+    ComRelogioLivre([&] {
+        Responde<TfrmSair>([](TfrmSair &d) { QTest::mouseClick(d.ButtonSim, Qt::LeftButton); });
+        Menu(QStringLiteral("&Paciente"), janela->pMenuItemSair);
+    });
+    EXPECT_TRUE(Respondidas());
+    EXPECT_FALSE(janela->isVisible());
+
+    // ---- The treadmill as it was told, against the chronometer's start.
+    const auto comandos = e2e::DecodificaEsteira(esteira->Log());
+    struct Ordem {
+        double desde;
+        char letra;
+        int valor;
+    };
+    // Bruce's 1.7, 2.5 and 3.4 mph in tenths of km/h; the grades in tenths of a percent.
+    for (const Ordem o : {Ordem{0, 'Q', 27}, Ordem{0, 'R', 100}, Ordem{180, 'Q', 40}, Ordem{180, 'R', 120},
+                          Ordem{360, 'Q', 55}, Ordem{360, 'R', 140}, Ordem{480, 'Q', 30}, Ordem{480, 'R', 0}}) {
+        // The new value goes out with the chronometer's next tick (a second) and the frames
+        // before it on the line, never earlier.
+        const double t0 = o.desde < 480 ? inicio + o.desde : recuperacao;
+        const auto c = std::find_if(comandos.begin(), comandos.end(),
+                                    [&](const e2e::ComandoEsteira &c) { return c.letra == o.letra && c.valor == o.valor; });
+        ASSERT_NE(c, comandos.end()) << o.letra << o.valor;
+        EXPECT_GE(c->segundos, t0 - 0.001) << o.letra << o.valor;
+        EXPECT_LT(c->segundos - t0, 1.5) << o.letra << o.valor;
+    }
+    EXPECT_TRUE(std::any_of(comandos.begin(), comandos.end(),
+                            [&](const e2e::ComandoEsteira &c) { return c.letra == 'T' && c.segundos > recuperacao + 270; }))
+        << "no reset when the exam ended";
+
+    // ---- The R-R file: the annotated beats of the same span, phases 30 then 40.
+    QDir pastaRR(TpJanelaMonitorECG::PastaArquivosRR());
+    const QStringList arquivos = pastaRR.entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    QFile rr(pastaRR.filePath(arquivos.front()));
+    ASSERT_TRUE(rr.open(QIODevice::ReadOnly));
+    std::vector<int> intervalos, fases;
+    for (const QByteArray &linha : rr.readAll().split('\n')) {
+        const auto partes = linha.split(';');
+        if (partes.size() < 2)
+            continue;
+        intervalos.push_back(partes[0].toInt());
+        fases.push_back(partes[1].toInt());
+    }
+    const auto naFaixa = std::count_if(anotados.begin(), anotados.end(), [&](const replay::BatimentoAnotado &b) {
+        return b.amostra >= inicioRR * 360 && b.amostra < fimRR * 360;
+    });
+    EXPECT_NEAR(double(intervalos.size()), double(naFaixa), 2);
+    ASSERT_FALSE(intervalos.empty());
+    const double media = std::accumulate(intervalos.begin(), intervalos.end(), 0.0) / double(intervalos.size());
+    EXPECT_NEAR(media, (fimRR - inicioRR) * 1000 / double(naFaixa), media * 0.01);
+    ASSERT_FALSE(fases.empty());
+    EXPECT_EQ(fases.front(), 30);
+    EXPECT_EQ(fases.back(), 40);
+    EXPECT_TRUE(std::is_sorted(fases.begin(), fases.end()));
+
+    // ---- The event log, in order.
+    const auto log = Mensagens();
+    const std::vector<QString> ordem = {QStringLiteral("Ajustou a fase para pré-esforço"),
+                                        QStringLiteral("Ajustou a fase para esforço"),
+                                        QStringLiteral("Disparou o cronômetro"),
+                                        QStringLiteral("Avancou o estágio - Auto-Ativa"),
+                                        QStringLiteral("Avancou o estágio - Auto-Ativa"),
+                                        QStringLiteral("Ajustou a fase para recuperaçao"),
+                                        QStringLiteral("Parou o cronômetro")};
+    auto de = log.begin();
+    for (const QString &m : ordem) {
+        de = std::find_if(de, log.end(), [&](const QString &s) { return s.startsWith(m); });
+        ASSERT_NE(de, log.end()) << "missing, in order: " << m.toStdString();
+        ++de;
+    }
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const QString &s) { return s.startsWith("Avancou o estágio - Auto-Ativa"); }), 2);
+
+    // ---- Online printing: one run per completed pair, none inside another.
+    EXPECT_EQ(impressoes.size(), 3u);
+    for (const auto &i : impressoes) {
+        EXPECT_TRUE(i.ultimosDois);
+        EXPECT_FALSE(i.aninhada);
+    }
+
+    // ---- The saved exam, read by isql-fb.
+    if (Modulo().pDatabaseKinvex.Connected())
+        Modulo().DesconectaBaseDeDados();
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM PACIENTES"), "1");
     EXPECT_EQ(Isql("SELECT NOME FROM PACIENTES"), QString::fromLatin1("Jos\xE9 Teste"));
     EXPECT_EQ(Isql("SELECT SEXO FROM PACIENTES"), "Masculino");
@@ -370,15 +410,23 @@ TEST_F(Bruce, ANewExamRunsBruceOnTheTreadmillAndIsSaved)
     EXPECT_EQ(Isql("SELECT PROTOCOLO FROM ERGOMETRIAS"), "Bruce");
     EXPECT_EQ(Isql("SELECT CAST(PESO AS INTEGER) FROM ERGOMETRIAS"), "70");
     EXPECT_EQ(Isql("SELECT CAST(ESTATURA AS INTEGER) FROM ERGOMETRIAS"), "175");
+    EXPECT_EQ(Isql("SELECT DURACAODAPROVA FROM ERGOMETRIAS"), "00:08:00.0000");
     EXPECT_EQ(Isql("SELECT COUNT(*) FROM ESCORES"), "1");
-    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASFC) FROM ERGOMETRIAS"), QString::number(amostras));
-    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASST) FROM ERGOMETRIAS"), QString::number(amostras));
-    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE PAS = 120 AND PAD = 80"), QString::number(medidas + 2));
-    // Besides each F6, the automatic record at each stage end (3:00, 6:00) writes the pressure
-    // row that goes before its strip record.
-    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE SEGUNDOSTOTAL IN (180, 360)"), "2");
-    // The strip records themselves (3:00, 6:00) wait for the unit's signal, which this fixture
-    // does not acquire yet: REGISTROS stays empty until the simulated unit is wired in.
+    const QString amostras = QString::number(4 * (segundosContados / 15));
+    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASFC) FROM ERGOMETRIAS"), amostras);
+    EXPECT_EQ(Isql("SELECT OCTET_LENGTH(AMOSTRASST) FROM ERGOMETRIAS"), amostras);
+    // Recovery records 1, 2 and 4 minutes into recovery, on the exam's running seconds.
+    EXPECT_EQ(Isql("SELECT CAST(LIST(NUMEROREGISTRO || ':' || FASE || ':' || SEGUNDOSTOTAL, ' ') AS VARCHAR(200)) "
+                   "FROM (SELECT * FROM REGISTROS ORDER BY NUMEROREGISTRO)"),
+              "1:10:0 2:30:180 3:30:360 4:40:540 5:40:600 6:40:720");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROS WHERE OCTET_LENGTH(AMOSTRAS) = 114400 AND OCTET_LENGTH(MEDIAS) = 12480"),
+              "6");
+    // 120/80 for each F6, and one row with each strip record's time stamp.
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROSPRESSAO WHERE PAS = 120 AND PAD = 80"), QString::number(medidas + 6));
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM REGISTROS R WHERE EXISTS (SELECT 1 FROM REGISTROSPRESSAO P WHERE "
+                   "P.TEMPO = R.TEMPO AND P.FASE = R.FASE)"),
+              "6");
+    EXPECT_EQ(Isql("SELECT COUNT(*) FROM RITMO"), QString::number(blocos));
 }
 
 } // namespace

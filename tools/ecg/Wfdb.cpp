@@ -164,10 +164,18 @@ RegistroWfdb LeRegistro(const std::string &caminhoHea)
 
 std::vector<long> LeBatimentosAnotados(const std::string &caminhoAtr)
 {
+    std::vector<long> r;
+    for (const BatimentoAnotado &b : LeBatimentosComCodigo(caminhoAtr))
+        r.push_back(b.amostra);
+    return r;
+}
+
+std::vector<BatimentoAnotado> LeBatimentosComCodigo(const std::string &caminhoAtr)
+{
     // Beat codes: N L R a V F J A S E j / Q, B, ?, e, n, f, r.
     static const std::set<int> batimentos = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 25, 30, 34, 35, 38, 41};
     const auto bytes = LeBytes(caminhoAtr);
-    std::vector<long> r;
+    std::vector<BatimentoAnotado> r;
     long tempo = 0;
     std::size_t i = 0;
     auto palavra = [&](std::size_t k) { return unsigned(bytes[k] | (bytes[k + 1] << 8)); };
@@ -195,7 +203,7 @@ std::vector<long> LeBatimentosAnotados(const std::string &caminhoAtr)
         default:
             tempo += long(valor);
             if (batimentos.count(codigo))
-                r.push_back(tempo);
+                r.push_back({tempo, codigo});
             break;
         }
     }

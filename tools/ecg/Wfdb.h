@@ -32,4 +32,11 @@ RegistroWfdb LeRegistro(const std::string &caminhoHea);
 // Sample numbers of the beat annotations of an .atr file, in file order.
 std::vector<long> LeBatimentosAnotados(const std::string &caminhoAtr);
 
+// The beat annotations with their codes (1 N, 5 V, 8 A, ... as the MIT format numbers them).
+struct BatimentoAnotado {
+    long amostra = 0;
+    int codigo = 0;
+};
+std::vector<BatimentoAnotado> LeBatimentosComCodigo(const std::string &caminhoAtr);
+
 } // namespace replay

@@ -7,6 +7,8 @@
 #include "platform/serial/PortCatalog.h"
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -14,6 +16,10 @@ class ScopedCatalog final : public platform::serial::PortCatalog {
 public:
     ScopedCatalog(std::initializer_list<platform::serial::PortEntry> ports)
         : ports_(ports), previous_(platform::serial::SetCatalog(this))
+    {
+    }
+    explicit ScopedCatalog(std::vector<platform::serial::PortEntry> ports)
+        : ports_(std::move(ports)), previous_(platform::serial::SetCatalog(this))
     {
     }
     ScopedCatalog(const ScopedCatalog &) = delete;

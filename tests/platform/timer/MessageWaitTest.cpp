@@ -67,3 +67,29 @@ TEST(MessageWaitTest, RefusesAWaitNestedInAnotherOnTheSameThread)
     // The guard ends with the wait that set it.
     EXPECT_EQ(pauseWithMessages(0), WaitResult::TimedOut);
 }
+
+// A tick of a virtual clock that waits for a device's answer: nobody else can move the clock
+// meanwhile, so the wait moves it; an answer due later in virtual time arrives, one that never
+// comes times out on time.
+TEST(MessageWaitTest, AWaitInsideAVirtualClocksTickMovesThatClock)
+{
+    VirtualClock clock;
+    WaitResult respondeu = WaitResult::Refused, calado = WaitResult::Refused;
+    std::chrono::nanoseconds fimRespondeu{}, fimCalado{};
+    int ticks = 0;
+    const auto id = clock.startPeriodic(100, [&] {
+        if (ticks++ > 0)
+            return;
+        const auto inicio = clock.now();
+        respondeu = waitWithMessages([&] { return clock.now() - inicio >= 50ms; }, 300, clock);
+        fimRespondeu = clock.now() - inicio;
+        calado = waitWithMessages([] { return false; }, 300, clock);
+        fimCalado = clock.now() - inicio;
+    });
+    clock.advance(100ms);
+    clock.kill(id);
+    EXPECT_EQ(respondeu, WaitResult::Done);
+    EXPECT_EQ(fimRespondeu, 50ms);
+    EXPECT_EQ(calado, WaitResult::TimedOut);
+    EXPECT_EQ(fimCalado, 350ms);
+}

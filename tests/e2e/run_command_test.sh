@@ -66,6 +66,9 @@ mkdir "$FIREBIRD_LOCK"
 unset KINVEX_DB_USER KINVEX_DB_PASSWORD KINVEX_PORTAS
 export QT_QPA_PLATFORM=xcb
 export KINVEX_SIM_LOG=$work/traffic.log
+# A temporary folder of its own: the rhythm store's file there is locked by whoever holds it.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 
 # No key autorepeat: on a loaded machine a held key would repeat into the next box.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ardelay 600000 -arinterval 600000 3>"$work/display" 2>/dev/null &

@@ -96,8 +96,9 @@ TEST(FirebirdEnv, OrdinaryUserGetsAPrivateLockFolder)
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (::geteuid() != 0 || setpriv.isEmpty() || !::getpwnam("nobody"))
         GTEST_SKIP() << "needs root, setpriv and the user nobody to run a child as another user";
-    // A copy of this program and a temporary folder that the other user can reach.
-    QTemporaryDir place;
+    // A copy of this program and a temporary folder that the other user can reach (not below the
+    // test program's own temporary folder, which is closed to others).
+    QTemporaryDir place(QStringLiteral("/tmp/kinvex-firebird-env-XXXXXX"));
     ASSERT_TRUE(place.isValid());
     QFile::setPermissions(place.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner | QFileDevice::ReadOther |

@@ -368,8 +368,12 @@ TEST_F(Ciclo, ARampWithALimitationOnTheCycleErgometerWithASteadyBeatTrain)
     // proposes the stage's 25 W and gets 55 W in 05:00 typed: 30 steps of 1 W, one each 10 s.
     {
         QuandoAbrir<TpFrmProtocoloRampa> dialogo([](TpFrmProtocoloRampa &r) {
+            // Each field typed, then left (its leaving step run as the focus change runs it:
+            // an offscreen window beside other test programs may not get the focus events).
             Digita(r.pEditVelFinal, QStringLiteral("55"), r.pMaskEditTempoTeste);
+            r.pEditVelFinalExit();
             Digita(r.pMaskEditTempoTeste, QStringLiteral("0500"), r.pBotaoOK);
+            r.pMaskEditTempoTesteExit();
             r.pBotaoOK->click();
         });
         janela->pBotaoFaseClick();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,18 @@ TEST(PaineisTest, EveryButtonAnswersItsModalResult)
     });
     EXPECT_EQ(controles.ShowModal(), platform::ui::mrOk);
     EXPECT_TRUE(controles.pCheckBoxBeep->isChecked());
+
+    // The cycle panel's two modes stay down while on, at most one at a time: the window reads
+    // the button after the panel closed to tell entering a mode from leaving it.
+    bicicleta.pSpeedButtonLimitacao->setChecked(false);
+    bicicleta.pSpeedButtonCargaRepouso->setChecked(false);
+    Clica(bicicleta, bicicleta.pSpeedButtonLimitacao);
+    EXPECT_TRUE(bicicleta.pSpeedButtonLimitacao->isChecked());
+    Clica(bicicleta, bicicleta.pSpeedButtonCargaRepouso);
+    EXPECT_TRUE(bicicleta.pSpeedButtonCargaRepouso->isChecked());
+    EXPECT_FALSE(bicicleta.pSpeedButtonLimitacao->isChecked());
+    Clica(bicicleta, bicicleta.pSpeedButtonCargaRepouso);
+    EXPECT_FALSE(bicicleta.pSpeedButtonCargaRepouso->isChecked());
 
     controles.show();
     testsupport::saveWidgetPng(controles, QStringLiteral("devices_TpFrmControles"));

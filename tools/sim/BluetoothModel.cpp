@@ -3,6 +3,7 @@
 #include "tools/ecg/EcgPreparado.h"
 #include "tools/ecg/Wfdb.h"
 #include "tools/sim/ModelRegistry.h"
+#include "tests/fixtures/EcgSintetico.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,17 +24,6 @@ void PutWord(Bytes &b, std::uint16_t w)
 {
     b.push_back(std::uint8_t(w & 0xFF));
     b.push_back(std::uint8_t(w >> 8));
-}
-
-// One beat in mV, `t` seconds from its R peak: sums of Gaussian waves (P, Q, R, S, T).
-double Beat(double t)
-{
-    const auto wave = [t](double a, double centre, double width) {
-        const double u = (t - centre) / width;
-        return a * std::exp(-0.5 * u * u);
-    };
-    return wave(0.15, -0.16, 0.022) + wave(-0.1, -0.028, 0.008) + wave(1.2, 0.0, 0.010) + wave(-0.3, 0.030, 0.009)
-           + wave(0.30, 0.30, 0.045);
 }
 
 } // namespace
@@ -108,12 +98,16 @@ std::array<std::int16_t, 9> BluetoothModel::NextSet()
             for (int k = 0; k < 9; ++k)
                 counts[std::size_t(k)] = s[std::size_t(k)];
         } else {
-            const double rr = 60.0 / std::max(o_.bpm, 1.0);
+            testfixtures::ParametrosEcg beat;
+            beat.frequenciaCardiaca = std::max(o_.bpm, 1.0);
+            beat.amplitudeR = o_.rAmplitude;
+            beat.desvioST = o_.stShift;
+            const double rr = 60.0 / beat.frequenciaCardiaca;
             const double t = double(i) / SetsPerSecond;
-            const double nearest = std::floor(t / rr + 0.5) * rr;
+            const double nearest = std::floor((t - beat.primeiroR) / rr + 0.5) * rr + beat.primeiroR;
             double mv = 0;
             for (int b = -1; b <= 1; ++b)
-                mv += Beat(t - (nearest + b * rr) - 0.3);
+                mv += testfixtures::Batimento(beat, t - (nearest + b * rr));
             for (int k = 0; k < 9; ++k)
                 counts[std::size_t(k)] = mv * ChannelShare[k] * CountsPerMv;
         }
@@ -366,6 +360,24 @@ std::unique_ptr<DeviceModel> MakeBluetoothModel(const ModelOptions &options)
     o.bpm = double(options.Int("bpm", 75));
     if (o.bpm < 20 || o.bpm > 300)
         throw std::invalid_argument("--bpm needs 20 to 300");
+    const auto millivolts = [&](const std::string &key, double fallback, double limit) {
+        const std::string text = options.Text(key);
+        if (text.empty())
+            return fallback;
+        std::size_t used = 0;
+        double v = limit + 1;
+        try {
+            v = std::stod(text, &used);
+        } catch (const std::exception &) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || !(std::abs(v) <= limit))
+            throw std::invalid_argument("--" + key + " needs millivolts from -" + std::to_string(int(limit)) + " to " +
+                                        std::to_string(int(limit)) + ", not \"" + text + "\"");
+        return v;
+    };
+    o.rAmplitude = millivolts("amp-r", o.rAmplitude, 5);
+    o.stShift = millivolts("st", o.stShift, 2);
     o.record = options.Text("record");
     o.counterChannel = int(options.Int("counter", -1));
     if (o.counterChannel < -1 || o.counterChannel > 8)

@@ -4,8 +4,10 @@
 // event frame (battery level or time left, electrode contacts) every 1,200 sets, resends frames
 // on "N" (four seconds of history) and its latest frame on "R", and stops on "P".
 //
-// Signal: a beat train at a set rate, or a WFDB record (looped), at 384 counts per mV; optionally
-// a counter on one of the nine sent channels. Faults of its own, on top of the harness's: a
+// Signal: a beat train at a set rate, R amplitude and ST shift (the synthetic beat of the test
+// fixtures, exact to the sample; each sent channel shows a set share of it, the second limb lead,
+// V4 and CM5 all of it), or a WFDB record (looped), at 384 counts per mV; optionally a counter
+// on one of the nine sent channels. Faults of its own, on top of the harness's: a
 // fraction of the data frames lost or corrupted (resends too), the next data frames lost, the
 // stop request in an event frame, and a silence of the unit out of range (nothing sent, input
 // lost) after which a unit silent for over a second stays stopped until the next "O".
@@ -25,6 +27,8 @@ namespace sim {
 
 struct BluetoothOptions {
     double bpm = 75;               // beat train rate
+    double rAmplitude = 1.2;       // beat train R wave, mV
+    double stShift = 0;            // beat train ST level from the J point to the T wave, mV
     std::string record;            // a WFDB header (.hea) in place of the beat train
     int counterChannel = -1;       // index 0..8 of the sent channel carrying a set counter
     std::string version = "V01.19";

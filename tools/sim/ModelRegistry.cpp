@@ -41,7 +41,7 @@ const ModelEntry table[] = {
 
     // slot: acquisition unit (Role::Unit)
     {"bluetooth", Role::Unit,
-     "Bluetooth acquisition unit; --bpm N (75), --record F.hea (WFDB, in place of the beat train), --counter I "
+     "Bluetooth acquisition unit; --bpm N (75), --amp-r MV (1.2, the R wave), --st MV (0, the ST shift), --record F.hea (WFDB, in place of the beat train), --counter I "
      "(set counter on sent channel 0..8), --raw N (328), --version T (V01.19), --serial T, --loss F, --corrupt F "
      "(fractions of data frames)",
      [](const ModelOptions &o) -> std::unique_ptr<DeviceModel> { return MakeBluetoothModel(o); }},

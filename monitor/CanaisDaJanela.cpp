@@ -111,10 +111,14 @@ void TpJanelaMonitorECG::AjustaPaineis()
     aplica(this);
     QWidget *quadro = centralWidget();
     aplica(quadro);
+    // The memory holds the frame's size and the left trace panel's: the panels change on their own
+    // when bars or the borders show or hide inside a frame of the same size.
     for (int passe = 0; passe < 4; ++passe) {
         const bool mudouModo = NumeroCanais != ModoAnterior;
-        const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior;
-        const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior;
+        const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior ||
+                                  pPanelTracadoEsquerdo->width() != LarguraTracadoAnterior;
+        const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior ||
+                                 pPanelTracadoEsquerdo->height() != AlturaTracadoAnterior;
         if (!mudouLargura && !mudouAltura)
             break;
         if (mudouAltura) {
@@ -158,6 +162,8 @@ void TpJanelaMonitorECG::AjustaPaineis()
         ModoAnterior = NumeroCanais;
         aplica(this);
         aplica(quadro);
+        LarguraTracadoAnterior = pPanelTracadoEsquerdo->width();
+        AlturaTracadoAnterior = pPanelTracadoEsquerdo->height();
     }
     // 4.
     if (pLabelSimulador != nullptr && pLabelSimulador->parentWidget() == pPanelInferiorRitmo)
@@ -421,6 +427,36 @@ cv::TCanvasPanel *Quadro(QWidget *pai, const char *nome)
     return p;
 }
 
+// Lays the live panes out again after the left trace panel changed size inside a window of the
+// same size (a bar, a page or the panels' border shown or hidden): once the event that changed it
+// is over, never from inside the layouts' own pass.
+class SegueTracados : public QObject {
+public:
+    explicit SegueTracados(TpJanelaMonitorECG &j) : QObject(j.pPanelTracadoEsquerdo), j_(j)
+    {
+        j.pPanelTracadoEsquerdo->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize && !pendente_ && j_.isVisible()) {
+            pendente_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pendente_ = false;
+                    if (j_.isVisible())
+                        j_.AjustaPaineis();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    TpJanelaMonitorECG &j_;
+    bool pendente_ = false;
+};
+
 // A column of lead buttons: the spacer, then one panel per lead holding its button and its
 // sensitivity ("10", "mm", "mV").
 QFrame *Coluna(TpJanelaMonitorECG &j, int primeiro, const char *nomeEspaco, QFrame *&espaco)
@@ -476,6 +512,7 @@ void TpJanelaMonitorECG::CriaControlesCanais()
     linha->addWidget(colunaEsquerda);
     linha->addWidget(pPanelTracadoEsquerdo, 1);
     esquerda->addLayout(linha);
+    new SegueTracados(*this);
     pPanelCentralBotoes = Coluna(*this, 6, "pPanelSobreV1", pPanelSobreV1);
     pPanelCentralBotoes->setObjectName("pPanelCentralBotoes");
     pPanelCentralBotoes->setParent(pPanelBorda);

@@ -33,6 +33,8 @@ using platform::text::LoadStr;
 
 // Moves an average panel onto `controle` with the rectangle (4, 4, W-4, H-4) and the baseline `linha`.
 namespace {
+constexpr int AlturaMinimaLinhaTracado = 70; // pixels
+
 void MoveMedia(TCanalPanel &canal, cv::TCanvasPanel *controle, int linha)
 {
     const int w = std::max(controle->width(), 16), h = std::max(controle->height(), 16);
@@ -102,6 +104,11 @@ void TpJanelaMonitorECG::AjustaPaineis()
     if (AjustandoPaineis)
         return;
     AjustandoPaineis = true;
+    // The lead rows of the shown window never lower than a readable trace (about 1.75 mV at
+    // 10 mm/mV on a screen of 40 pixels a centimetre): the window grows to that rather than
+    // squeeze them.
+    if (isVisible())
+        pPanelTracadoEsquerdo->setMinimumHeight((NumeroCanais == 3 ? 3 : 6) * AlturaMinimaLinhaTracado);
     const auto aplica = [](QWidget *w) {
         if (QLayout *l = w->layout(); l != nullptr && w->isVisible())
             l->activate();

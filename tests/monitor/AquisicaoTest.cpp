@@ -393,7 +393,7 @@ TEST_F(Aquisicao, ResizingTheWindowLaysThePanesOutAgainWhenItsHeightChanges)
 TEST_F(Aquisicao, TheTracesFillTheirPanelsOnceTheTraceAreaShowsInAFrameOfTheSameHeight)
 {
     Abre(new TEletroTeste(false));
-    janela->resize(1100, 1000);
+    janela->resize(1100, 1200);
     janela->show();
     janela->FormResize();              // step 8: the trace area still hidden
     janela->pPanelBorda->show();       // step 25
@@ -433,6 +433,11 @@ TEST_F(Aquisicao, TheTracesFillTheirPanelsOnceTheTraceAreaShowsInAFrameOfTheSame
             QCoreApplication::sendPostedEvents(filho, QEvent::MetaCall);
         confere(modo, "after a change inside the window");
     }
+    // A window made too low grows to keep the lead rows readable.
+    janela->ConfiguraCanais(13);
+    janela->resize(1100, 300);
+    EXPECT_GE(janela->pPanelTracadoEsquerdo->height(), 6 * 70);
+    confere(13, "in a window made too low");
     janela->hide();
 }
 

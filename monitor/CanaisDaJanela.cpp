@@ -161,6 +161,8 @@ void TpJanelaMonitorECG::AjustaPaineis()
         if (CanaisECG[0] != nullptr) {
             for (int t = 0; t < 13; ++t)
                 if (NumeroCanais != 3 || t == 0 || t == 1 || t == 6 || t == 12) {
+                    // The trace measures its panel as laid out now: its points are held inside it.
+                    CanaisECG[std::size_t(t)]->AlteraPainel(CanaisECG[std::size_t(t)]->PegaPainel());
                     CanaisECG[std::size_t(t)]->LimpaArea();
                     CanaisECG[std::size_t(t)]->Reinicia();
                 }

@@ -392,6 +392,9 @@ TEST_F(Aquisicao, ResizingTheWindowLaysThePanesOutAgainWhenItsHeightChanges)
 // baselines must follow the trace panels as they show, not as they were while hidden.
 TEST_F(Aquisicao, TheTracesFillTheirPanelsOnceTheTraceAreaShowsInAFrameOfTheSameHeight)
 {
+    // The traces are made while the trace area is hidden, its panels at their first size.
+    janela->pPanelTracadoEsquerdo->resize(100, 30);
+    janela->pPanelTracadoDireito->resize(100, 30);
     Abre(new TEletroTeste(false));
     janela->resize(1100, 1200);
     janela->show();
@@ -413,6 +416,8 @@ TEST_F(Aquisicao, TheTracesFillTheirPanelsOnceTheTraceAreaShowsInAFrameOfTheSame
                 EXPECT_EQ(linha, g.linhas[std::size_t(t)]) << "trace " << t;
                 EXPECT_GT(linha, 0) << "trace " << t;
                 EXPECT_LT(linha, altura) << "trace " << t;
+                // Its points are held inside the panel as it shows, not as it was made.
+                EXPECT_EQ(janela->CanaisECG[std::size_t(t)]->AlturaTracado, altura) << "trace " << t;
             }
         // The last row's baseline in the panel's last row.
         EXPECT_GE(janela->CanaisECG[modo == 3 ? 6 : 5]->LinhaDeBase, altura - altura / linhas);

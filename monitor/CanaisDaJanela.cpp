@@ -118,14 +118,15 @@ void TpJanelaMonitorECG::AjustaPaineis()
     aplica(this);
     QWidget *quadro = centralWidget();
     aplica(quadro);
-    // The memory holds the frame's size and the left trace panel's: the panels change on their own
+    // The memory holds the frame's size and the trace panels': the panels change on their own
     // when bars or the borders show or hide inside a frame of the same size.
     for (int passe = 0; passe < 4; ++passe) {
         const bool mudouModo = NumeroCanais != ModoAnterior;
         const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior ||
                                   pPanelTracadoEsquerdo->width() != LarguraTracadoAnterior;
         const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior ||
-                                 pPanelTracadoEsquerdo->height() != AlturaTracadoAnterior;
+                                 pPanelTracadoEsquerdo->height() != AlturaTracadoAnterior ||
+                                 pPanelTracadoDireito->height() != AlturaTracadoDireitoAnterior;
         if (!mudouLargura && !mudouAltura)
             break;
         if (mudouAltura) {
@@ -173,6 +174,7 @@ void TpJanelaMonitorECG::AjustaPaineis()
         aplica(quadro);
         LarguraTracadoAnterior = pPanelTracadoEsquerdo->width();
         AlturaTracadoAnterior = pPanelTracadoEsquerdo->height();
+        AlturaTracadoDireitoAnterior = pPanelTracadoDireito->height();
     }
     // 4.
     if (pLabelSimulador != nullptr && pLabelSimulador->parentWidget() == pPanelInferiorRitmo)
@@ -436,7 +438,7 @@ cv::TCanvasPanel *Quadro(QWidget *pai, const char *nome)
     return p;
 }
 
-// Lays the live panes out again after the left trace panel changed size inside a window of the
+// Lays the live panes out again after a trace panel changed size inside a window of the
 // same size (a bar, a page or the panels' border shown or hidden): once the event that changed it
 // is over, never from inside the layouts' own pass.
 class SegueTracados : public QObject {
@@ -444,6 +446,7 @@ public:
     explicit SegueTracados(TpJanelaMonitorECG &j) : QObject(j.pPanelTracadoEsquerdo), j_(j)
     {
         j.pPanelTracadoEsquerdo->installEventFilter(this);
+        j.pPanelTracadoDireito->installEventFilter(this);
     }
     bool eventFilter(QObject *, QEvent *e) override
     {

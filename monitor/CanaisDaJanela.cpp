@@ -33,6 +33,8 @@ using platform::text::LoadStr;
 
 // Moves an average panel onto `controle` with the rectangle (4, 4, W-4, H-4) and the baseline `linha`.
 namespace {
+constexpr int AlturaMinimaLinhaTracado = 70; // pixels
+
 void MoveMedia(TCanalPanel &canal, cv::TCanvasPanel *controle, int linha)
 {
     const int w = std::max(controle->width(), 16), h = std::max(controle->height(), 16);
@@ -102,6 +104,11 @@ void TpJanelaMonitorECG::AjustaPaineis()
     if (AjustandoPaineis)
         return;
     AjustandoPaineis = true;
+    // The lead rows of the shown window never lower than a readable trace (about 1.75 mV at
+    // 10 mm/mV on a screen of 40 pixels a centimetre): the window grows to that rather than
+    // squeeze them.
+    if (isVisible())
+        pPanelTracadoEsquerdo->setMinimumHeight((NumeroCanais == 3 ? 3 : 6) * AlturaMinimaLinhaTracado);
     const auto aplica = [](QWidget *w) {
         if (QLayout *l = w->layout(); l != nullptr && w->isVisible())
             l->activate();
@@ -111,10 +118,15 @@ void TpJanelaMonitorECG::AjustaPaineis()
     aplica(this);
     QWidget *quadro = centralWidget();
     aplica(quadro);
+    // The memory holds the frame's size and the trace panels': the panels change on their own
+    // when bars or the borders show or hide inside a frame of the same size.
     for (int passe = 0; passe < 4; ++passe) {
         const bool mudouModo = NumeroCanais != ModoAnterior;
-        const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior;
-        const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior;
+        const bool mudouLargura = mudouModo || quadro->width() != LarguraQuadroAnterior ||
+                                  pPanelTracadoEsquerdo->width() != LarguraTracadoAnterior;
+        const bool mudouAltura = mudouModo || quadro->height() != AlturaQuadroAnterior ||
+                                 pPanelTracadoEsquerdo->height() != AlturaTracadoAnterior ||
+                                 pPanelTracadoDireito->height() != AlturaTracadoDireitoAnterior;
         if (!mudouLargura && !mudouAltura)
             break;
         if (mudouAltura) {
@@ -150,6 +162,8 @@ void TpJanelaMonitorECG::AjustaPaineis()
         if (CanaisECG[0] != nullptr) {
             for (int t = 0; t < 13; ++t)
                 if (NumeroCanais != 3 || t == 0 || t == 1 || t == 6 || t == 12) {
+                    // The trace measures its panel as laid out now: its points are held inside it.
+                    CanaisECG[std::size_t(t)]->AlteraPainel(CanaisECG[std::size_t(t)]->PegaPainel());
                     CanaisECG[std::size_t(t)]->LimpaArea();
                     CanaisECG[std::size_t(t)]->Reinicia();
                 }
@@ -158,6 +172,9 @@ void TpJanelaMonitorECG::AjustaPaineis()
         ModoAnterior = NumeroCanais;
         aplica(this);
         aplica(quadro);
+        LarguraTracadoAnterior = pPanelTracadoEsquerdo->width();
+        AlturaTracadoAnterior = pPanelTracadoEsquerdo->height();
+        AlturaTracadoDireitoAnterior = pPanelTracadoDireito->height();
     }
     // 4.
     if (pLabelSimulador != nullptr && pLabelSimulador->parentWidget() == pPanelInferiorRitmo)
@@ -421,6 +438,37 @@ cv::TCanvasPanel *Quadro(QWidget *pai, const char *nome)
     return p;
 }
 
+// Lays the live panes out again after a trace panel changed size inside a window of the
+// same size (a bar, a page or the panels' border shown or hidden): once the event that changed it
+// is over, never from inside the layouts' own pass.
+class SegueTracados : public QObject {
+public:
+    explicit SegueTracados(TpJanelaMonitorECG &j) : QObject(j.pPanelTracadoEsquerdo), j_(j)
+    {
+        j.pPanelTracadoEsquerdo->installEventFilter(this);
+        j.pPanelTracadoDireito->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize && !pendente_ && j_.isVisible()) {
+            pendente_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pendente_ = false;
+                    if (j_.isVisible())
+                        j_.AjustaPaineis();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    TpJanelaMonitorECG &j_;
+    bool pendente_ = false;
+};
+
 // A column of lead buttons: the spacer, then one panel per lead holding its button and its
 // sensitivity ("10", "mm", "mV").
 QFrame *Coluna(TpJanelaMonitorECG &j, int primeiro, const char *nomeEspaco, QFrame *&espaco)
@@ -476,6 +524,7 @@ void TpJanelaMonitorECG::CriaControlesCanais()
     linha->addWidget(colunaEsquerda);
     linha->addWidget(pPanelTracadoEsquerdo, 1);
     esquerda->addLayout(linha);
+    new SegueTracados(*this);
     pPanelCentralBotoes = Coluna(*this, 6, "pPanelSobreV1", pPanelSobreV1);
     pPanelCentralBotoes->setObjectName("pPanelCentralBotoes");
     pPanelCentralBotoes->setParent(pPanelBorda);

@@ -329,6 +329,8 @@ public:
     QLabel *pLabelCanalFCMediaBarraEsq = nullptr, *pLabelNomeCanalFCMediaBarraSup = nullptr;
     // The layout memory of the previous pass.
     int LarguraQuadroAnterior = -1, AlturaQuadroAnterior = -1, ModoAnterior = -1;
+    int LarguraTracadoAnterior = -1, AlturaTracadoAnterior = -1; // the left trace panel's
+    int AlturaTracadoDireitoAnterior = -1;                        // the right one's
     bool AjustandoPaineis = false; // a layout pass is running
     // The window's resize (FormResize, once the controls exist and the window shows): the live
     // panes laid out again and the 3-lead averages fitted to their page.

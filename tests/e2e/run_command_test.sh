@@ -148,19 +148,24 @@ workstation_started() {
 }
 kvsim_of_run() { pgrep -P "$run" -f 'tools/sim/kvsim' | head -n1; }
 
-# The trace area: the left part of the twelve leads, below the toolbar. Not blank means a dark
-# background with drawn traces on it, changing between two pictures a second apart.
+# The trace area: the left part of the twelve leads, below the toolbar, in two bands (the upper
+# rows and the lower ones), so that traces squeezed into the top of their panel do not pass. Not
+# blank means a dark background with drawn traces on it, changing between two pictures a second
+# apart.
 traces_live() { # screenshot name
-  local crop=560x320+300+90 a=$work/traces-a.png b=$work/traces-b.png
-  import -window root -crop "$crop" +repage "$a" 2>/dev/null || return 1
+  local a=$work/traces-a.png b=$work/traces-b.png crop dark drawn changed
+  import -window root "$a" 2>/dev/null || return 1
   sleep 1
-  import -window root -crop "$crop" +repage "$b" 2>/dev/null || return 1
-  local dark drawn changed
-  dark=$(convert "$b" -colorspace Gray -threshold 12% -negate -format '%[fx:mean]' info: 2>/dev/null) || return 1
-  drawn=$(convert "$b" -colorspace Gray -threshold 25% -format '%[fx:mean]' info: 2>/dev/null) || return 1
-  changed=$(compare -metric AE "$a" "$b" null: 2>&1) || true
-  awk -v d="$dark" -v t="$drawn" -v c="${changed%% *}" 'BEGIN { exit !(d > 0.6 && t > 0.003 && c + 0 > 100) }' &&
-    shot "$1"
+  import -window root "$b" 2>/dev/null || return 1
+  for crop in 560x160+300+90 560x90+300+300; do
+    convert "$a" -crop "$crop" +repage "$work/band-a.png" 2>/dev/null || return 1
+    convert "$b" -crop "$crop" +repage "$work/band-b.png" 2>/dev/null || return 1
+    dark=$(convert "$work/band-b.png" -colorspace Gray -threshold 12% -negate -format '%[fx:mean]' info: 2>/dev/null) || return 1
+    drawn=$(convert "$work/band-b.png" -colorspace Gray -threshold 25% -format '%[fx:mean]' info: 2>/dev/null) || return 1
+    changed=$(compare -metric AE "$work/band-a.png" "$work/band-b.png" null: 2>&1) || true
+    awk -v d="$dark" -v t="$drawn" -v c="${changed%% *}" 'BEGIN { exit !(d > 0.6 && t > 0.003 && c + 0 > 100) }' || return 1
+  done
+  shot "$1"
 }
 
 # Model 10's frames to the treadmill (STX, letter, value high, low) from the traffic log, one

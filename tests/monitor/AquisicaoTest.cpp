@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLayout>
@@ -383,6 +384,65 @@ TEST_F(Aquisicao, ResizingTheWindowLaysThePanesOutAgainWhenItsHeightChanges)
         EXPECT_EQ(janela->pPanelBotaoCanal[1]->height(),
                   janela->pPanelTracadoEsquerdo->height() / (modo == 3 ? 3 : 6));
     }
+    janela->hide();
+}
+
+// The start-up's order on a shown window: a pass while the trace area is still hidden (the
+// frame then has its final height), the trace area shown, the later passes. The rows and the
+// baselines must follow the trace panels as they show, not as they were while hidden.
+TEST_F(Aquisicao, TheTracesFillTheirPanelsOnceTheTraceAreaShowsInAFrameOfTheSameHeight)
+{
+    // The traces are made while the trace area is hidden, its panels at their first size.
+    janela->pPanelTracadoEsquerdo->resize(100, 30);
+    janela->pPanelTracadoDireito->resize(100, 30);
+    Abre(new TEletroTeste(false));
+    janela->resize(1100, 1200);
+    janela->show();
+    janela->FormResize();              // step 8: the trace area still hidden
+    janela->pPanelBorda->show();       // step 25
+    janela->ConfiguraCanais(13);       // step 26
+    janela->FormResize();              // step 34
+    const auto confere = [&](int modo, const char *quando) {
+        SCOPED_TRACE(testing::Message() << quando << ", mode " << modo);
+        const int altura = janela->pPanelTracadoEsquerdo->height();
+        const int linhas = modo == 3 ? 3 : 6;
+        ASSERT_GE(altura / linhas, 45); // a lead button and its sensitivity in each row
+        EXPECT_EQ(janela->pPanelBotaoCanal[0]->height(), altura / linhas);
+        EXPECT_EQ(janela->pPanelBotaoCanal[std::size_t(linhas - 1)]->height(), altura / linhas);
+        const auto g = Esperadas(*janela);
+        for (int t = 0; t < 12; ++t)
+            if (g.linhas[std::size_t(t)] >= 0) {
+                const int linha = janela->CanaisECG[std::size_t(t)]->LinhaDeBase;
+                EXPECT_EQ(linha, g.linhas[std::size_t(t)]) << "trace " << t;
+                EXPECT_GT(linha, 0) << "trace " << t;
+                EXPECT_LT(linha, altura) << "trace " << t;
+                // Its points are held inside the panel as it shows, not as it was made.
+                EXPECT_EQ(janela->CanaisECG[std::size_t(t)]->AlturaTracado, altura) << "trace " << t;
+            }
+        // The last row's baseline in the panel's last row.
+        EXPECT_GE(janela->CanaisECG[modo == 3 ? 6 : 5]->LinhaDeBase, altura - altura / linhas);
+    };
+    confere(13, "at start-up");
+
+    // A panel below the traces taller inside the same window: the trace panel is lower, and
+    // the pass follows once the event that changed it is over.
+    for (int modo : {13, 3}) {
+        janela->ConfiguraCanais(modo);
+        const int antes = janela->pPanelTracadoEsquerdo->height();
+        janela->pPanelInferiorRitmo->setFixedHeight(janela->pPanelInferiorRitmo->height() + 60);
+        janela->layout()->activate();
+        janela->centralWidget()->layout()->activate();
+        ASSERT_LT(janela->pPanelTracadoEsquerdo->height(), antes);
+        QCoreApplication::sendPostedEvents(janela->pPanelTracadoEsquerdo, QEvent::MetaCall);
+        for (QObject *filho : janela->pPanelTracadoEsquerdo->children())
+            QCoreApplication::sendPostedEvents(filho, QEvent::MetaCall);
+        confere(modo, "after a change inside the window");
+    }
+    // A window made too low grows to keep the lead rows readable.
+    janela->ConfiguraCanais(13);
+    janela->resize(1100, 300);
+    EXPECT_GE(janela->pPanelTracadoEsquerdo->height(), 6 * 70);
+    confere(13, "in a window made too low");
     janela->hide();
 }
 

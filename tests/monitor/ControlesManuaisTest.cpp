@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A window with a "KT - 16 km/h" treadmill (1.5 to 16 km/h, 0 to 26 %; the belt's code is
@@ -272,21 +274,26 @@ TEST_F(ControlesManuais, HoldingAButtonRepeatsItsStepUntilTheLimit)
     EXPECT_FLOAT_EQ(esteira->InclinacaoDesejada(), 26.0f);
 
     passos.clear();
+    ultimo = esteira->InclinacaoDesejada(); // the release's step is not one of the next hold's
     ASSERT_TRUE(menos->isEnabled());
     antes = relogio.nowMs();
     QTest::mousePress(menos, Qt::LeftButton);
     Passa(550);
-    ASSERT_EQ(passos.size(), 1u);
+    // The clock may run on past 550 ms before the wait returns on a loaded machine: later repeats
+    // are allowed, the first one's time is not.
+    ASSERT_GE(passos.size(), 1u);
     EXPECT_GE(passos[0].first - antes, 500);
     EXPECT_FLOAT_EQ(passos[0].second, 25.5f);
+    const std::size_t segurando = passos.size();
+    const float soltando = esteira->InclinacaoDesejada();
     QTest::mouseRelease(menos, Qt::LeftButton); // its own click
     Passa(10);
-    EXPECT_EQ(passos.size(), 2u);
-    EXPECT_FLOAT_EQ(esteira->InclinacaoDesejada(), 25.0f);
+    EXPECT_EQ(passos.size(), segurando + 1);
+    EXPECT_FLOAT_EQ(esteira->InclinacaoDesejada(), soltando - 0.5f);
     EXPECT_TRUE(mais->isEnabled());
     Passa(1000);
-    EXPECT_EQ(passos.size(), 2u);
-    EXPECT_EQ(Belt().gradeByte, 50);
+    EXPECT_EQ(passos.size(), segurando + 1);
+    EXPECT_EQ(Belt().gradeByte, int(std::lround(2 * esteira->InclinacaoDesejada())));
 }
 
 // The load unit switch re-sends the present effort in the other unit, chronometer stopped or

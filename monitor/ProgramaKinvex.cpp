@@ -48,8 +48,9 @@ std::function<void()> &GatilhoDaEntrada()
 namespace {
 // An end request by signal: on the close box's path once the window runs, questions included,
 // as soon as no dialog is open over the window; at once otherwise (the start-up, the first-start
-// messages), and at once again for a second request while the first is still being answered. Ending at once closes the database first:
-// what is stored stays as it is; an open exam's unsaved changes are lost as in a power cut.
+// messages), and at once again for a second request while the first is still being answered.
+// Ending at once closes the database first: what is stored stays as it is; an open exam's unsaved
+// changes are lost as in a power cut.
 class PedidoDeTermino {
 public:
     void Recebe(int sinal)

@@ -113,6 +113,17 @@ void MostraAba(TpFrmDialogoConfigGerais &cfg, QWidget *aba, bool visivel)
         cfg.pPageControlConfig->setTabVisible(i, visivel);
 }
 
+// The settings dialog's ergometer and ventilometry pages and its channel-count choice, as each
+// state leaves them (a dialog not made yet is left alone).
+void PaginasDeConfiguracao(TpFrmDialogoConfigGerais *cfg, bool ergometros, bool ventilometria, bool canais)
+{
+    if (cfg == nullptr)
+        return;
+    MostraAba(*cfg, cfg->pTabSheetErgometros, ergometros);
+    MostraAba(*cfg, cfg->pTabSheetVentilometria, ventilometria);
+    Aplica({{cfg->pRadioGroupNroCanais, F(canais)}});
+}
+
 // The settings dialog's protocol library open for editing (states 0, 20, 30).
 void LiberaProtocolos(TpFrmDialogoConfigGerais &cfg, bool grupoErgometro)
 {
@@ -342,6 +353,17 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
     TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
     const bool repouso = modulo != nullptr && modulo->ECGRepouso;
     const bool comEletro = SemEletro == 0;
+    // The pressure labels in their normal colours, no alert pending, and the panels' stop-mode
+    // buttons up (states 30 and 0).
+    const auto LiberaModosEPressao = [this] {
+        AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
+        AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
+        Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
+                {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
+                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
+                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonLimitacao : nullptr, -1, -1, 0}});
+        AlertaPressao = 0;
+    };
 
     // 1.
     EstadoExame = estado;
@@ -441,11 +463,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 {pMenuItemRegistros, 0},        {pMenuItemRitmo, 0},             {pMenuItemErgometro, 0},
                 {pMenuItemConfigurarImpressao, 1}, {pMenuItemImprimir, 1},       {pMenuItemAnamneseIndicacao, 1},
                 {pMenuItemEmissaoLaudo, 1},     {pMenuItemProtocolo, 1},         {pMenuItemConfigVentilometria, 1}});
-        if (cfg != nullptr) {
-            MostraAba(*cfg, cfg->pTabSheetErgometros, false);
-            MostraAba(*cfg, cfg->pTabSheetVentilometria, true);
-            Aplica({{cfg->pRadioGroupNroCanais, 0}});
-        }
+        PaginasDeConfiguracao(cfg, false, true, false);
         // 9.
         HabilitaEscolhaProtocolo(true);
         // 10.
@@ -490,11 +508,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 {pMenuItemConfigVentilometria, 0}, {pMenuItemImprimir, 1},         {pMenuItemExportarExame, 1},
                 {pMenuItemConfigurarImpressao, 1}, {pMenuItemAnamneseIndicacao, 1}, {pMenuItemTabelas, 1},
                 {pMenuItemCalculos, 1},           {pMenuItemEmissaoLaudo, 1}});
-        if (cfg != nullptr) {
-            MostraAba(*cfg, cfg->pTabSheetErgometros, false);
-            MostraAba(*cfg, cfg->pTabSheetVentilometria, false);
-            Aplica({{cfg->pRadioGroupNroCanais, 0}});
-        }
+        PaginasDeConfiguracao(cfg, false, false, false);
         HabilitaEscolhaProtocolo(false);
         Aplica({{pBotaoControles, 0}});
         // 6.
@@ -600,20 +614,10 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 {pMenuItemGraficos, F(!repouso)}, {pBotaoControles, 1},
                 {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 0},
                 {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
-        if (cfg != nullptr) {
-            MostraAba(*cfg, cfg->pTabSheetErgometros, false);
-            MostraAba(*cfg, cfg->pTabSheetVentilometria, false);
-            Aplica({{cfg->pRadioGroupNroCanais, 0}});
-        }
+        PaginasDeConfiguracao(cfg, false, false, false);
         HabilitaEscolhaProtocolo(false);
         // 12.
-        AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
-        AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
-        Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
-                {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonLimitacao : nullptr, -1, -1, 0}});
-        AlertaPressao = 0;
+        LiberaModosEPressao();
         // 13.
         {
             auto calculos = std::make_unique<TpFrmCalculos>(this);
@@ -681,20 +685,10 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 {pMenuItemGraficos, 0},           {pMenuItemRegistros, 0},          {pMenuItemRitmo, 0},
                 {pMenuItemEmissaoLaudo, 0},       {pMenuItemErgometro, 1},          {pMenuItemProtocolo, 1},
                 {pMenuItemConfigVentilometria, 1}});
-        if (cfg != nullptr) {
-            MostraAba(*cfg, cfg->pTabSheetErgometros, true);
-            MostraAba(*cfg, cfg->pTabSheetVentilometria, true);
-            Aplica({{cfg->pRadioGroupNroCanais, 1}});
-        }
+        PaginasDeConfiguracao(cfg, true, true, true);
         HabilitaEscolhaProtocolo(true);
         // 6.
-        AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
-        AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
-        Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
-                {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonLimitacao : nullptr, -1, -1, 0}});
-        AlertaPressao = 0;
+        LiberaModosEPressao();
         // 7.
         if (cfg != nullptr)
             ConfiguraCanais(cfg->NumeroDerivacoes);

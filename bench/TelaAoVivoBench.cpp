@@ -11,6 +11,7 @@
 //  - razao: janela_ms / base_ms;
 //  - nucleo_pct: the window thread's share of one core (goal: under 5 %).
 
+#include "bench/TelaFixa.h"
 #include "components/TCanalECG.h"
 #include "components/TKinvex.h"
 #include "devices/TEletro.h"
@@ -21,8 +22,7 @@
 #include "platform/ui/ModalResult.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
-#include "tests/components/FakesKinvex.h"
-#include "tests/fixtures/EcgSintetico.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,10 +77,10 @@ std::vector<std::array<std::int16_t, 9>> Sinal(int n)
 {
     std::vector<std::vector<std::int16_t>> leads;
     for (int k = 0; k < 9; ++k) {
-        testfixtures::ParametrosEcg p;
+        ecg::ParametrosEcg p;
         p.contagensPorMv = 384;
         p.amplitudeR = 0.6 + 0.1 * k;
-        leads.push_back(testfixtures::EcgSintetico(p, n));
+        leads.push_back(ecg::EcgSintetico(p, n));
     }
     std::vector<std::array<std::int16_t, 9>> s(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -94,7 +94,7 @@ using Relogio = std::chrono::steady_clock;
 void BM_TelaAoVivo13(benchmark::State &state)
 {
     TValoresProporcionaisAAmostragem::CriaInstancia(kAmostragem);
-    TKinvex kinvex(testsupport::TelaFalsa::Cria(1600, 1200, 400, 300)); // 40 px/cm
+    TKinvex kinvex(std::make_shared<bench::TelaFixa>(1600, 1200, 400, 300)); // 40 px/cm
     pKinvex = &kinvex;
     SemCaixas caixas;
     auto *anterior = platform::ui::SetMessageBoxService(&caixas);

@@ -6,14 +6,14 @@
 //    block, 7 1/3 s of ECG at 600 Hz) at 25 mm/s;
 //  - BM_TCanalDesenha13: the same 13 strips reduced and drawn on their panels, each erasing
 //    its previous trace.
+#include "bench/TelaFixa.h"
 #include "components/ReducaoDeColunas.h"
 #include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
-#include "tests/components/FakesKinvex.h"
-#include "tests/fixtures/EcgSintetico.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -34,9 +34,9 @@ std::vector<std::vector<std::int16_t>> Sinais(int n)
 {
     std::vector<std::vector<std::int16_t>> s;
     for (int d = 0; d < kCanais; ++d) {
-        testfixtures::ParametrosEcg p;
+        ecg::ParametrosEcg p;
         p.amplitudeR = 0.5 + 0.1 * d;
-        s.push_back(testfixtures::EcgSintetico(p, n));
+        s.push_back(ecg::EcgSintetico(p, n));
     }
     return s;
 }
@@ -48,7 +48,7 @@ void PreparaEscala()
     if (kinvex)
         return;
     TValoresProporcionaisAAmostragem::CriaInstancia(kAmostragem);
-    kinvex = std::make_unique<TKinvex>(testsupport::TelaFalsa::Cria(1600, 1200, 400, 300));
+    kinvex = std::make_unique<TKinvex>(std::make_shared<bench::TelaFixa>(1600, 1200, 400, 300));
     pKinvex = kinvex.get();
 }
 

@@ -4,8 +4,8 @@
 
 #include "platform/canvas/TCanvasPanel.h"
 #include "tests/components/AmbienteTracados.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <gtest/gtest.h>
 
@@ -203,10 +203,10 @@ TEST_F(TCanalECGTest, PngOfThirteenLiveTraces)
         p->Repaint();
         tracos.push_back(std::make_unique<TCanalECG>(rotulos[d], d, p.get(), d < 12 ? 55 : 70, clLime));
         tracos.back()->LigaBarraDeApagamento(20);
-        testfixtures::ParametrosEcg ecg;
+        ecg::ParametrosEcg ecg;
         ecg.amplitudeR = amplitudes[d];
         ecg.desvioST = d >= 8 && d <= 11 ? -0.12 : 0.0;
-        sinais.push_back(testfixtures::EcgSintetico(ecg, 600 * 10));
+        sinais.push_back(ecg::EcgSintetico(ecg, 600 * 10));
         paineis.push_back(std::move(p));
     }
     // One display sample every 6 samples (25 mm/s at 40 px/cm); 560 columns are 1.4 sweeps of a

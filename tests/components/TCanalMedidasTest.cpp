@@ -5,8 +5,8 @@
 
 #include "platform/canvas/TCanvasPanel.h"
 #include "tests/components/AmbienteTracados.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
         hospedeiro = new TCanvasPanel(&janela);
         hospedeiro->setGeometry(10, 10, 400, 201);
         hospedeiro->SetColor(clNavy);
-        amostras = testfixtures::EcgSintetico({}, 2400);
+        amostras = ecg::EcgSintetico({}, 2400);
         canal = std::make_unique<TCanalMedidas>(hospedeiro, amostras.data(), 2400, 200);
         canal->OnMedida = [this](void *) { ++medidas; };
         canal->OnMedidaConcluida = [this](void *) { ++concluidas; };

@@ -5,8 +5,8 @@
 #include "components/TGrade.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "tests/components/AmbienteTracados.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <gtest/gtest.h>
 
@@ -220,9 +220,9 @@ TEST_F(TCanalTest, WithoutTheScaleOrTheSamplingConstantsNothingIsMade)
 // its fiducial markers and a circled cursor.
 TEST_F(TCanalTest, PngOfAStripAndAnAveragedBeat)
 {
-    testfixtures::ParametrosEcg ecg;
+    ecg::ParametrosEcg ecg;
     ecg.desvioST = -0.15;
-    const std::vector<std::int16_t> faixa = testfixtures::EcgSintetico(ecg, 4400);
+    const std::vector<std::int16_t> faixa = ecg::EcgSintetico(ecg, 4400);
     painel.resize(760, 160);
     painel.SetColor(clWhite);
     painel.Repaint();
@@ -241,16 +241,16 @@ TEST_F(TCanalTest, PngOfAStripAndAnAveragedBeat)
     media.SetColor(clBlack);
     media.Repaint();
     ecg.primeiroR = 0.4;
-    const std::vector<std::int16_t> batimento = testfixtures::EcgSintetico(ecg, 480);
+    const std::vector<std::int16_t> batimento = ecg::EcgSintetico(ecg, 480);
     TCanalPanel canal(&media, {4, 4, 196, 196}, 0);
     canal.AlteraVelocidade(50);
     canal.AlteraFatorDeGanho(2);
     canal.AlteraLinhaDeBase(4 + canal.CalculaLinhaDeBase(batimento.data(), 480, 10, {4, 4, 196, 196}));
     canal.Desenha(batimento.data(), 480, false, false, 0, 0, false);
-    canal.AlteraMarcadores(testfixtures::PosicaoR(ecg, 0) - 60, testfixtures::PosicaoR(ecg, 0) + 150);
+    canal.AlteraMarcadores(ecg::PosicaoR(ecg, 0) - 60, ecg::PosicaoR(ecg, 0) + 150);
     canal.AdicionaCursor(&media.Canvas());
     canal.Cursores.PegaCursor(0)->SegueTracado = true;
-    canal.Cursores.PegaCursor(0)->MoveParaAmostra(testfixtures::PosicaoR(ecg, 0) + 36, 0);
+    canal.Cursores.PegaCursor(0)->MoveParaAmostra(ecg::PosicaoR(ecg, 0) + 36, 0);
     canal.DestacaCursorAtual();
     EXPECT_TRUE(canal.MarcadoresVisiveis);
     testsupport::saveWidgetPng(media, "tracado_media_marcadores");

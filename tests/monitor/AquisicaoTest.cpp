@@ -15,10 +15,10 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/BluetoothTeste.h"
 #include "tests/devices/EletroTeste.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <QAction>
 #include <QApplication>
@@ -324,12 +324,12 @@ public:
         LeMedidas(atual);
         const int m = int(atual.Medias[0].size());
         for (int c = 0; c < 13; ++c) {
-            testfixtures::ParametrosEcg p;
+            ecg::ParametrosEcg p;
             p.contagensPorMv = ContagensPorMV;
             p.amplitudeR = 0.5 + 0.05 * c;
             p.frequenciaCardiaca = 60.0 * 600 / m;
             p.primeiroR = double(m / 3) / 600.0;
-            Medias[std::size_t(c)] = testfixtures::EcgSintetico(p, m);
+            Medias[std::size_t(c)] = ecg::EcgSintetico(p, m);
             PicoR[std::size_t(c)] = m / 3;
         }
         ComprimentoMedias = m;

@@ -14,9 +14,9 @@
 #include "settings/TpFrmConfigGraficos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,13 +45,13 @@ public:
         LeMedidas(atual);
         const int m = int(atual.Medias[0].size());
         for (int c = 0; c < 13; ++c) {
-            testfixtures::ParametrosEcg p;
+            ecg::ParametrosEcg p;
             p.contagensPorMv = ContagensPorMV;
             p.amplitudeR = 1.0 + 0.05 * c;
             p.desvioST = (c >= 9 || c == 12) ? -0.15 : 0.0;
             p.frequenciaCardiaca = 60.0 * 600 / m;
             p.primeiroR = double(m / 3) / 600.0;
-            Medias[std::size_t(c)] = testfixtures::EcgSintetico(p, m);
+            Medias[std::size_t(c)] = ecg::EcgSintetico(p, m);
             PicoR[std::size_t(c)] = m / 3;
         }
         ComprimentoMedias = m;

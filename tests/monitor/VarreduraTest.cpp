@@ -12,9 +12,9 @@
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
-#include "tests/fixtures/EcgSintetico.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ecg/EcgSintetico.h"
 #include "tools/sim/BluetoothModel.h"
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/PtySimulator.h"
@@ -116,10 +116,10 @@ TEST_F(Varredura, TheSyntheticEcgSweepsInEachModeAtBothSpeeds)
     pEletro = e;
     Mostra();
     // 1 mV R waves at 75 beats per minute on every lead.
-    testfixtures::ParametrosEcg p;
+    ecg::ParametrosEcg p;
     p.contagensPorMv = e->ContagensPorMV;
     const int segundos = 4;
-    const std::vector<std::int16_t> ecg = testfixtures::EcgSintetico(p, 600 * segundos);
+    const std::vector<std::int16_t> ecg = ecg::EcgSintetico(p, 600 * segundos);
     bool primeiro = true;
     struct Caso {
         int modo;

@@ -1,9 +1,9 @@
 #include "tools/sim/BluetoothModel.h"
 
 #include "tools/ecg/EcgPreparado.h"
+#include "tools/ecg/EcgSintetico.h"
 #include "tools/ecg/Wfdb.h"
 #include "tools/sim/ModelRegistry.h"
-#include "tests/fixtures/EcgSintetico.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +98,7 @@ std::array<std::int16_t, 9> BluetoothModel::NextSet()
             for (int k = 0; k < 9; ++k)
                 counts[std::size_t(k)] = s[std::size_t(k)];
         } else {
-            testfixtures::ParametrosEcg beat;
+            ecg::ParametrosEcg beat;
             beat.frequenciaCardiaca = std::max(o_.bpm, 1.0);
             beat.amplitudeR = o_.rAmplitude;
             beat.desvioST = o_.stShift;
@@ -107,7 +107,7 @@ std::array<std::int16_t, 9> BluetoothModel::NextSet()
             const double nearest = std::floor((t - beat.primeiroR) / rr + 0.5) * rr + beat.primeiroR;
             double mv = 0;
             for (int b = -1; b <= 1; ++b)
-                mv += testfixtures::Batimento(beat, t - (nearest + b * rr));
+                mv += ecg::Batimento(beat, t - (nearest + b * rr));
             for (int k = 0; k < 9; ++k)
                 counts[std::size_t(k)] = mv * ChannelShare[k] * CountsPerMv;
         }

@@ -1,7 +1,7 @@
 // The simulated Bluetooth unit's beat train as kvsim's options set it: the sample values of a
 // sent channel against the synthetic beat they stand for, and the options' bad values.
 
-#include "tests/fixtures/EcgSintetico.h"
+#include "tools/ecg/EcgSintetico.h"
 #include "tools/sim/BluetoothModel.h"
 #include "tools/sim/ModelRegistry.h"
 
@@ -26,12 +26,12 @@ TEST(BluetoothModel, TheBeatTrainIsTheSyntheticBeatWithTheSetRAmplitudeAndSTShif
     std::vector<sim::Bytes> quadros;
     unidade->Advance(std::chrono::seconds(2), quadros);
 
-    testfixtures::ParametrosEcg p;
+    ecg::ParametrosEcg p;
     p.frequenciaCardiaca = 96;
     p.contagensPorMv = 384;
     p.amplitudeR = 1.5;
     p.desvioST = -0.1;
-    const auto esperado = testfixtures::EcgSintetico(p, 1200);
+    const auto esperado = ecg::EcgSintetico(p, 1200);
     std::vector<std::int16_t> dii, cm5; // sent channels 1 and 8 carry the whole beat
     for (const auto &q : quadros) {
         if (q.size() != 190)

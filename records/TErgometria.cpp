@@ -10,9 +10,9 @@
 #include "platform/text/RegionalSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/IConfiguracaoDoExame.h"
 #include "records/TRitmoOffLine.h"
 #include "records/TRitmoOnLine.h"
-#include "settings/TConfiguracoesGerais.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,7 +207,7 @@ private:
     TpDataModuleKinvexFirebird &modulo_;
 };
 
-TErgometria::TErgometria(TpDataModuleKinvexFirebird &modulo, const TConfiguracoesGerais *configuracoes,
+TErgometria::TErgometria(TpDataModuleKinvexFirebird &modulo, const IConfiguracaoDoExame *configuracoes,
                          TRitmoOnLine *ritmo)
     : TExame(modulo), configuracoes_(configuracoes), ritmo_(ritmo), paciente_(modulo),
       provedor_(std::make_unique<ProvedorExame>(modulo))
@@ -244,7 +244,7 @@ TRitmoOnLine *TErgometria::Ritmo() const
 int TErgometria::Amplitude1mVPadrao() const
 {
     // Without a settings store: the store's own default, 200 counts per mV.
-    return int(std::trunc(configuracoes_ ? configuracoes_->Amplitude1mVPadrao : 200.0f));
+    return int(std::trunc(configuracoes_ ? configuracoes_->ContagensPorMvPadrao() : 200.0f));
 }
 
 int TErgometria::GetNumeroDerivacoes() const
@@ -289,10 +289,10 @@ void TErgometria::NovoErgometria(double peso, double estatura, bool comMedidas, 
         }
         for (int i = 0; configuracoes_ && i < 13; ++i)
             g.FieldByName(QStringLiteral("NomeCanal%1_13Der").arg(i + 1))
-                .SetAsString(configuracoes_->NomeCanal13Derivacoes[std::size_t(i)]);
+                .SetAsString(configuracoes_->NomeCanal13(i));
         for (int i = 0; configuracoes_ && i < 3; ++i)
             g.FieldByName(QStringLiteral("NomeCanal%1_3Der").arg(i + 1))
-                .SetAsString(configuracoes_->NomeCanal3Derivacoes[std::size_t(i)]);
+                .SetAsString(configuracoes_->NomeCanal3(i));
         g.FieldByName(QStringLiteral("Amplitude1mV")).SetAsInteger(Amplitude1mVPadrao());
         TClientDataSet &titulos = modulo_.pClientDataSetTitulosDoRelatorio;
         QString titulo;

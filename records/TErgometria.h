@@ -5,7 +5,7 @@
 // changes stay cached until they are applied together in one transaction. Its parts
 // TAnamneseErgometria and TPrevistosErgometria read and write the current Ergometrias row.
 //
-// Window thread only. The record owns its two parts; the data module, the settings store and
+// Window thread only. The record owns its two parts; the data module, the settings it reads and
 // the rhythm store it is given must outlive it. While it lives it is the display scale's exam
 // provider, unless another record already is.
 
@@ -15,7 +15,7 @@
 #include <QDate>
 #include <memory>
 
-class TConfiguracoesGerais;
+class IConfiguracaoDoExame;
 class TRitmoOnLine;
 
 class TAnamneseErgometria {
@@ -57,10 +57,10 @@ private:
 
 class TErgometria : public TExame {
 public:
-    // configuracoes: the settings store (channel names, default counts per mV); null: the
-    // store's defaults. ritmo: the running exam's rhythm store, restarted in place for each
-    // exam started or opened (null: pRitmoOnLine at that moment).
-    explicit TErgometria(TpDataModuleKinvexFirebird &modulo, const TConfiguracoesGerais *configuracoes = nullptr,
+    // configuracoes: what the settings give a new exam (channel names, default counts per mV);
+    // null: no channel names and 200 counts per mV. ritmo: the running exam's rhythm store,
+    // restarted in place for each exam started or opened (null: pRitmoOnLine at that moment).
+    explicit TErgometria(TpDataModuleKinvexFirebird &modulo, const IConfiguracaoDoExame *configuracoes = nullptr,
                          TRitmoOnLine *ritmo = nullptr);
     ~TErgometria();
     TErgometria(const TErgometria &) = delete;
@@ -119,7 +119,7 @@ private:
     TRitmoOnLine *Ritmo() const;
     int Amplitude1mVPadrao() const;
 
-    const TConfiguracoesGerais *configuracoes_;
+    const IConfiguracaoDoExame *configuracoes_;
     TRitmoOnLine *ritmo_;
     TPaciente paciente_;
     std::unique_ptr<ProvedorExame> provedor_;

@@ -9,10 +9,12 @@
 // Window thread only. The store owns ArquivoIni and the in-memory prescription tables; other
 // subsystems use ArquivoIni for their own keys during the whole run and never free it. The first
 // store made serves the display scale and the monitor calibrator (kinvex::ProvedorConfiguracao)
-// until it is destroyed.
+// until it is destroyed. The store is also what an exam record reads of the settings
+// (IConfiguracaoDoExame).
 
 #include "platform/ini/TIniFile.h"
 #include "platform/memtable/TSQLMemTable.h"
+#include "records/IConfiguracaoDoExame.h"
 #include "settings/IRecuperacao.h"
 
 #include <QByteArray>
@@ -53,7 +55,7 @@ struct TValoresDosControles {
     TValoresDosControles() { CanalRegistroLongo.fill(true); }
 };
 
-class TConfiguracoesGerais {
+class TConfiguracoesGerais : public IConfiguracaoDoExame {
 public:
     // Opens ArquivoIni on CaminhoArquivoIni() (nothing is read), creates the prescription
     // tables empty and sets the members to their construction defaults.
@@ -220,6 +222,11 @@ public:
     std::array<bool, 13> CanalRegistroLongo{true, true, true, true, true, true, true,
                                             true, true, true, true, true, true};
     float Amplitude1mVPadrao = 200.0f;
+
+    // IConfiguracaoDoExame: Amplitude1mVPadrao and the two name tables above.
+    float ContagensPorMvPadrao() const override { return Amplitude1mVPadrao; }
+    QString NomeCanal13(int canal) const override { return NomeCanal13Derivacoes[std::size_t(canal)]; }
+    QString NomeCanal3(int canal) const override { return NomeCanal3Derivacoes[std::size_t(canal)]; }
 
     // The in-memory prescription tables, loaded from and saved to the database.
     platform::memtable::TSQLMemTable pmemtbPadroesPrescricao{QStringLiteral("pmemtbPadroesPrescricao")};

@@ -23,6 +23,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalResult.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/TExame.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmAjusteDaRampa.h"
@@ -230,46 +231,35 @@ void TpJanelaMonitorECG::CriaRegistro(int tipo)
         float valor1 = 0, valor2 = 0;
         ValoresErgometro(valor1, valor2);
         const int estagio = NumeroEstagioAtual();
-        r.Append();
-        r.FieldByName(QStringLiteral("NumeroExame"))
-            .SetAsInteger(modulo->pClientDataSetErgometrias.FieldByName(QStringLiteral("NumeroExame")).AsInteger());
-        r.FieldByName(QStringLiteral("NumeroRegistro")).SetAsInteger(numero);
-        r.FieldByName(QStringLiteral("TipoRegistro")).SetAsInteger(tipo);
-        r.FieldByName(QStringLiteral("Minutos")).SetAsInteger(Minutos);
-        r.FieldByName(QStringLiteral("Segundos")).SetAsInteger(Segundos);
-        r.FieldByName(QStringLiteral("Tempo")).SetAsVariant(QTime(Horas % 24, Minutos % 60, Segundos % 60));
-        r.FieldByName(QStringLiteral("SegundosTotal")).SetAsInteger(ContadorSegundos);
-        r.FieldByName(QStringLiteral("Fase")).SetAsInteger(Fase);
-        r.FieldByName(QStringLiteral("VelocidadeErgometro")).SetAsFloat(valor1);
-        r.FieldByName(QStringLiteral("ElevacaoErgometro")).SetAsFloat(valor2);
-        r.FieldByName(QStringLiteral("Estagio")).SetAsInteger(estagio);
-        r.FieldByName(QStringLiteral("EstagioNome")).SetAsString(MontaNomeEstagio(estagio, valor1, valor2));
-        r.FieldByName(QStringLiteral("DATAHORA")).SetAsDateTime(RelogioDataHora()());
+        TNovoRegistro novo;
+        novo.Numero = numero;
+        novo.Tipo = tipo;
+        novo.Minutos = Minutos;
+        novo.Segundos = Segundos;
+        novo.Tempo = QTime(Horas % 24, Minutos % 60, Segundos % 60);
+        novo.SegundosTotal = ContadorSegundos;
+        novo.Fase = Fase;
+        novo.Velocidade = valor1;
+        novo.Elevacao = valor2;
+        novo.Estagio = estagio;
+        novo.EstagioNome = MontaNomeEstagio(estagio, valor1, valor2);
+        novo.DataHora = RelogioDataHora()();
         if (Fase == 30) {
             const float t = float(Horas) * 60.0f + float(Minutos) + float(Segundos) / 60.0f;
-            const float vo2 = pCalculoVO2 != nullptr ? pCalculoVO2->CalculaVO2(t, valor1, valor2) : 0.0f;
-            r.FieldByName(QStringLiteral("Vo2")).SetAsFloat(vo2);
-            r.FieldByName(QStringLiteral("Met")).SetAsFloat(float(vo2 * 0.2857142857));
-            if (ProtocoloAlteravel)
-                HabilitaEscolhaProtocolo(false);
+            novo.Vo2 = pCalculoVO2 != nullptr ? pCalculoVO2->CalculaVO2(t, valor1, valor2) : 0.0f;
         }
-        r.FieldByName(QStringLiteral("CanalRitmo")).SetAsInteger(tipo == 2 ? 1 : CanalTendenciaST);
-        r.FieldByName(QStringLiteral("IMPRIME")).SetAsInteger(1);
-        r.FieldByName(QStringLiteral("Nota")).SetAsString(pFrmNota != nullptr ? pFrmNota->pEditNota->text() : QString());
+        novo.CanalRitmo = tipo == 2 ? 1 : CanalTendenciaST;
+        novo.Nota = pFrmNota != nullptr ? pFrmNota->pEditNota->text() : QString();
+        // 4.
+        for (int c = 0; c < TEletro::Canais; ++c) {
+            novo.Sensibilidade[std::size_t(c)] = eletro->GetSensibilidade(c);
+            novo.Cores[std::size_t(c)] = std::uint32_t(config.CorCanalPapel[std::size_t(c)]);
+        }
+        TExame(*modulo).NovoRegistro(novo);
+        if (Fase == 30 && ProtocoloAlteravel)
+            HabilitaEscolhaProtocolo(false);
         if (pFrmNota != nullptr)
             pFrmNota->pEditNota->clear();
-        // 4.
-        QByteArray sensibilidade(TEletro::Canais, '\0');
-        for (int c = 0; c < TEletro::Canais; ++c)
-            sensibilidade[c] = char(eletro->GetSensibilidade(c));
-        r.FieldByName(QStringLiteral("Sensibilidade")).SetAsBytes(sensibilidade);
-        QByteArray cores(4 * TEletro::Canais, '\0');
-        for (int c = 0; c < TEletro::Canais; ++c) {
-            const auto v = std::uint32_t(config.CorCanalPapel[std::size_t(c)]);
-            for (int b = 0; b < 4; ++b)
-                cores[4 * c + b] = char((v >> (8 * b)) & 0xFF);
-        }
-        r.FieldByName(QStringLiteral("Cores")).SetAsBytes(cores);
     } catch (const platform::db::EDatabaseError &erro) {
         modulo->MostraErroBaseDeDados(erro, r, QStringLiteral("main"), __LINE__);
         if (r.State() == TDataSetState::dsInsert)

@@ -1,9 +1,12 @@
 #pragma once
-// TExame: the exam record as a facade over the current row of the data module's exams dataset;
-// nothing is cached but the Novo flag (GetNovo) (true for an exam created in this run). Texts marked
-// 8-bit are Windows-1252 bytes, converted to and from the field's text.
+// TExame: the exam record as a facade over the current row of the data module's exams dataset,
+// and the one writer of its strip records' rows; nothing is cached but the Novo flag (GetNovo)
+// (true for an exam created in this run). Texts marked 8-bit are Windows-1252 bytes, converted to
+// and from the field's text.
 //
 // Window thread only. The facade owns nothing; the data module must outlive it.
+
+#include "records/RegistroDoExame.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,6 +51,14 @@ public:
     void SetDcmPatientSize(const QByteArray &texto);
     QByteArray GetDcmPatientWeight() const;
     void SetDcmPatientWeight(const QByteArray &texto);
+
+    // The strip records (Registros). NovoRegistro appends the row of a record the window asks
+    // for and writes the window's columns (NumeroExame: the exercise-test row's); the row stays
+    // in insert for the signal. GravaSinalDoRegistro writes the unit's snapshot into the current
+    // row, in insert or edit; the caller posts it. A database error goes to the caller, with the
+    // columns before it written.
+    void NovoRegistro(const TNovoRegistro &registro);
+    void GravaSinalDoRegistro(const TSinalDoRegistro &sinal);
 
 protected:
     platform::db::TField &Campo(const char *nome) const;

@@ -8,6 +8,7 @@
 #include "platform/text/RegionalSettings.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ModalResult.h"
+#include "records/BlobsAmostras.h"
 #include "records/TErgometria.h"
 #include "records/TRegistrosRitmo.h"
 #include "records/TRitmoOffLine.h"
@@ -22,6 +23,7 @@
 #include <QtEndian>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -629,6 +631,90 @@ TEST_F(Exame, AnOpenedExamReadsItsRhythmAndStripSamplesOnlyWhenRead)
     EXPECT_EQ(r.RecordCount(), 2);
     EXPECT_TRUE(d.FieldByName("Amostra").IsNull());
     EXPECT_EQ(r.ChangeCount() + d.ChangeCount(), 0);
+}
+
+// One strip record's row as the window asks for it and the unit completes it: every column
+// stored, the blobs in their layouts, Vo2 and Met only for a record in exercise.
+TEST_F(Exame, AStripRecordsRowHoldsTheWindowsColumnsAndTheUnitsSnapshot)
+{
+    NovoPaciente("Ivo", QDate(1970, 5, 6));
+    AbreExames();
+    ergometria->Novo();
+    auto &r = Modulo().pClientDataSetRegistros;
+    const int exame = ergometria->GetNumeroExame();
+    const std::vector<std::uint8_t> amostras{1, 2, 3, 4, 5, 6}, medias{7, 8};
+    struct Caso {
+        int numero, fase;
+        std::optional<float> vo2;
+    } casos[] = {{1, 10, std::nullopt}, {2, 30, 35.0f}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.numero);
+        TNovoRegistro novo;
+        novo.Numero = c.numero;
+        novo.Tipo = 1;
+        novo.Minutos = 2;
+        novo.Segundos = 3;
+        novo.Tempo = QTime(1, 2, 3);
+        novo.SegundosTotal = 123;
+        novo.Fase = c.fase;
+        novo.Velocidade = 2.5f;
+        novo.Elevacao = 12;
+        novo.Estagio = 2;
+        novo.EstagioNome = QStringLiteral("2,5 km/h  12,0%");
+        novo.DataHora = QDateTime(QDate(2024, 3, 4), QTime(10, 11, 12));
+        novo.Vo2 = c.vo2;
+        novo.CanalRitmo = 7;
+        novo.Nota = QStringLiteral("nota");
+        for (int k = 0; k < C; ++k) {
+            novo.Sensibilidade[std::size_t(k)] = 10 + k;
+            novo.Cores[std::size_t(k)] = 0x00A0B0C0u + std::uint32_t(k);
+        }
+        ergometria->NovoRegistro(novo);
+        EXPECT_EQ(r.State(), TDataSetState::dsInsert) << "the row waits for the unit's snapshot";
+        TSinalDoRegistro sinal;
+        sinal.Fc = 88;
+        sinal.FiltroMuscular = true;
+        for (int k = 0; k < C; ++k) {
+            sinal.InclST[std::size_t(k)] = 0.5f * float(k);
+            sinal.NivelST[std::size_t(k)] = -0.25f * float(k);
+            sinal.NivelPTJ[std::size_t(k)] = float(k);
+            sinal.AmplR[std::size_t(k)] = 2.0f * float(k);
+        }
+        sinal.CanalTendencia = 4;
+        sinal.Velocidade = 50;
+        sinal.Amostras = amostras;
+        sinal.Medias = medias;
+        sinal.ComprimentoMedias = 480;
+        ergometria->GravaSinalDoRegistro(sinal);
+        r.Post();
+
+        EXPECT_EQ(r.FieldByName("NumeroExame").AsInteger(), exame);
+        QByteArray sensibilidade, cores;
+        for (int k = 0; k < C; ++k) {
+            sensibilidade.append(char(10 + k));
+            const char cor[4] = {char(0xC0 + k), char(0xB0), char(0xA0), 0}; // low byte first
+            cores.append(cor, 4);
+        }
+        EXPECT_EQ(r.FieldByName("DATAHORA").AsDateTime(), novo.DataHora);
+        EXPECT_EQ(r.FieldByName("Sensibilidade").AsBytes(), sensibilidade);
+        EXPECT_EQ(r.FieldByName("Cores").AsBytes(), cores);
+        EXPECT_EQ(records::DecodificaMedidas(r.FieldByName("InclST").AsBytes())[5], 2.5f);
+        EXPECT_EQ(records::DecodificaMedidas(r.FieldByName("AmplR").AsBytes())[12], 24.0f);
+        EXPECT_EQ(r.FieldByName("Amostras").AsBytes(), QByteArray("\x01\x02\x03\x04\x05\x06"));
+        EXPECT_EQ(r.FieldByName("Medias").AsBytes(), QByteArray("\x07\x08"));
+    }
+    ergometria->SalvaExame(false);
+    const QString linha = QStringLiteral(
+        "REGISTROS WHERE NUMEROEXAME = %1 AND TIPOREGISTRO = 1 AND MINUTOS = 2 AND SEGUNDOS = 3 "
+        "AND TEMPO = '01:02:03' AND SEGUNDOSTOTAL = 123 AND VELOCIDADEERGOMETRO = 2.5 "
+        "AND ELEVACAOERGOMETRO = 12 AND ESTAGIO = 2 AND ESTAGIONOME = '2,5 km/h  12,0%' "
+        "AND CANALRITMO = 7 AND IMPRIME = 1 AND NOTA = 'nota' "
+        "AND FC = 88 AND FILTROMUSCULAR = 1 AND FILTRO60HZ = 0 AND INCLSTRITMO = 2 AND NIVELSTRITMO = -1 "
+        "AND NIVELPTJRITMO = 4 AND AMPLRRITMO = 8 AND VELOCIDADE = 50 AND COMPRIMENTOMEDIAS = 480").arg(exame);
+    EXPECT_EQ(Conta((linha + QStringLiteral(" AND NUMEROREGISTRO = 1 AND FASE = 10 AND VO2 IS NULL AND MET IS NULL"))
+                        .toUtf8().constData()), 1);
+    EXPECT_EQ(Conta((linha + QStringLiteral(" AND NUMEROREGISTRO = 2 AND FASE = 30 AND VO2 = 35 "
+                                            "AND ABS(MET - 10) < 1E-5")).toUtf8().constData()), 1);
 }
 
 TEST_F(Exame, ThePatientFacadeSavesFindsAndCancels)

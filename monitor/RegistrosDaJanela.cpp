@@ -157,49 +157,29 @@ void TpJanelaMonitorECG::CriaControlesRegistros()
 
 // ---- Strip records ----
 
-void TpJanelaMonitorECG::pBotaoRegistroCurtoClick()
+void TpJanelaMonitorECG::pBotaoRegistroCurtoClick() { BotaoRegistro(0, true); }
+
+void TpJanelaMonitorECG::pBotaoRegistroLongoClick() { BotaoRegistro(1, true); }
+
+// The rest record leaves Fechar as it is.
+void TpJanelaMonitorECG::pBotaoRegistroDeRepousoClick() { BotaoRegistro(2, false); }
+
+void TpJanelaMonitorECG::BotaoRegistro(int tipo, bool bloqueiaFechar)
 {
     if (SemEletro || PedidoRegistro != 0) {
         if (!SemEletro)
-            CriaRegistro(0); // refused, with its log entry
+            CriaRegistro(tipo); // refused, with its log entry
         return;
     }
     if (pCheckBoxImpressaoOnLine->isChecked()) {
         for (QToolButton *b : {pBotaoRegistroCurto, pBotaoRegistroLongo, pBotaoRegistroDeRepouso, pBotaoFase, pBotaoControles})
             b->setEnabled(false);
-        pToolbarButtonFechar->setEnabled(false);
-        pMenuItemFechar->setEnabled(false);
+        if (bloqueiaFechar) {
+            pToolbarButtonFechar->setEnabled(false);
+            pMenuItemFechar->setEnabled(false);
+        }
     }
-    CriaRegistro(0);
-}
-
-void TpJanelaMonitorECG::pBotaoRegistroLongoClick()
-{
-    if (SemEletro || PedidoRegistro != 0) {
-        if (!SemEletro)
-            CriaRegistro(1);
-        return;
-    }
-    if (pCheckBoxImpressaoOnLine->isChecked()) {
-        for (QToolButton *b : {pBotaoRegistroCurto, pBotaoRegistroLongo, pBotaoRegistroDeRepouso, pBotaoFase, pBotaoControles})
-            b->setEnabled(false);
-        pToolbarButtonFechar->setEnabled(false);
-        pMenuItemFechar->setEnabled(false);
-    }
-    CriaRegistro(1);
-}
-
-void TpJanelaMonitorECG::pBotaoRegistroDeRepousoClick()
-{
-    if (SemEletro || PedidoRegistro != 0) {
-        if (!SemEletro)
-            CriaRegistro(2);
-        return;
-    }
-    if (pCheckBoxImpressaoOnLine->isChecked())
-        for (QToolButton *b : {pBotaoRegistroCurto, pBotaoRegistroLongo, pBotaoRegistroDeRepouso, pBotaoFase, pBotaoControles})
-            b->setEnabled(false);
-    CriaRegistro(2);
+    CriaRegistro(tipo);
 }
 
 void TpJanelaMonitorECG::CriaRegistro(int tipo)

@@ -880,6 +880,10 @@ private:
     void RestauraBotoesRegistro();
     // Puts the cursor on the pending row, in edit or insert state; false when it is gone.
     bool PosicionaRegistroPendente();
+    // What the three record buttons share: a record of type `tipo` (see CriaRegistro) unless no
+    // unit is there; with online printing the record and exam buttons go grey, and Fechar too
+    // when bloqueiaFechar, until the record is done.
+    void BotaoRegistro(int tipo, bool bloqueiaFechar);
     // Online prints waiting: the last two records or the current one, and the record's number.
     std::deque<std::pair<bool, int>> filaImpressao_;
     QObject *centralConectada_ = nullptr; // the printing centre whose run ends release the queue

@@ -347,25 +347,48 @@ std::vector<std::pair<QString, QObject *>> TpJanelaMonitorECG::ControlesDoEstado
     return c;
 }
 
+void TpJanelaMonitorECG::LiberaModosEPressao()
+{
+    AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
+    AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
+    Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
+            {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
+            {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
+            {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonLimitacao : nullptr, -1, -1, 0}});
+    AlertaPressao = 0;
+}
+
 void TpJanelaMonitorECG::SetEstadoExame(int estado)
 {
-    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
     TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
     const bool repouso = modulo != nullptr && modulo->ECGRepouso;
     const bool comEletro = SemEletro == 0;
-    // The pressure labels in their normal colours, no alert pending, and the panels' stop-mode
-    // buttons up (states 30 and 0).
-    const auto LiberaModosEPressao = [this] {
-        AlteraCorDaFonte(pLabelPAS, CorLabelPAS);
-        AlteraCorDaFonte(pLabelPAD, CorLabelPAD);
-        Aplica({{pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonLimitacao : nullptr, -1, -1, 0},
-                {pFrmEsteira != nullptr ? pFrmEsteira->pSpeedButtonVelRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonCargaRepouso : nullptr, -1, -1, 0},
-                {pFrmBicicleta != nullptr ? pFrmBicicleta->pSpeedButtonLimitacao : nullptr, -1, -1, 0}});
-        AlertaPressao = 0;
-    };
-
     // 1.
+    GuardaEstadoExame(estado);
+    // 2. The state's own steps.
+    switch (estado) {
+    case 10:
+        EntraExameNovo(repouso, comEletro);
+        break;
+    case 20:
+        EntraExameGravado(repouso);
+        break;
+    case 30:
+        EntraExameFinalizado(repouso, comEletro);
+        break;
+    default:
+        EntraSemExame(repouso, comEletro);
+        break;
+    }
+    // 3.
+    PassosComunsDoEstado(estado);
+}
+
+// The state in the window and in the settings dialog; the averages printing as the settings
+// had it before the first state of the run.
+void TpJanelaMonitorECG::GuardaEstadoExame(int estado)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
     EstadoExame = estado;
     if (cfg != nullptr) {
         cfg->EstadoExame = estado;
@@ -374,363 +397,389 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
             ImpressaoMediasTomada = true;
         }
     }
+}
 
-    // 2. The state's own steps.
-    if (estado == 10) {
-        // 1.
-        if (repouso) {
-            ConfiguraCanais(12);
-            if (cfg != nullptr) {
-                ImpressaoMediasSalva = cfg->ImpressaoMedias;
-                cfg->ImpressaoMedias = false;
-                cfg->pCheckBoxImpressaoMedias->setChecked(false);
-            }
-        } else {
-            CarregaProtocolo();
-            TendenciaFC = std::make_unique<QByteArray>();
-            TendenciaST = std::make_unique<QByteArray>();
-        }
-        Aplica({{pBotaoFase, F(!repouso)}});
-        // 2.
+// State 10: a new exam running, from pre-exercise (or the resting ECG) on.
+void TpJanelaMonitorECG::EntraExameNovo(bool repouso, bool comEletro)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    // 1.
+    if (repouso) {
+        ConfiguraCanais(12);
         if (cfg != nullptr) {
-            Aplica({{cfg->pBotaoAdicionaProtocolo, 0},
-                    {cfg->pBotaoApagaProtocolo, 0},
-                    {cfg->pBotaoAdicionaEstagio, 0},
-                    {cfg->pBotaoApagaEstagio, 0},
-                    {cfg->pBotaoDefaultProtocolos, 0},
-                    {cfg->pCheckBoxTreinamento, 0},
-                    {cfg->pBotaoConfiguraRecuperacao, 0},
-                    {cfg->pBotaoDefineProtocoloDefault, 1}});
-            for (platform::db::TDBGrid *g :
-                 {cfg->pDBGridNomesProtocolosBicicleta, cfg->pDBGridNomesProtocolosEsteira, cfg->pDBGridProtocoloBicicleta,
-                  cfg->pDBGridProtocoloEsteira, cfg->pDBGridProtocoloBicicletaRampa, cfg->pDBGridProtocoloEsteiraRampa})
-                if (g != nullptr)
-                    g->SetReadOnly(true);
-            cfg->EdicaoProtocolosBloqueada = true;
+            ImpressaoMediasSalva = cfg->ImpressaoMedias;
+            cfg->ImpressaoMedias = false;
+            cfg->pCheckBoxImpressaoMedias->setChecked(false);
         }
-        // 3.
-        if (pFrmLaudo != nullptr)
-            pFrmLaudo->Exame = pErgometria;
-        if (pFrmImpressao != nullptr)
-            pFrmImpressao->CalculosDisponiveis = false;
-        VO2MaxPrevisto = 0;
-        // 4.
-        SetFase(repouso ? 5 : 10);
-        // 5. and 6.
-        if (!comEletro) {
-            Aplica({{pBotaoRegistroCurto, 0},
-                    {pBotaoRegistroLongo, 0},
-                    {pBotaoRegistroDeRepouso, 0},
-                    {pBotaoNota, 0},
-                    {pBotaoEstagioAnterior, 0},
-                    {pBotaoProximoEstagio, 0},
-                    {pBotaoControles, 0},
-                    {pCheckBoxImpressaoOnLine, 0},
-                    {pCheckBoxRegistroAutomatico, 0}});
-        } else {
-            Aplica({{pSpeedButtonMonitor, 1}, {pSpeedButtonMonitorBarraSup, 1}});
-            if (pSpeedButtonCongelar->isChecked())
-                pSpeedButtonCongelar->click(); // released, and the traces run again
-            if (pSpeedButtonBase->isChecked())
-                pSpeedButtonBase->click();
-            if (!pSpeedButtonMonitor->isChecked()) {
-                pSpeedButtonMonitor->setChecked(true);
-                pSpeedButtonMonitorClick();
-            }
-            const bool impressora = TpFrmCentralDeImpressao::ExisteImpressora();
-            Aplica({{pBotaoRegistroCurto, F(!repouso)},
-                    {pBotaoRegistroLongo, F(!repouso)},
-                    {pBotaoRegistroDeRepouso, 1},
-                    {pBotaoNota, 1},
-                    {pBotaoEstagioAnterior, F(Manobra > 0)},
-                    {pBotaoProximoEstagio, 1},
-                    {pCheckBoxRegistroAutomatico, 1, -1, cfg != nullptr ? F(cfg->RegistroAutomaticoAtivo) : -1},
-                    {impressora ? pCheckBoxImpressaoOnLine : nullptr, 1, -1,
-                     cfg != nullptr ? F(cfg->ImpressaoOnLine) : -1},
-                    {pBotaoControles, 1},
-                    {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 1},
-                    {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
-        }
-        // 7.
-        HabilitaPressao(true);
-        // 8.
-        Aplica({{pToolbarButtonNovo, 0},        {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
-                {pToolbarButtonTabelas, 0},     {pToolbarButtonCalculos, 0},     {pToolbarButtonGraficos, 0},
-                {pToolbarButtonRegistros, 0},   {pToolbarButtonRitmo, 0},        {pToolbarButtonAnamnese, 1},
-                {pToolbarButtonLaudo, 1},       {pToolbarButtonImprimir, 1},     {pMenuItemNovo, 0},
-                {pMenuItemAbrir, 0},            {pMenuItemExportarExame, 0},     {pMenuItemImportarExame, 0},
-                {pMenuItemTabelas, 0},          {pMenuItemCalculos, 0},          {pMenuItemGraficos, 0},
-                {pMenuItemRegistros, 0},        {pMenuItemRitmo, 0},             {pMenuItemErgometro, 0},
-                {pMenuItemConfigurarImpressao, 1}, {pMenuItemImprimir, 1},       {pMenuItemAnamneseIndicacao, 1},
-                {pMenuItemEmissaoLaudo, 1},     {pMenuItemProtocolo, 1},         {pMenuItemConfigVentilometria, 1}});
-        PaginasDeConfiguracao(cfg, false, true, false);
-        // 9.
-        HabilitaEscolhaProtocolo(true);
-        // 10.
-        DistanciaPercorrida = 0;
-        DuracaoEsforco = 0;
-        RegistroAguardandoImpressao = 0;
-        Aplica({{pToolbarButtonSalvar, 0}, {pMenuItemSalvar, 0}, {pToolbarButtonFechar, 1}, {pMenuItemFechar, 1}});
-        ExameNaoSalvo = 1;
-    } else if (estado == 20) {
-        // 1.
-        if (cfg != nullptr)
-            LiberaProtocolos(*cfg, true);
-        // 2.
-        if (pFrmImpressao != nullptr)
-            pFrmImpressao->CalculosDisponiveis = true;
-        if (pFrmLaudo != nullptr)
-            pFrmLaudo->Exame = pErgometria;
-        // 3.
-        CalculaVO2MaxPrevisto();
-        SuspendeAquisicao();
-        SetFase(0);
-        // 4.
-        Aplica({{pSpeedButtonMonitor, F(EletroBluetooth != 0)},
-                {pSpeedButtonMonitorBarraSup, 0},
-                {pBotaoEstagioAnterior, 0},
-                {pBotaoProximoEstagio, 0},
-                {pBotaoFase, 0},
-                {pCheckBoxRegistroAutomatico, 0},
-                {pCheckBoxImpressaoOnLine, 0},
-                {pBotaoRegistroCurto, 0},
-                {pBotaoRegistroLongo, 0},
-                {pBotaoRegistroDeRepouso, 0},
-                {pBotaoNota, 0}});
-        HabilitaPressao(false);
-        // 5.
-        const bool ritmo = modulo != nullptr && ContaLinhas(modulo->pClientDataSetRitmo) > 0;
-        Aplica({{pToolbarButtonNovo, 0},          {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
-                {pToolbarButtonImprimir, 1},      {pToolbarButtonAnamnese, 1},     {pToolbarButtonLaudo, 1},
-                {pToolbarButtonTabelas, 1},       {pToolbarButtonCalculos, 1},     {pToolbarButtonRitmo, F(ritmo)},
-                {pMenuItemRitmo, F(ritmo)},       {pMenuItemNovo, 0},              {pMenuItemAbrir, 0},
-                {pMenuItemImportarExame, 0},      {pMenuItemErgometro, 0},         {pMenuItemProtocolo, 0},
-                {pMenuItemConfigVentilometria, 0}, {pMenuItemImprimir, 1},         {pMenuItemExportarExame, 1},
-                {pMenuItemConfigurarImpressao, 1}, {pMenuItemAnamneseIndicacao, 1}, {pMenuItemTabelas, 1},
-                {pMenuItemCalculos, 1},           {pMenuItemEmissaoLaudo, 1}});
-        PaginasDeConfiguracao(cfg, false, false, false);
-        HabilitaEscolhaProtocolo(false);
-        Aplica({{pBotaoControles, 0}});
-        // 6.
-        if (pErgometria != nullptr)
-            ConfiguraCanais(pErgometria->GetNumeroDerivacoes());
-        // 7.
-        TendenciaFC.reset();
-        TendenciaST.reset();
-        // 8.
-        if (pErgometria != nullptr) {
-            const int fcMax = pErgometria->Previstos->GetFCMaxPrev();
-            const QString max = QString::number(fcMax);
-            const QString submax = QString::number(static_cast<int>(fcMax * 0.85));
-            pLabelFCMAX->setText(max);
-            pLabelFCSUBMAX->setText(submax);
-            pLabelFCMAX2->setText(max);
-            pLabelFCSUBMAX2->setText(submax);
-        }
-        // 9.
-        Aplica({{pToolbarButtonGraficos, F(!repouso)},
-                {pMenuItemGraficos, F(!repouso)},
-                {pToolbarButtonSalvar, 0},
-                {pMenuItemSalvar, 0},
-                {pToolbarButtonFechar, 1},
-                {pMenuItemFechar, 1}});
-    } else if (estado == 30) {
-        // 1.
-        if (pFrmImpressao != nullptr)
-            pFrmImpressao->CalculosDisponiveis = true;
-        SuspendeAquisicao();
-        // 2.
-        if (cfg != nullptr && cfg->UtilizarVentilometria) {
-            if (pVentrel != nullptr)
-                pVentrel->Stop();
-            pBtnMonitorVentilometria->setText(QStringLiteral("OFF"));
-            Aplica({{pBtnMonitorVentilometria, 0, -1, 0}});
-            for (QLabel *r : {pPanelVE, pPanelVC, pPanelFreqResp, pPanelReservaResp})
-                r->clear();
-            pShapeStatusVentilometria->setStyleSheet(QStringLiteral("background: transparent;"));
-            pAnimateCatraca->SetAtivo(false); // the turnstile animation stops
-        }
-        // 3. The chronometer stops before the phase moves on.
-        if (TimerCronometro != nullptr && TimerCronometro->Habilitado()) {
-            pBotaoIniciaParaCronoClick();
-            if (TimerCronometro->Habilitado())
-                TimerCronometro->Desabilitar();
-        }
-        if (Fase != 40)
-            SetFase(40);
-        SetFase(0);
-        // 4.
-        ResetaErgometro(Esteira, Cicloergometro);
-        // 5.
-        Aplica({{pBotaoPararRecuperacao, 0}, {pEditVelocidade, 0}, {pEditInclinacao, 0}});
-        pEditVelocidade->setText(QStringLiteral("0.0"));
-        pEditInclinacao->setText(QStringLiteral("0.0"));
-        VelocidadeRampa = 0;
-        InclinacaoRampa = 0;
-        // 6. The record that waited for its partner is printed alone.
-        if (pCheckBoxImpressaoOnLine->isChecked() && RegistroAguardandoImpressao != 0 &&
-            TpFrmCentralDeImpressao::ExisteImpressora() && pFrmCentralDeImpressao != nullptr) {
-            pFrmCentralDeImpressao->LimpaSelecao();
-            pFrmCentralDeImpressao->ImprimeRegistroAtual = true;
-            try {
-                pFrmCentralDeImpressao->Imprime(LoadStr(15707) + (pPaciente != nullptr ? pPaciente->GetNome() : QString()),
-                                                false, true, false);
-            } catch (const std::exception &erro) {
-                // A print that fails must not keep the exam from being stored.
-                if (pKinvex != nullptr)
-                    pKinvex->RegistraEvento(std::string("Falha na impressão do registro: ") + erro.what(), 1);
-            }
-        }
-        // 7.
-        AtualizaValoresDoEsforco();
-        // 8. The exam's summary row.
-        GravaResumoDoEsforco(!repouso, 1619);
-        // 9.
-        if (cfg != nullptr)
-            LiberaProtocolos(*cfg, true);
-        // 10.
+    } else {
+        CarregaProtocolo();
+        TendenciaFC = std::make_unique<QByteArray>();
+        TendenciaST = std::make_unique<QByteArray>();
+    }
+    Aplica({{pBotaoFase, F(!repouso)}});
+    // 2.
+    if (cfg != nullptr) {
+        Aplica({{cfg->pBotaoAdicionaProtocolo, 0},
+                {cfg->pBotaoApagaProtocolo, 0},
+                {cfg->pBotaoAdicionaEstagio, 0},
+                {cfg->pBotaoApagaEstagio, 0},
+                {cfg->pBotaoDefaultProtocolos, 0},
+                {cfg->pCheckBoxTreinamento, 0},
+                {cfg->pBotaoConfiguraRecuperacao, 0},
+                {cfg->pBotaoDefineProtocoloDefault, 1}});
+        for (platform::db::TDBGrid *g :
+             {cfg->pDBGridNomesProtocolosBicicleta, cfg->pDBGridNomesProtocolosEsteira, cfg->pDBGridProtocoloBicicleta,
+              cfg->pDBGridProtocoloEsteira, cfg->pDBGridProtocoloBicicletaRampa, cfg->pDBGridProtocoloEsteiraRampa})
+            if (g != nullptr)
+                g->SetReadOnly(true);
+        cfg->EdicaoProtocolosBloqueada = true;
+    }
+    // 3.
+    if (pFrmLaudo != nullptr)
+        pFrmLaudo->Exame = pErgometria;
+    if (pFrmImpressao != nullptr)
+        pFrmImpressao->CalculosDisponiveis = false;
+    VO2MaxPrevisto = 0;
+    // 4.
+    SetFase(repouso ? 5 : 10);
+    // 5. and 6.
+    if (!comEletro) {
         Aplica({{pBotaoRegistroCurto, 0},
                 {pBotaoRegistroLongo, 0},
                 {pBotaoRegistroDeRepouso, 0},
                 {pBotaoNota, 0},
                 {pBotaoEstagioAnterior, 0},
                 {pBotaoProximoEstagio, 0},
-                {pSpeedButtonMonitor, F(comEletro)},
-                {pSpeedButtonMonitorBarraSup, F(comEletro)},
-                {pBotaoFase, 0},
-                {pCheckBoxRegistroAutomatico, 0},
-                {pCheckBoxImpressaoOnLine, 0}});
-        HabilitaPressao(false);
-        // 11.
-        const bool ritmo = pRitmoOnLine != nullptr && pRitmoOnLine->NumeroBlocos() > 0;
-        Aplica({{pToolbarButtonNovo, 0},          {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
-                {pToolbarButtonImprimir, 1},      {pToolbarButtonAnamnese, 1},     {pToolbarButtonLaudo, 1},
-                {pToolbarButtonTabelas, 1},       {pToolbarButtonCalculos, 1},     {pToolbarButtonRitmo, F(ritmo)},
-                {pMenuItemRitmo, F(ritmo)},       {pMenuItemNovo, 0},              {pMenuItemAbrir, 0},
-                {pMenuItemImportarExame, 0},      {pMenuItemErgometro, 0},         {pMenuItemProtocolo, 0},
-                {pMenuItemConfigVentilometria, 0}, {pMenuItemImprimir, 1},         {pMenuItemExportarExame, 1},
-                {pMenuItemConfigurarImpressao, 1}, {pMenuItemAnamneseIndicacao, 1}, {pMenuItemTabelas, 1},
-                {pMenuItemCalculos, 1},           {pMenuItemEmissaoLaudo, 1},      {pToolbarButtonGraficos, F(!repouso)},
-                {pMenuItemGraficos, F(!repouso)}, {pBotaoControles, 1},
+                {pBotaoControles, 0},
+                {pCheckBoxImpressaoOnLine, 0},
+                {pCheckBoxRegistroAutomatico, 0}});
+    } else {
+        Aplica({{pSpeedButtonMonitor, 1}, {pSpeedButtonMonitorBarraSup, 1}});
+        if (pSpeedButtonCongelar->isChecked())
+            pSpeedButtonCongelar->click(); // released, and the traces run again
+        if (pSpeedButtonBase->isChecked())
+            pSpeedButtonBase->click();
+        if (!pSpeedButtonMonitor->isChecked()) {
+            pSpeedButtonMonitor->setChecked(true);
+            pSpeedButtonMonitorClick();
+        }
+        const bool impressora = TpFrmCentralDeImpressao::ExisteImpressora();
+        Aplica({{pBotaoRegistroCurto, F(!repouso)},
+                {pBotaoRegistroLongo, F(!repouso)},
+                {pBotaoRegistroDeRepouso, 1},
+                {pBotaoNota, 1},
+                {pBotaoEstagioAnterior, F(Manobra > 0)},
+                {pBotaoProximoEstagio, 1},
+                {pCheckBoxRegistroAutomatico, 1, -1, cfg != nullptr ? F(cfg->RegistroAutomaticoAtivo) : -1},
+                {impressora ? pCheckBoxImpressaoOnLine : nullptr, 1, -1,
+                 cfg != nullptr ? F(cfg->ImpressaoOnLine) : -1},
+                {pBotaoControles, 1},
+                {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 1},
+                {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
+    }
+    // 7.
+    HabilitaPressao(true);
+    // 8.
+    Aplica({{pToolbarButtonNovo, 0},        {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
+            {pToolbarButtonTabelas, 0},     {pToolbarButtonCalculos, 0},     {pToolbarButtonGraficos, 0},
+            {pToolbarButtonRegistros, 0},   {pToolbarButtonRitmo, 0},        {pToolbarButtonAnamnese, 1},
+            {pToolbarButtonLaudo, 1},       {pToolbarButtonImprimir, 1},     {pMenuItemNovo, 0},
+            {pMenuItemAbrir, 0},            {pMenuItemExportarExame, 0},     {pMenuItemImportarExame, 0},
+            {pMenuItemTabelas, 0},          {pMenuItemCalculos, 0},          {pMenuItemGraficos, 0},
+            {pMenuItemRegistros, 0},        {pMenuItemRitmo, 0},             {pMenuItemErgometro, 0},
+            {pMenuItemConfigurarImpressao, 1}, {pMenuItemImprimir, 1},       {pMenuItemAnamneseIndicacao, 1},
+            {pMenuItemEmissaoLaudo, 1},     {pMenuItemProtocolo, 1},         {pMenuItemConfigVentilometria, 1}});
+    PaginasDeConfiguracao(cfg, false, true, false);
+    // 9.
+    HabilitaEscolhaProtocolo(true);
+    // 10.
+    DistanciaPercorrida = 0;
+    DuracaoEsforco = 0;
+    RegistroAguardandoImpressao = 0;
+    Aplica({{pToolbarButtonSalvar, 0}, {pMenuItemSalvar, 0}, {pToolbarButtonFechar, 1}, {pMenuItemFechar, 1}});
+    ExameNaoSalvo = 1;
+}
+
+// State 20: a stored exam open for review.
+void TpJanelaMonitorECG::EntraExameGravado(bool repouso)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
+    // 1.
+    if (cfg != nullptr)
+        LiberaProtocolos(*cfg, true);
+    // 2.
+    if (pFrmImpressao != nullptr)
+        pFrmImpressao->CalculosDisponiveis = true;
+    if (pFrmLaudo != nullptr)
+        pFrmLaudo->Exame = pErgometria;
+    // 3.
+    CalculaVO2MaxPrevisto();
+    SuspendeAquisicao();
+    SetFase(0);
+    // 4.
+    Aplica({{pSpeedButtonMonitor, F(EletroBluetooth != 0)},
+            {pSpeedButtonMonitorBarraSup, 0},
+            {pBotaoEstagioAnterior, 0},
+            {pBotaoProximoEstagio, 0},
+            {pBotaoFase, 0},
+            {pCheckBoxRegistroAutomatico, 0},
+            {pCheckBoxImpressaoOnLine, 0},
+            {pBotaoRegistroCurto, 0},
+            {pBotaoRegistroLongo, 0},
+            {pBotaoRegistroDeRepouso, 0},
+            {pBotaoNota, 0}});
+    HabilitaPressao(false);
+    // 5.
+    const bool ritmo = modulo != nullptr && ContaLinhas(modulo->pClientDataSetRitmo) > 0;
+    Aplica({{pToolbarButtonNovo, 0},          {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
+            {pToolbarButtonImprimir, 1},      {pToolbarButtonAnamnese, 1},     {pToolbarButtonLaudo, 1},
+            {pToolbarButtonTabelas, 1},       {pToolbarButtonCalculos, 1},     {pToolbarButtonRitmo, F(ritmo)},
+            {pMenuItemRitmo, F(ritmo)},       {pMenuItemNovo, 0},              {pMenuItemAbrir, 0},
+            {pMenuItemImportarExame, 0},      {pMenuItemErgometro, 0},         {pMenuItemProtocolo, 0},
+            {pMenuItemConfigVentilometria, 0}, {pMenuItemImprimir, 1},         {pMenuItemExportarExame, 1},
+            {pMenuItemConfigurarImpressao, 1}, {pMenuItemAnamneseIndicacao, 1}, {pMenuItemTabelas, 1},
+            {pMenuItemCalculos, 1},           {pMenuItemEmissaoLaudo, 1}});
+    PaginasDeConfiguracao(cfg, false, false, false);
+    HabilitaEscolhaProtocolo(false);
+    Aplica({{pBotaoControles, 0}});
+    // 6.
+    if (pErgometria != nullptr)
+        ConfiguraCanais(pErgometria->GetNumeroDerivacoes());
+    // 7.
+    TendenciaFC.reset();
+    TendenciaST.reset();
+    // 8.
+    if (pErgometria != nullptr) {
+        const int fcMax = pErgometria->Previstos->GetFCMaxPrev();
+        const QString max = QString::number(fcMax);
+        const QString submax = QString::number(static_cast<int>(fcMax * 0.85));
+        pLabelFCMAX->setText(max);
+        pLabelFCSUBMAX->setText(submax);
+        pLabelFCMAX2->setText(max);
+        pLabelFCSUBMAX2->setText(submax);
+    }
+    // 9.
+    Aplica({{pToolbarButtonGraficos, F(!repouso)},
+            {pMenuItemGraficos, F(!repouso)},
+            {pToolbarButtonSalvar, 0},
+            {pMenuItemSalvar, 0},
+            {pToolbarButtonFechar, 1},
+            {pMenuItemFechar, 1}});
+}
+
+// State 30: the exam finished and not yet saved; its summary row is posted.
+void TpJanelaMonitorECG::EntraExameFinalizado(bool repouso, bool comEletro)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
+    // 1.
+    if (pFrmImpressao != nullptr)
+        pFrmImpressao->CalculosDisponiveis = true;
+    SuspendeAquisicao();
+    // 2.
+    if (cfg != nullptr && cfg->UtilizarVentilometria) {
+        if (pVentrel != nullptr)
+            pVentrel->Stop();
+        pBtnMonitorVentilometria->setText(QStringLiteral("OFF"));
+        Aplica({{pBtnMonitorVentilometria, 0, -1, 0}});
+        for (QLabel *r : {pPanelVE, pPanelVC, pPanelFreqResp, pPanelReservaResp})
+            r->clear();
+        pShapeStatusVentilometria->setStyleSheet(QStringLiteral("background: transparent;"));
+        pAnimateCatraca->SetAtivo(false); // the turnstile animation stops
+    }
+    // 3. The chronometer stops before the phase moves on.
+    if (TimerCronometro != nullptr && TimerCronometro->Habilitado()) {
+        pBotaoIniciaParaCronoClick();
+        if (TimerCronometro->Habilitado())
+            TimerCronometro->Desabilitar();
+    }
+    if (Fase != 40)
+        SetFase(40);
+    SetFase(0);
+    // 4.
+    ResetaErgometro(Esteira, Cicloergometro);
+    // 5.
+    Aplica({{pBotaoPararRecuperacao, 0}, {pEditVelocidade, 0}, {pEditInclinacao, 0}});
+    pEditVelocidade->setText(QStringLiteral("0.0"));
+    pEditInclinacao->setText(QStringLiteral("0.0"));
+    VelocidadeRampa = 0;
+    InclinacaoRampa = 0;
+    // 6. The record that waited for its partner is printed alone.
+    if (pCheckBoxImpressaoOnLine->isChecked() && RegistroAguardandoImpressao != 0 &&
+        TpFrmCentralDeImpressao::ExisteImpressora() && pFrmCentralDeImpressao != nullptr) {
+        pFrmCentralDeImpressao->LimpaSelecao();
+        pFrmCentralDeImpressao->ImprimeRegistroAtual = true;
+        try {
+            pFrmCentralDeImpressao->Imprime(LoadStr(15707) + (pPaciente != nullptr ? pPaciente->GetNome() : QString()),
+                                            false, true, false);
+        } catch (const std::exception &erro) {
+            // A print that fails must not keep the exam from being stored.
+            if (pKinvex != nullptr)
+                pKinvex->RegistraEvento(std::string("Falha na impressão do registro: ") + erro.what(), 1);
+        }
+    }
+    // 7.
+    AtualizaValoresDoEsforco();
+    // 8. The exam's summary row.
+    GravaResumoDoEsforco(!repouso, 1619);
+    // 9.
+    if (cfg != nullptr)
+        LiberaProtocolos(*cfg, true);
+    // 10.
+    Aplica({{pBotaoRegistroCurto, 0},
+            {pBotaoRegistroLongo, 0},
+            {pBotaoRegistroDeRepouso, 0},
+            {pBotaoNota, 0},
+            {pBotaoEstagioAnterior, 0},
+            {pBotaoProximoEstagio, 0},
+            {pSpeedButtonMonitor, F(comEletro)},
+            {pSpeedButtonMonitorBarraSup, F(comEletro)},
+            {pBotaoFase, 0},
+            {pCheckBoxRegistroAutomatico, 0},
+            {pCheckBoxImpressaoOnLine, 0}});
+    HabilitaPressao(false);
+    // 11.
+    const bool ritmo = pRitmoOnLine != nullptr && pRitmoOnLine->NumeroBlocos() > 0;
+    Aplica({{pToolbarButtonNovo, 0},          {pToolbarButtonAbrir, 0},        {pToolbarButtonWorklist, 0},
+            {pToolbarButtonImprimir, 1},      {pToolbarButtonAnamnese, 1},     {pToolbarButtonLaudo, 1},
+            {pToolbarButtonTabelas, 1},       {pToolbarButtonCalculos, 1},     {pToolbarButtonRitmo, F(ritmo)},
+            {pMenuItemRitmo, F(ritmo)},       {pMenuItemNovo, 0},              {pMenuItemAbrir, 0},
+            {pMenuItemImportarExame, 0},      {pMenuItemErgometro, 0},         {pMenuItemProtocolo, 0},
+            {pMenuItemConfigVentilometria, 0}, {pMenuItemImprimir, 1},         {pMenuItemExportarExame, 1},
+            {pMenuItemConfigurarImpressao, 1}, {pMenuItemAnamneseIndicacao, 1}, {pMenuItemTabelas, 1},
+            {pMenuItemCalculos, 1},           {pMenuItemEmissaoLaudo, 1},      {pToolbarButtonGraficos, F(!repouso)},
+            {pMenuItemGraficos, F(!repouso)}, {pBotaoControles, 1},
+            {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 0},
+            {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
+    PaginasDeConfiguracao(cfg, false, false, false);
+    HabilitaEscolhaProtocolo(false);
+    // 12.
+    LiberaModosEPressao();
+    // 13.
+    {
+        auto calculos = std::make_unique<TpFrmCalculos>(this);
+        pFrmCalculos = calculos.get();
+        calculos->CalculaResultados();
+        if (DescartandoExame == 0)
+            calculos->ClassificaAptidao();
+        pFrmCalculos = nullptr;
+    }
+    // 14.
+    if (pFrmLaudo != nullptr)
+        pFrmLaudo->HabilitaAtualizaArvore();
+    // 15.
+    if (modulo != nullptr && ContaLinhas(modulo->pClientDataSetRegistros) > 0)
+        Aplica({{pToolbarButtonSalvar, 1}, {pMenuItemSalvar, 1}});
+    Aplica({{pToolbarButtonFechar, 1}, {pMenuItemFechar, 1}});
+    ExameNaoSalvo = 1;
+}
+
+// State 0: no exam.
+void TpJanelaMonitorECG::EntraSemExame(bool repouso, bool comEletro)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
+    // 1.
+    if (cfg != nullptr)
+        LiberaProtocolos(*cfg, false);
+    if (pFrmImpressao != nullptr)
+        pFrmImpressao->CalculosDisponiveis = false;
+    if (pFrmNota != nullptr)
+        pFrmNota->pEditNota->clear();
+    VO2MaxPrevisto = 0;
+    // 2.
+    ResetaErgometro(Esteira, Cicloergometro);
+    ParaRampas();
+    VelocidadeRampa = 0;
+    InclinacaoRampa = 0;
+    VelocidadeOuCarga = 0;
+    SetFase(0);
+    // 3.
+    Aplica({{pBotaoEstagioAnterior, 0}, {pBotaoProximoEstagio, 0}});
+    if (!comEletro) {
+        Aplica({{pBotaoControles, 0}});
+    } else {
+        Aplica({{pSpeedButtonMonitor, 1},
+                {pSpeedButtonMonitorBarraSup, 1},
+                {pBotaoControles, 1},
                 {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 0},
                 {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
-        PaginasDeConfiguracao(cfg, false, false, false);
-        HabilitaEscolhaProtocolo(false);
-        // 12.
-        LiberaModosEPressao();
-        // 13.
-        {
-            auto calculos = std::make_unique<TpFrmCalculos>(this);
-            pFrmCalculos = calculos.get();
-            calculos->CalculaResultados();
-            if (DescartandoExame == 0)
-                calculos->ClassificaAptidao();
-            pFrmCalculos = nullptr;
-        }
-        // 14.
-        if (pFrmLaudo != nullptr)
-            pFrmLaudo->HabilitaAtualizaArvore();
-        // 15.
-        if (modulo != nullptr && ContaLinhas(modulo->pClientDataSetRegistros) > 0)
-            Aplica({{pToolbarButtonSalvar, 1}, {pMenuItemSalvar, 1}});
-        Aplica({{pToolbarButtonFechar, 1}, {pMenuItemFechar, 1}});
-        ExameNaoSalvo = 1;
-    } else {
-        // State 0. 1.
-        if (cfg != nullptr)
-            LiberaProtocolos(*cfg, false);
-        if (pFrmImpressao != nullptr)
-            pFrmImpressao->CalculosDisponiveis = false;
-        if (pFrmNota != nullptr)
-            pFrmNota->pEditNota->clear();
-        VO2MaxPrevisto = 0;
-        // 2.
-        ResetaErgometro(Esteira, Cicloergometro);
-        ParaRampas();
-        VelocidadeRampa = 0;
-        InclinacaoRampa = 0;
-        VelocidadeOuCarga = 0;
-        SetFase(0);
-        // 3.
-        Aplica({{pBotaoEstagioAnterior, 0}, {pBotaoProximoEstagio, 0}});
-        if (!comEletro) {
-            Aplica({{pBotaoControles, 0}});
-        } else {
-            Aplica({{pSpeedButtonMonitor, 1},
-                    {pSpeedButtonMonitorBarraSup, 1},
-                    {pBotaoControles, 1},
-                    {pFrmControles != nullptr ? pFrmControles->pBotaoFimExame : nullptr, 0},
-                    {pFrmControles != nullptr ? pFrmControles->pBotaoAjustaRampa : nullptr, 0}});
-            if (pEletro != nullptr)
-                pEletro->PedidoReinicioMedias.store(true);
-        }
-        // 4.
-        Aplica({{pBotaoFase, 0},
-                {pCheckBoxRegistroAutomatico, 0},
-                {pCheckBoxImpressaoOnLine, 0},
-                {pBotaoRegistroCurto, 0},
-                {pBotaoRegistroLongo, 0},
-                {pBotaoRegistroDeRepouso, 0},
-                {pBotaoNota, 0}});
-        HabilitaPressao(false);
-        // 5.
-        const bool pacientes = modulo != nullptr && modulo->ExistemPacientes();
-        Aplica({{pToolbarButtonNovo, 1},          {pToolbarButtonAbrir, F(pacientes)}, {pToolbarButtonWorklist, 1},
-                {pToolbarButtonImprimir, 0},      {pToolbarButtonAnamnese, 0},      {pToolbarButtonLaudo, 0},
-                {pToolbarButtonTabelas, 0},       {pToolbarButtonCalculos, 0},      {pToolbarButtonGraficos, 0},
-                {pToolbarButtonRegistros, 0},     {pToolbarButtonEnviarExameAoPACS, 0}, {pToolbarButtonRitmo, 0},
-                {pMenuItemNovo, 1},               {pMenuItemAbrir, F(pacientes)},   {pMenuItemExportarExame, 0},
-                {pMenuItemImportarExame, 1},      {pMenuItemConfigurarImpressao, 1}, {pMenuItemImprimir, 0},
-                {pMenuItemAnamneseIndicacao, 0},  {pMenuItemTabelas, 0},            {pMenuItemCalculos, 0},
-                {pMenuItemGraficos, 0},           {pMenuItemRegistros, 0},          {pMenuItemRitmo, 0},
-                {pMenuItemEmissaoLaudo, 0},       {pMenuItemErgometro, 1},          {pMenuItemProtocolo, 1},
-                {pMenuItemConfigVentilometria, 1}});
-        PaginasDeConfiguracao(cfg, true, true, true);
-        HabilitaEscolhaProtocolo(true);
-        // 6.
-        LiberaModosEPressao();
-        // 7.
-        if (cfg != nullptr)
-            ConfiguraCanais(cfg->NumeroDerivacoes);
-        // 8. A resting ECG gives the averages printing back.
-        if (repouso) {
-            modulo->ECGRepouso = false;
-            modulo->NumeroDerivacoesPadrao = NumeroCanais;
-            if (cfg != nullptr) {
-                cfg->ImpressaoMedias = ImpressaoMediasSalva;
-                cfg->pCheckBoxImpressaoMedias->setChecked(ImpressaoMediasSalva);
-            }
-            pEditNomeProtocolo->clear();
-        }
-        // 9.
-        TendenciaFC.reset();
-        TendenciaST.reset();
-        // 10.
-        for (TnaxGraph *g : {pNaxGraphST, pNaxGraphFC, pNaxGraphPA})
-            g->Refresh();
-        for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup, pDSProgressFCMAX, pDSProgressFCSUBMAX,
-                              pDSProgressFCMAXBarraSup, pDSProgressFCSUBMAXBarraSup})
-            if (g != nullptr)
-                g->SetProgress(0);
-        for (QLabel *r : {pLabelFCMAX, pLabelFCSUBMAX, pLabelFCMAX2, pLabelFCSUBMAX2})
-            r->clear();
-        // 11.
-        PressaoSistolica = 120;
-        pEditPAS->setText(QStringLiteral("120"));
-        PressaoDiastolica = 80;
-        pEditPAD->setText(QStringLiteral("80"));
-        // 12.
-        Aplica({{pToolbarButtonSalvar, 0},
-                {pMenuItemSalvar, 0},
-                {pToolbarButtonFechar, 0},
-                {pMenuItemFechar, 0},
-                {pMenuItemConfiguracao, 1}});
-        for (TnaxGraph *g : {pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
-            g->Refresh();
-        CronometroPausado = 0;
+        if (pEletro != nullptr)
+            pEletro->PedidoReinicioMedias.store(true);
     }
+    // 4.
+    Aplica({{pBotaoFase, 0},
+            {pCheckBoxRegistroAutomatico, 0},
+            {pCheckBoxImpressaoOnLine, 0},
+            {pBotaoRegistroCurto, 0},
+            {pBotaoRegistroLongo, 0},
+            {pBotaoRegistroDeRepouso, 0},
+            {pBotaoNota, 0}});
+    HabilitaPressao(false);
+    // 5.
+    const bool pacientes = modulo != nullptr && modulo->ExistemPacientes();
+    Aplica({{pToolbarButtonNovo, 1},          {pToolbarButtonAbrir, F(pacientes)}, {pToolbarButtonWorklist, 1},
+            {pToolbarButtonImprimir, 0},      {pToolbarButtonAnamnese, 0},      {pToolbarButtonLaudo, 0},
+            {pToolbarButtonTabelas, 0},       {pToolbarButtonCalculos, 0},      {pToolbarButtonGraficos, 0},
+            {pToolbarButtonRegistros, 0},     {pToolbarButtonEnviarExameAoPACS, 0}, {pToolbarButtonRitmo, 0},
+            {pMenuItemNovo, 1},               {pMenuItemAbrir, F(pacientes)},   {pMenuItemExportarExame, 0},
+            {pMenuItemImportarExame, 1},      {pMenuItemConfigurarImpressao, 1}, {pMenuItemImprimir, 0},
+            {pMenuItemAnamneseIndicacao, 0},  {pMenuItemTabelas, 0},            {pMenuItemCalculos, 0},
+            {pMenuItemGraficos, 0},           {pMenuItemRegistros, 0},          {pMenuItemRitmo, 0},
+            {pMenuItemEmissaoLaudo, 0},       {pMenuItemErgometro, 1},          {pMenuItemProtocolo, 1},
+            {pMenuItemConfigVentilometria, 1}});
+    PaginasDeConfiguracao(cfg, true, true, true);
+    HabilitaEscolhaProtocolo(true);
+    // 6.
+    LiberaModosEPressao();
+    // 7.
+    if (cfg != nullptr)
+        ConfiguraCanais(cfg->NumeroDerivacoes);
+    // 8. A resting ECG gives the averages printing back.
+    if (repouso) {
+        modulo->ECGRepouso = false;
+        modulo->NumeroDerivacoesPadrao = NumeroCanais;
+        if (cfg != nullptr) {
+            cfg->ImpressaoMedias = ImpressaoMediasSalva;
+            cfg->pCheckBoxImpressaoMedias->setChecked(ImpressaoMediasSalva);
+        }
+        pEditNomeProtocolo->clear();
+    }
+    // 9.
+    TendenciaFC.reset();
+    TendenciaST.reset();
+    // 10.
+    for (TnaxGraph *g : {pNaxGraphST, pNaxGraphFC, pNaxGraphPA})
+        g->Refresh();
+    for (TNAXCGauge *g : {pDSProgressBatteryLevel, pDSProgressBatteryLevelSup, pDSProgressFCMAX, pDSProgressFCSUBMAX,
+                          pDSProgressFCMAXBarraSup, pDSProgressFCSUBMAXBarraSup})
+        if (g != nullptr)
+            g->SetProgress(0);
+    for (QLabel *r : {pLabelFCMAX, pLabelFCSUBMAX, pLabelFCMAX2, pLabelFCSUBMAX2})
+        r->clear();
+    // 11.
+    PressaoSistolica = 120;
+    pEditPAS->setText(QStringLiteral("120"));
+    PressaoDiastolica = 80;
+    pEditPAD->setText(QStringLiteral("80"));
+    // 12.
+    Aplica({{pToolbarButtonSalvar, 0},
+            {pMenuItemSalvar, 0},
+            {pToolbarButtonFechar, 0},
+            {pMenuItemFechar, 0},
+            {pMenuItemConfiguracao, 1}});
+    for (TnaxGraph *g : {pNaxGraphVE, pNaxGraphVECarga, pNaxGraphVEFC})
+        g->Refresh();
+    CronometroPausado = 0;
+}
 
-    // 3. The common tail.
+// What every state ends with: the records' buttons and count and the title, the controls of a
+// 3-lead exam, the channel names and panels, and the counters cleared.
+void TpJanelaMonitorECG::PassosComunsDoEstado(int estado)
+{
+    TpFrmDialogoConfigGerais *cfg = pFrmDialogoConfigGerais;
+    TpDataModuleKinvexFirebird *modulo = pDataModuleKinvexFirebird;
     if (estado != 0) {
         const int registros = modulo != nullptr ? ContaLinhas(modulo->pClientDataSetRegistros) : 0;
         bool enviar = false;

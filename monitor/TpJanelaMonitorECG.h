@@ -884,6 +884,17 @@ private:
     // unit is there; with online printing the record and exam buttons go grey, and Fechar too
     // when bloqueiaFechar, until the record is done.
     void BotaoRegistro(int tipo, bool bloqueiaFechar);
+    // SetEstadoExame's steps (EstadoDoExameDaJanela.cpp): the state kept, one function per
+    // state with `repouso` and `comEletro` as they were when the state was asked for, and what
+    // every state ends with. LiberaModosEPressao: the pressure labels in their normal colours, no
+    // alert pending, the panels' stop-mode buttons up (states 30 and 0).
+    void GuardaEstadoExame(int estado);
+    void EntraExameNovo(bool repouso, bool comEletro);       // 10
+    void EntraExameGravado(bool repouso);                    // 20
+    void EntraExameFinalizado(bool repouso, bool comEletro); // 30
+    void EntraSemExame(bool repouso, bool comEletro);        // 0 and any other
+    void PassosComunsDoEstado(int estado);
+    void LiberaModosEPressao();
     // Online prints waiting: the last two records or the current one, and the record's number.
     std::deque<std::pair<bool, int>> filaImpressao_;
     QObject *centralConectada_ = nullptr; // the printing centre whose run ends release the queue

@@ -770,6 +770,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
     if (estado != 30)
         for (QLabel *r : {pPanelVO2, pPanelMET, pPanelDP})
             r->clear();
+    AtualizaSalvaguarda();
 }
 
 // ---- Summary values ----

@@ -327,6 +327,7 @@ void TpJanelaMonitorECG::pBotaoRegistroPressaoClick()
     CorDoTexto(pLabelPAS, CorLabelPAS);
     CorDoTexto(pLabelPAD, CorLabelPAD);
     AlertaPressao = 0;
+    AtualizaSalvaguarda();
 }
 
 bool TpJanelaMonitorECG::PosicionaRegistroPendente()
@@ -375,6 +376,7 @@ void TpJanelaMonitorECG::RegistroConcluido(int parametro)
         modulo->MostraErroBaseDeDados(erro, r, QStringLiteral("main"), __LINE__);
     }
     NumeroRegistroPendente = 0;
+    AtualizaSalvaguarda();
     // 2.
     pPanelNumRegistros->setText(QString::number(r.RecordCount()));
     // 3.

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -143,6 +144,19 @@ void EscreveLinha(int n, const TClientDataSet &d, QByteArray &dados)
     }
 }
 
+// At least the bytes EscreveLinha appends for the current row: the content is sized once, so
+// that no blob is copied again while it grows.
+qint64 TamanhoMaximo(const TClientDataSet &d)
+{
+    qint64 bytes = 2 * 32;
+    for (int i = 0; i < d.FieldCount(); ++i) {
+        const TField &campo = d.Fields(i);
+        bytes += 2 * (campo.FieldName().size() + 24);
+        bytes += campo.DataType() == FieldType::Blob ? campo.BlobSize() + 1 : 2 * qint64(TextoExato(campo.AsVariant()).size());
+    }
+    return bytes;
+}
+
 int Inteiro(const Value &v)
 {
     if (const auto *i = std::get_if<std::int32_t>(&v))
@@ -170,25 +184,36 @@ QByteArray Monta(TpDataModuleKinvexFirebird &modulo)
     const TClientDataSet &exames = s.GetTabela(1);
     if (!exames.Active() || exames.IsEmpty())
         return {};
+    // Each table's rows: the exam's own one as shown (an edit under way included), or every row
+    // through another cursor, so that the window's own current row stays where it is.
+    std::array<std::unique_ptr<TClientDataSet>, NumeroDeTabelas> cursores;
+    auto cadaLinha = [&](auto &&faz) {
+        for (int n = 0; n < NumeroDeTabelas; ++n) {
+            TClientDataSet &d = s.GetTabela(n);
+            if (n == TabelaRitmo || !d.Active() || d.IsEmpty())
+                continue;
+            if (n <= 3) {
+                faz(n, d);
+                continue;
+            }
+            auto &cursor = cursores[std::size_t(n)];
+            if (!cursor) {
+                cursor = std::make_unique<TClientDataSet>(QStringLiteral("salvaguarda"));
+                cursor->CloneCursor(d);
+            }
+            for (cursor->First(); !cursor->Eof(); cursor->Next())
+                faz(n, *cursor);
+        }
+    };
+    qint64 tamanho = 0;
+    cadaLinha([&](int, const TClientDataSet &d) { tamanho += TamanhoMaximo(d); });
     std::array<int, NumeroDeTabelas> contagens{};
     QByteArray dados;
-    for (int n = 0; n < NumeroDeTabelas; ++n) {
-        TClientDataSet &d = s.GetTabela(n);
-        if (n == TabelaRitmo || !d.Active() || d.IsEmpty())
-            continue;
-        if (n <= 3) { // one row: the exam's own, as shown (an edit under way included)
-            EscreveLinha(n, d, dados);
-            ++contagens[std::size_t(n)];
-            continue;
-        }
-        // Another cursor on the exam's rows: the window's own current row stays where it is.
-        TClientDataSet cursor(QStringLiteral("salvaguarda"));
-        cursor.CloneCursor(d);
-        for (cursor.First(); !cursor.Eof(); cursor.Next()) {
-            EscreveLinha(n, cursor, dados);
-            ++contagens[std::size_t(n)];
-        }
-    }
+    dados.reserve(qsizetype(tamanho));
+    cadaLinha([&](int n, const TClientDataSet &d) {
+        EscreveLinha(n, d, dados);
+        ++contagens[std::size_t(n)];
+    });
     return TSerializacaoDeExame::MontaCabecalho(contagens) + dados;
 }
 

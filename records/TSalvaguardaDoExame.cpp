@@ -252,7 +252,7 @@ TConteudo Le(const QByteArray &dados, TpDataModuleKinvexFirebird &modulo)
                         const QString texto = leitor.leNumeroDeCaracteres(tamanho);
                         const std::optional<Value> valor = ValorExato(campo.DataType(), texto);
                         if (!valor) {
-                            c.Defeitos = QStringLiteral("Valor inválido no campo %1 da tabela %2: '%3'.")
+                            c.Defeitos = platform::text::LoadStr(90114)
                                              .arg(campo.FieldName(), TVerificacaoDeExame::NomeDaTabela(n), texto);
                             c.Linhas.clear();
                             return c;
@@ -265,7 +265,7 @@ TConteudo Le(const QByteArray &dados, TpDataModuleKinvexFirebird &modulo)
             }
         }
         if (!leitor.Fim())
-            c.Defeitos = QStringLiteral("O arquivo tem dados depois do último registro.");
+            c.Defeitos = platform::text::LoadStr(90115);
     } catch (const std::exception &erro) {
         c.Defeitos = platform::text::fromCp1252(erro.what());
     }
@@ -297,7 +297,7 @@ TConteudo Le(const QByteArray &dados, TpDataModuleKinvexFirebird &modulo)
         }
     }
     if (c.NumeroExame <= 0 || c.NumeroPaciente <= 0) {
-        c.Defeitos = QStringLiteral("O arquivo não traz o número do exame ou o do paciente.");
+        c.Defeitos = platform::text::LoadStr(90116);
         c.Linhas.clear();
         return c;
     }
@@ -312,13 +312,13 @@ void RestauraExame(TpDataModuleKinvexFirebird &modulo, const TConteudo &conteudo
     auto &m = modulo;
     if (!m.NumeroExameDisponivel(conteudo.NumeroExame))
         throw std::runtime_error(platform::text::toCp1252(
-            QStringLiteral("O exame %1 já está na base de dados.").arg(conteudo.NumeroExame)));
+            platform::text::LoadStr(90117).arg(conteudo.NumeroExame)));
     TClientDataSet &pacientes = m.pClientDataSetPacientes;
     if (!pacientes.Active())
         pacientes.Open();
     if (!pacientes.Locate(QStringLiteral("Numero"), std::int32_t(conteudo.NumeroPaciente)))
         throw std::runtime_error(platform::text::toCp1252(
-            QStringLiteral("O paciente %1 (número %2) não está na base de dados.")
+            platform::text::LoadStr(90118)
                 .arg(conteudo.NomePaciente)
                 .arg(conteudo.NumeroPaciente)));
     TClientDataSet &exames = m.pClientDataSetExames;
@@ -341,7 +341,7 @@ void RestauraExame(TpDataModuleKinvexFirebird &modulo, const TConteudo &conteudo
         if (handleRitmo >= 0) {
             struct stat st {};
             if (::fstat(handleRitmo, &st) != 0)
-                throw std::runtime_error("O arquivo do ritmo não pôde ser lido.");
+                throw std::runtime_error(platform::text::toCp1252(platform::text::LoadStr(90119)));
             if (const int blocos = BlocosCompletos(st.st_size); blocos > 0) {
                 TRitmoOffLine ritmo(m, handleRitmo, blocos);
                 ritmo.SalvaRitmo();

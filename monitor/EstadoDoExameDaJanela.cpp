@@ -382,6 +382,8 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
     }
     // 3.
     PassosComunsDoEstado(estado);
+    // 4. The unsaved exam's safeguard follows the state.
+    AtualizaSalvaguarda();
 }
 
 // The state in the window and in the settings dialog; the averages printing as the settings

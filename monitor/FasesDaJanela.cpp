@@ -417,6 +417,7 @@ void TpJanelaMonitorECG::SetFase(int fase)
         // Any other code is only stored.
         break;
     }
+    AtualizaSalvaguarda();
 }
 
 // ---- The R-R interval file ----

@@ -412,6 +412,7 @@ void TpJanelaMonitorECG::AvancaEstagio(bool manual)
     // 10.
     const TClientDataSet &pressoes = m->pClientDataSetRegistrosPressao;
     AtualizaVO2METDP(int(Numero(pressoes, "Pas")));
+    AtualizaSalvaguarda();
 }
 
 // ---- The stage of the elapsed time ----

@@ -297,6 +297,7 @@ void TpJanelaMonitorECG::pBotaoRegistroPressaoClick()
     CorDoTexto(pLabelPAS, CorLabelPAS);
     CorDoTexto(pLabelPAD, CorLabelPAD);
     AlertaPressao = 0;
+    AtualizaSalvaguarda();
 }
 
 bool TpJanelaMonitorECG::PosicionaRegistroPendente()
@@ -345,6 +346,7 @@ void TpJanelaMonitorECG::RegistroConcluido(int parametro)
         modulo->MostraErroBaseDeDados(erro, r, QStringLiteral("main"), __LINE__);
     }
     NumeroRegistroPendente = 0;
+    AtualizaSalvaguarda();
     // 2.
     pPanelNumRegistros->setText(QString::number(r.RecordCount()));
     // 3.

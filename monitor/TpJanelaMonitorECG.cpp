@@ -1,5 +1,7 @@
 #include "monitor/TpJanelaMonitorECG.h"
 
+#include "records/TSalvaguardaDoExame.h"
+
 #include "components/TCanalECG.h"
 #include "components/TCanalPanel.h"
 #include "components/TKinvex.h"
@@ -979,13 +981,21 @@ void TpJanelaMonitorECG::FormActivate()
         }
         if (pDataModuleKinvexFirebird != nullptr && pDataModuleKinvexFirebird->Servicos.Progresso != nullptr)
             pDataModuleKinvexFirebird->Servicos.Progresso->Fecha();
-        arranqueConcluido_ = true;
     } catch (...) {
         // A start-up stopped half-way leaves a disabled, useless window: say why and end.
         primeiraAtivacao_ = false;
         ui::ShowException(this, std::current_exception());
         QCoreApplication::exit(CodigoFalhaNoArranque);
+        return;
     }
+    // 37. An exam a run left unsaved, then the safeguard of the exams to come.
+    try {
+        OfereceExameNaoSalvo();
+    } catch (...) {
+        ui::HandleEscapedException(this, std::current_exception());
+    }
+    IniciaSalvaguarda();
+    arranqueConcluido_ = true;
 }
 
 void TpJanelaMonitorECG::EstadoSemEletro()

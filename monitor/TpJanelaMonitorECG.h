@@ -55,6 +55,7 @@ class TCicloergometro;
 class TTango;
 class TRitmoOnLine;
 class TRitmoOnLineDaAquisicao;
+class TGravadorDeSalvaguarda;
 class TEletro;
 class TpFrmCorDoTracado;
 class TArquivoRR;
@@ -668,6 +669,24 @@ public:
     // shown, the exam keeps its state, its cached changes and its rhythm file, Salvar is enabled
     // again and this is set (cleared by every save that stores the exam).
     bool SalvamentoRecusado = false;
+    // ---- the unsaved exam's safeguard (SalvaguardaDaJanela.cpp) ----
+    // Hands the open exam's rows to the safeguard's writer while the exam is live and not saved
+    // (states 10 and 30), and has the file removed in the other states. Called after each
+    // record, phase change, stage and state change. Window thread; does nothing before the
+    // start-up made the writer.
+    void AtualizaSalvaguarda();
+    // At start-up, before the writer exists: an exam a run left unsaved (its safeguard in the
+    // product folder) is offered back. Yes stores it with its rhythm file as a saved exam and
+    // opens it; No keeps both files under time-stamped names and says where; a damaged file is
+    // reported and kept the same way. A restore the database refuses keeps both files where
+    // they are. Window thread.
+    void OfereceExameNaoSalvo();
+    // Makes the writer (the start-up's last step). Window thread.
+    void IniciaSalvaguarda();
+    // The safeguard's path and the rhythm file's, in the product and the temporary folders.
+    QString CaminhoSalvaguarda() const;
+    QString CaminhoRitmoSalvaguardado() const;
+    std::unique_ptr<TGravadorDeSalvaguarda> salvaguarda_;
     void FormCloseQuery(bool &podeFechar);
     void FormClose();
     void closeEvent(QCloseEvent *event) override;

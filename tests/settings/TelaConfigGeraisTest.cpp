@@ -1,8 +1,8 @@
 // The general settings dialog on a screen of 1280 x 1024 (the offscreen platform's screens of
 // tests/fixtures/telas.json) at the default colours, shown modally as the program shows it over
-// a fresh database: on every page the dialog lies within the screen, no button is cut and every
-// text is readable on what is beneath it (3:1). A picture of each page is kept in the test
-// output folder (configuracoes-<n>.png).
+// a fresh database: on every page the dialog lies within the screen, its tab and its buttons
+// show whole and every text is readable on what is beneath it (3:1). A picture of each page is
+// kept in the test output folder (configuracoes-<n>.png).
 
 #include "tests/records/DataModuleFixture.h"
 
@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ TEST_F(TelaConfigGerais, EveryPageFitsTheScreenWithItsButtonsWholeAndItsTextsRea
             EXPECT_TRUE(tela.contains(d->frameGeometry()))
                 << d->frameGeometry().width() << "x" << d->frameGeometry().height() << " on the screen";
             EXPECT_EQ(testsupport::BotoesCortados(*d), QString());
+            EXPECT_TRUE(abas->tabBar()->rect().contains(abas->tabBar()->tabRect(i))) << "the page's tab is cut";
             EXPECT_EQ(testsupport::TextosPoucoLegiveis(*d), QString());
         }
         d->pBotaoCancelar->click();

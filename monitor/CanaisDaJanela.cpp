@@ -152,6 +152,9 @@ void TpJanelaMonitorECG::AjustaPaineis()
             for (int c = 0; c < 13; ++c)
                 if (NumeroCanais != 3 || c < 3 || c == 12)
                     pBotaoConfiguraCanal[std::size_t(c)]->setFont(fonte);
+            // The strip's button and sensitivity, measured again with the new font.
+            if (QWidget *ritmo = pBotaoConfiguraCanal[12]->parentWidget(); ritmo->layout() != nullptr)
+                ritmo->layout()->invalidate();
             pBotaoConfiguraCanal[12]->parentWidget()->adjustSize();
             if (CanaisECG[0] != nullptr)
                 for (int t = 0; t < 13; ++t)

@@ -541,6 +541,8 @@ void TpJanelaMonitorECG::CriaControlesCanais()
     {
         auto *l = new QHBoxLayout(ritmo);
         l->setContentsMargins(2, 2, 2, 2);
+        // Its own size follows what it holds (the button's name and font, the sensitivity).
+        l->setSizeConstraint(QLayout::SetFixedSize);
         pBotaoConfiguraCanal[12] = new QToolButton(ritmo);
         pBotaoConfiguraCanal[12]->setObjectName("pBotaoConfiguraCanal12");
         pBotaoConfiguraCanal[12]->setFixedHeight(pBotaoConfiguraCanal[12]->sizeHint().height());

@@ -11,11 +11,12 @@ function(kinvex_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# kinvex_test(name SOURCES... LIBS... [LABELS ...])
+# kinvex_test(name SOURCES... LIBS... [LABELS ...] [ENVIRONMENT VAR=value...])
 # One GoogleTest program per folder, registered test by test with CTest.
-# Every test runs offscreen with its own environment set by the shared test main.
+# Every test runs offscreen with its own environment set by the shared test main; ENVIRONMENT
+# adds to it or replaces a variable (a screen of a given size for the offscreen platform).
 function(kinvex_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kinvex_testsupport ${A_LIBS})
   if(NOT A_TIMEOUT)
@@ -28,6 +29,11 @@ function(kinvex_test name)
   # List-valued properties (several labels, several variables) do not survive the discovery
   # step's command line, so they are set by a file CTest reads after the discovered tests.
   set(env "QT_QPA_PLATFORM=offscreen;KINVEX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output")
+  foreach(var IN LISTS A_ENVIRONMENT)
+    string(REGEX REPLACE "=.*" "" nome "${var}")
+    list(FILTER env EXCLUDE REGEX "^${nome}=")
+    list(APPEND env "${var}")
+  endforeach()
   set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${props}"
     "if(DEFINED ${name}_TESTS)\n"

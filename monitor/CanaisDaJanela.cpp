@@ -135,7 +135,7 @@ void TpJanelaMonitorECG::AjustaPaineis()
             aplica(quadro);
             const GeometriaPaineis g = CalculaPaineis(quadro->height(), pPanelTracadoEsquerdo->height(), NumeroCanais);
             // The lead buttons' rows: each button level with its trace's baseline.
-            const int b = pBotaoConfiguraCanal[0]->sizeHint().height();
+            const int b = pBotaoConfiguraCanal[0]->height();
             const int linha = pPanelTracadoEsquerdo->height() / (NumeroCanais == 3 ? 3 : 6);
             const int sobre = std::max(0, (linha - b) / 2);
             pPanelSobreDI->setFixedHeight(sobre);
@@ -152,6 +152,9 @@ void TpJanelaMonitorECG::AjustaPaineis()
             for (int c = 0; c < 13; ++c)
                 if (NumeroCanais != 3 || c < 3 || c == 12)
                     pBotaoConfiguraCanal[std::size_t(c)]->setFont(fonte);
+            // The strip's button and sensitivity, measured again with the new font.
+            if (QWidget *ritmo = pBotaoConfiguraCanal[12]->parentWidget(); ritmo->layout() != nullptr)
+                ritmo->layout()->invalidate();
             pBotaoConfiguraCanal[12]->parentWidget()->adjustSize();
             if (CanaisECG[0] != nullptr)
                 for (int t = 0; t < 13; ++t)
@@ -490,7 +493,9 @@ QFrame *Coluna(TpJanelaMonitorECG &j, int primeiro, const char *nomeEspaco, QFra
         l->setSpacing(0);
         auto *b = new QToolButton(p);
         b->setObjectName(QStringLiteral("pBotaoConfiguraCanal%1").arg(c));
-        b->setFixedWidth(44);
+        // The design's height (the font is fitted to it), wider when the name needs it at that font.
+        b->setFixedHeight(b->sizeHint().height());
+        b->setMinimumWidth(44);
         l->addWidget(b);
         auto *s = new QHBoxLayout;
         s->setSpacing(2);
@@ -536,9 +541,12 @@ void TpJanelaMonitorECG::CriaControlesCanais()
     {
         auto *l = new QHBoxLayout(ritmo);
         l->setContentsMargins(2, 2, 2, 2);
+        // Its own size follows what it holds (the button's name and font, the sensitivity).
+        l->setSizeConstraint(QLayout::SetFixedSize);
         pBotaoConfiguraCanal[12] = new QToolButton(ritmo);
         pBotaoConfiguraCanal[12]->setObjectName("pBotaoConfiguraCanal12");
-        pBotaoConfiguraCanal[12]->setFixedWidth(44);
+        pBotaoConfiguraCanal[12]->setFixedHeight(pBotaoConfiguraCanal[12]->sizeHint().height());
+        pBotaoConfiguraCanal[12]->setMinimumWidth(44);
         l->addWidget(pBotaoConfiguraCanal[12]);
         pLabelSensibilidade[12] = Rotulo(ritmo, "pLabelSensibilidadeRitmo");
         pLabelMm[12] = Rotulo(ritmo, "pLabelMmRitmo", QStringLiteral("mm"));
@@ -740,6 +748,21 @@ void TpJanelaMonitorECG::AlteraCorDoFormulario(cv::TColor cor)
 {
     CorDoFormulario = cor;
     const QColor c = QColor::fromRgb(cv::toQRgb(cor));
+    // The whole form, its bars and groups in the colour; the texts on it in the labels' colour
+    // for it (the controls that set their own text colour keep it).
+    {
+        QWidget *formulario = centralWidget();
+        QPalette p = formulario->palette();
+        const QColor texto = QColor::fromRgb(cv::toQRgb(CorDosRotulos(cor)));
+        p.setColor(QPalette::Window, c);
+        p.setColor(QPalette::Active, QPalette::WindowText, texto);
+        p.setColor(QPalette::Inactive, QPalette::WindowText, texto);
+        // Dimmed halfway to the background when disabled.
+        p.setColor(QPalette::Disabled, QPalette::WindowText,
+                   QColor((texto.red() + c.red()) / 2, (texto.green() + c.green()) / 2, (texto.blue() + c.blue()) / 2));
+        formulario->setPalette(p);
+        formulario->setAutoFillBackground(true);
+    }
     for (QWidget *w : {static_cast<QWidget *>(pPanelBorda), static_cast<QWidget *>(pPanelInferiorRitmo)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, c);

@@ -166,6 +166,10 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         l->addWidget(pEditFase, 1, 1);
         l->addWidget(new QLabel(QStringLiteral("Protocolo"), p), 2, 0);
         l->addWidget(pEditNomeProtocolo, 2, 1, 1, 3);
+        // Packed to the left, each label beside its box; the three rows fit the pages' height.
+        l->setColumnStretch(4, 1);
+        l->setContentsMargins(6, 4, 6, 4);
+        l->setVerticalSpacing(4);
         QObject::connect(pBotaoEstagioAnterior, &QToolButton::clicked, this, [this] { pBotaoEstagioAnteriorClick(); });
         QObject::connect(pBotaoProximoEstagio, &QToolButton::clicked, this, [this] { pBotaoProximoEstagioClick(); });
     }
@@ -213,6 +217,7 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         g->addWidget(pEditInclinacao, 1, 1);
         g->addWidget(pLabelUnidadeInclinacaoTreino, 1, 2);
         pBotaoPararRecuperacao = Botao(p, l, "pBotaoPararRecuperacao", QStringLiteral("Parar"));
+        l->addStretch(1);
         // The typed values go into the rhythm blocks from the moment they change.
         for (QLineEdit *e : {pEditVelocidade, pEditInclinacao})
             QObject::connect(e, &QLineEdit::textChanged, this, [this] { AtualizaContextoRitmo(); });
@@ -238,6 +243,7 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         l->addWidget(new QLabel(LoadStr(43243), p), 1, 0);
         l->addWidget(pPanelElevManual, 1, 1);
         l->addLayout(elev, 1, 2);
+        l->setColumnStretch(3, 1);
     }
     // 4 "Bike": the cycle ergometer under automatic control.
     {
@@ -282,6 +288,7 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         l->addWidget(pGroupBoxCargaManual, 0, 0, 1, 2);
         l->addWidget(new QLabel(LoadStr(43240), p), 1, 0);
         l->addWidget(pPanelCadenciaManual, 1, 1);
+        l->setColumnStretch(2, 1);
     }
     if (auto *v = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
         v->addWidget(pNotebookFases);

@@ -306,6 +306,8 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     CriaControlesDoExame();
     CriaControlesMedidas();
     CriaMenus();
+    // Once every control is made: the lower bars as they show.
+    DispoeParteInferior();
 }
 
 TpJanelaMonitorECG::~TpJanelaMonitorECG()

@@ -893,6 +893,10 @@ protected:
 
 private:
     void CriaControles();
+    // The lower part of the form laid out once every part has made its controls: the details
+    // bar in two rows (the readings, then the commands), the phase pages and the exam bar, in a
+    // frame that scrolls when the screen is too low for it (DisposicaoDaJanela.cpp).
+    void DispoeParteInferior();
     // The record and exam buttons, the record count and the snapshot time-out.
     void CriaControlesRegistros();
     // The buttons as they come back after a completion or a time-out.

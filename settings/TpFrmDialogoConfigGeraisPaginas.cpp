@@ -113,6 +113,8 @@ void TpFrmDialogoConfigGerais::CriaPaginas()
     setWindowTitle(QStringLiteral("Configurações Gerais"));
     auto *layout = new QVBoxLayout(this);
     pPageControlConfig = Nomeado(new QTabWidget(this), "pPageControlConfig");
+    // Every page's tab shows whole: the dialog is as wide as the row of tabs.
+    pPageControlConfig->setUsesScrollButtons(false);
     layout->addWidget(pPageControlConfig);
     auto *botoes = new QHBoxLayout;
     botoes->addStretch();

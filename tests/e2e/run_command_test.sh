@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command as a new user meets it: `bash tools/run.sh --simulators` in the checkout under
-# test, with an empty common folder, on a virtual X display, driven with xdotool by the keys the
-# README gives.
+# test, with an empty common folder, on a virtual X display of 1280 x 1024 (a clinic's monitor),
+# driven with xdotool by the keys the README gives. The main window must lie within that screen,
+# before and with an exam (its geometry is kept in geometria.txt).
 # 1. The first start writes DBC.INI, says so and ends.
 # 2. The next start (the database created) shows the main window with the simulated unit's live
 #    traces; "&Paciente" > "&Sair" with "Sim" ends it with code 0 and kvsim with it.
@@ -71,7 +72,7 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
 # No key autorepeat: on a loaded machine a held key would repeat into the next box.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ardelay 600000 -arinterval 600000 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 600000 -arinterval 600000 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -145,6 +146,16 @@ workstation_started() {
     sleep 0.2
   done
   return 1
+}
+# The main window lies within the 1280 x 1024 screen: its geometry as the X server has it.
+within_screen() { # when
+  local id WINDOW X Y WIDTH HEIGHT SCREEN
+  id=$(main_window 10) || { fail "no main window to measure $1"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+  [ -n "${WIDTH:-}" ] || { fail "no geometry of the main window $1"; return 1; }
+  echo "main window $1: ${WIDTH}x${HEIGHT} at ($X, $Y)" >>"$keep/geometria.txt"
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
+    fail "the main window ${WIDTH}x${HEIGHT} at ($X, $Y) $1 does not lie within the 1280x1024 screen"
 }
 kvsim_of_run() { pgrep -P "$run" -f 'tools/sim/kvsim' | head -n1; }
 
@@ -244,6 +255,7 @@ if [ "$live" -eq 0 ]; then
   fail "no live traces in the main window within 30 s of the workstation's start"
 fi
 grep -q '^  COM1 -> ' "$out" || fail "the acquisition unit was not simulated on COM1"
+within_screen "at the start"
 menu Up Return || abort "the main window did not take the menu keys"
 answer '^Atenção!$' 2-sair space || abort "the question to leave did not show or did not go"
 run_end 60
@@ -290,6 +302,7 @@ window '^Kinvex - José Teste$' 60 >/dev/null || abort "the exam did not open fo
 gone "$id" 30 || abort "the anamnesis did not close"
 sleep 2
 shot 3-pre-exercicio
+within_screen "with the exam open"
 id=$(main_window) && focus "$id" && keys F8 # a strip record in pre-exercise
 
 next_phase 3-para-exercicio || abort "F5 did not move the exam to exercise"

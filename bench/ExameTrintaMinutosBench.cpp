@@ -3,11 +3,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "records/TRitmoOnLine.h"
+#include "platform/ui/ExceptionBoundary.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -72,6 +74,59 @@ void Grava(TRitmoOnLine &ritmo)
         }
     }
     ritmo.Desabilita();
+}
+
+void PreparaProcesso()
+{
+    platform::ui::SetProcessTerminator([](int codigo) {
+        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
+        std::exit(1);
+    });
+    try {
+        TValoresProporcionaisAAmostragem::Instancia();
+    } catch (const TObjetoNaoInstanciado &) {
+        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+    }
+}
+
+namespace {
+
+Base &BaseDoPrograma()
+{
+    static Base base;
+    PreparaProcesso();
+    return base;
+}
+
+} // namespace
+
+ExameNaBase::ExameNaBase() : base(BaseDoPrograma())
+{
+    modulo.ConectaBaseDeDados();
+    modulo.pClientDataSetPacientes.Open();
+    modulo.pClientDataSetExames.Open();
+    modulo.AbreTabelasDoExame();
+    ergometria.emplace(modulo, nullptr, &ritmo);
+}
+
+void ExameNaBase::GravaESalva()
+{
+    ergometria->Novo();
+    Grava(ritmo);
+    ergometria->SalvaExame(true);
+}
+
+double Mediana(std::vector<double> razoes)
+{
+    if (razoes.empty())
+        return 0;
+    std::sort(razoes.begin(), razoes.end());
+    return razoes[razoes.size() / 2];
+}
+
+double MsPorIteracao(const benchmark::State &state, double segundos)
+{
+    return state.iterations() ? 1000 * segundos / double(state.iterations()) : 0;
 }
 
 qint64 PicoDe(const std::function<void()> &faz)

@@ -10,20 +10,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
-#include "records/DataModuleKinvexFirebird.h"
-#include "records/TErgometria.h"
-#include "records/TRitmoOnLine.h"
 #include "records/TSerializacaoDeExame.h"
-#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -37,24 +29,11 @@ using namespace bench_exame;
 void BM_ExportaExame(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
-    static Base base;
-    platform::ui::SetProcessTerminator([&](int codigo) {
-        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
-        std::exit(1);
-    });
     SempreSim sim;
     auto *anterior = platform::ui::SetMessageBoxService(&sim);
-    TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    TpDataModuleKinvexFirebird modulo;
-    modulo.ConectaBaseDeDados();
-    modulo.pClientDataSetPacientes.Open();
-    modulo.pClientDataSetExames.Open();
-    modulo.AbreTabelasDoExame();
-    TRitmoOnLine ritmo;
-    TErgometria ergometria(modulo, nullptr, &ritmo);
-    ergometria.Novo();
-    Grava(ritmo);
-    ergometria.SalvaExame(true);
+    ExameNaBase exame;
+    auto &modulo = exame.modulo;
+    exame.GravaESalva();
     // The stored exam as the review opens it, its blobs then read once: the loaded exam.
     auto &r = modulo.pClientDataSetRitmo;
     r.Close();
@@ -64,8 +43,8 @@ void BM_ExportaExame(benchmark::State &state)
             if (r.Fields(i).DataType() == FieldType::Blob)
                 benchmark::DoNotOptimize(r.Fields(i).AsBytes().size());
 
-    const QString exportado = base.pasta.filePath(QStringLiteral("exame.kvn"));
-    const QString bruto = base.pasta.filePath(QStringLiteral("bruto.bin"));
+    const QString exportado = exame.base.pasta.filePath(QStringLiteral("exame.kvn"));
+    const QString bruto = exame.base.pasta.filePath(QStringLiteral("bruto.bin"));
     std::vector<double> razoes;
     qint64 picoExporta = 0, picoBruto = 0, tamanho = 0;
     double tempoBruto = 0;
@@ -92,9 +71,8 @@ void BM_ExportaExame(benchmark::State &state)
         state.SetIterationTime(exporta);
     }
     platform::ui::SetMessageBoxService(anterior);
-    std::sort(razoes.begin(), razoes.end());
-    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
-    state.counters["write_ms"] = state.iterations() ? 1000 * tempoBruto / double(state.iterations()) : 0;
+    state.counters["ratio"] = Mediana(razoes);
+    state.counters["write_ms"] = MsPorIteracao(state, tempoBruto);
     state.counters["file_MB"] = double(tamanho) / 1e6;
     state.counters["export_peak_MB"] = double(picoExporta) / 1e6;
     state.counters["write_peak_MB"] = double(picoBruto) / 1e6;

@@ -9,21 +9,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
-#include "records/DataModuleKinvexFirebird.h"
-#include "records/TErgometria.h"
 #include "records/ResolucaoDeConflitoDePaciente.h"
-#include "records/TRitmoOnLine.h"
 #include "records/TSerializacaoDeExame.h"
-#include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -51,30 +43,17 @@ struct Linhas {
 void BM_ImportaExame(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
-    static Base base;
-    platform::ui::SetProcessTerminator([&](int codigo) {
-        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
-        std::exit(1);
-    });
     SempreSim sim;
     auto *anterior = platform::ui::SetMessageBoxService(&sim);
     Integra integra;
     auto *dialogoAnterior = RegistraResolucaoDeConflitoDePaciente(&integra);
-    TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    TpDataModuleKinvexFirebird modulo;
-    modulo.ConectaBaseDeDados();
-    modulo.pClientDataSetPacientes.Open();
-    modulo.pClientDataSetExames.Open();
-    modulo.AbreTabelasDoExame();
-    TRitmoOnLine ritmo;
-    TErgometria ergometria(modulo, nullptr, &ritmo);
-    ergometria.Novo();
-    Grava(ritmo);
-    ergometria.SalvaExame(true);
+    ExameNaBase exame;
+    auto &modulo = exame.modulo;
+    exame.GravaESalva();
     modulo.pClientDataSetRitmo.Close();
     modulo.pClientDataSetRitmo.Open();
 
-    const QString arquivo = base.pasta.filePath(QStringLiteral("exame.kvn"));
+    const QString arquivo = exame.base.pasta.filePath(QStringLiteral("exame.kvn"));
     TSerializacaoDeExame(modulo, 0).Executa(arquivo);
     const qint64 tamanho = QFile(arquivo).size();
 
@@ -160,9 +139,8 @@ void BM_ImportaExame(benchmark::State &state)
     }
     RegistraResolucaoDeConflitoDePaciente(dialogoAnterior);
     platform::ui::SetMessageBoxService(anterior);
-    std::sort(razoes.begin(), razoes.end());
-    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
-    state.counters["insert_ms"] = state.iterations() ? 1000 * tempoInsert / double(state.iterations()) : 0;
+    state.counters["ratio"] = Mediana(razoes);
+    state.counters["insert_ms"] = MsPorIteracao(state, tempoInsert);
     state.counters["file_MB"] = double(tamanho) / 1e6;
     state.counters["import_peak_MB"] = double(picoImporta) / 1e6;
     state.counters["insert_peak_MB"] = double(picoInsert) / 1e6;

@@ -7,12 +7,14 @@
 //
 // BM_FechaExameDaJanela: the same rhythm with a whole exam's rows (30 strip records, pressure
 // rows, trend blobs) saved as the user does it, through the main window's close of a live exam
-// answered Yes twice, the reconnection included. The baseline writes the same rows and blocks
+// answered Yes twice, the reconnection included (the anamnesis each new exam opens is confirmed
+// as it comes). The baseline writes the same rows and blocks
 // with one plain prepared INSERT per row on the same engine.
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAnamnese.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "platform/ui/MessageBox.h"
@@ -27,7 +29,10 @@
 #include "records/TRitmoOnLine.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -40,9 +45,7 @@ using namespace platform::db;
 
 namespace {
 
-using bench_exame::Base;
-using bench_exame::Grava;
-using bench_exame::kBlocos;
+using namespace bench_exame;
 constexpr int C = 13;
 
 // The baseline: every block read from the file and written with one prepared INSERT.
@@ -99,19 +102,10 @@ void InsereDireto(TpDataModuleKinvexFirebird &modulo, TRitmoOnLine &ritmo, int e
 void BM_SalvaRitmoEAplica(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
-    static Base base;
-    platform::ui::SetProcessTerminator([&](int codigo) {
-        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
-        std::exit(1);
-    });
-    TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    TpDataModuleKinvexFirebird modulo;
-    modulo.ConectaBaseDeDados();
-    modulo.pClientDataSetPacientes.Open();
-    modulo.pClientDataSetExames.Open();
-    modulo.AbreTabelasDoExame();
-    TRitmoOnLine ritmo;
-    TErgometria ergometria(modulo, nullptr, &ritmo);
+    ExameNaBase exame;
+    auto &modulo = exame.modulo;
+    auto &ritmo = exame.ritmo;
+    auto &ergometria = *exame.ergometria;
 
     std::vector<double> razoes;
     double direto = 0;
@@ -137,17 +131,10 @@ void BM_SalvaRitmoEAplica(benchmark::State &state)
         razoes.push_back(salva / bruto);
         state.SetIterationTime(salva);
     }
-    std::sort(razoes.begin(), razoes.end());
-    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
-    state.counters["insert_ms"] = state.iterations() ? 1000 * direto / double(state.iterations()) : 0;
+    state.counters["ratio"] = Mediana(razoes);
+    state.counters["insert_ms"] = MsPorIteracao(state, direto);
     state.counters["MB"] = double(ritmo.NumeroBlocos()) * 26.0 * (4400 + 480) / 1e6;
 }
-
-// Every question answered Yes.
-class RespondeSim : public platform::ui::MessageBoxService {
-public:
-    int Show(const platform::ui::MessageBoxRequest &) override { return platform::ui::mrYes; }
-};
 
 // The rows a dataset holds now, as field names and values.
 struct Linhas {
@@ -201,16 +188,8 @@ void BM_FechaExameDaJanela(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     static Base base;
-    platform::ui::SetProcessTerminator([&](int codigo) {
-        std::fprintf(stderr, "the data module ended the program (code %d)\n", codigo);
-        std::exit(1);
-    });
-    try {
-        TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-    RespondeSim sim;
+    PreparaProcesso();
+    SempreSim sim;
     platform::ui::MessageBoxService *anterior = platform::ui::SetMessageBoxService(&sim);
     auto modulo = std::make_unique<TpDataModuleKinvexFirebird>();
     pDataModuleKinvexFirebird = modulo.get();
@@ -222,6 +201,14 @@ void BM_FechaExameDaJanela(benchmark::State &state)
     auto janela = std::make_unique<TpJanelaMonitorECG>(relogio);
     janela->FormCreate();
     janela->pSpeedButtonMonitor->setChecked(true);
+    // A new stress test opens the anamnesis: confirmed as it comes, as the user does.
+    QTimer respondeAnamnese;
+    respondeAnamnese.setInterval(5);
+    QObject::connect(&respondeAnamnese, &QTimer::timeout, [] {
+        if (auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget()))
+            f->pBotaoOk->click();
+    });
+    respondeAnamnese.start();
     auto &m = *modulo;
     {
         TPaciente p(m);
@@ -290,9 +277,8 @@ void BM_FechaExameDaJanela(benchmark::State &state)
         razoes.push_back(salva / bruto);
         state.SetIterationTime(salva);
     }
-    std::sort(razoes.begin(), razoes.end());
-    state.counters["ratio"] = razoes.empty() ? 0 : razoes[razoes.size() / 2];
-    state.counters["insert_ms"] = state.iterations() ? 1000 * direto / double(state.iterations()) : 0;
+    state.counters["ratio"] = Mediana(razoes);
+    state.counters["insert_ms"] = MsPorIteracao(state, direto);
     janela.reset();
     delete std::exchange(pErgometria, nullptr);
     delete std::exchange(pPaciente, nullptr);

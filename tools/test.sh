@@ -25,6 +25,53 @@ done
 status=0
 (cd "$top/build" && ctest --output-on-failure -j "$(nproc)") || status=$?
 
+# Every benchmark once, for a minimal time, so that a change that breaks one (an error it reports,
+# a crash, a hang) fails the run; no figure is checked. Each benchmark runs in a process of its own,
+# several side by side. Without the recorded ECG of ../shared/data/ecg the benchmark of the
+# recording and the replay tool are skipped; the rest run on synthetic ECG.
+bench_one() { # program, benchmark, output folder
+  local program=$1 name=$2 out=$3 log
+  log="$out/$(basename "$program")-${name}"
+  if timeout 120 "$program" --benchmark_min_time=0.01 --benchmark_filter="^${name}(/|\$)" \
+       --benchmark_out="$log.json" --benchmark_out_format=json >"$log.log" 2>&1 &&
+     grep -q '"name"' "$log.json" && ! grep -q '"error_occurred": true' "$log.json"; then
+    echo "benchmark smoke run: $(basename "$program") $name ok"
+  else
+    echo "benchmark smoke run: $(basename "$program") $name failed, hung or reported an error ($log.log):" >&2
+    tail -n 20 "$log.log" >&2
+    return 1
+  fi
+}
+export -f bench_one
+bench_smoke() {
+  local bin=$top/build/bench ecg=$top/../shared/data/ecg out=$top/build/bench-smoke program name
+  [ -d "$bin" ] || { echo "benchmark smoke run: no benchmarks built"; return 0; }
+  rm -rf "$out" && mkdir -p "$out"
+  for program in "$bin"/bench_*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    "$program" --benchmark_list_tests=true 2>/dev/null | cut -d/ -f1 | uniq | while read -r name; do
+      if [[ $name == *Registro* ]] && [ "$(basename "$program")" = bench_ecg_pipeline ] && [ ! -d "$ecg" ]; then
+        echo "benchmark smoke run: $name skipped (no $ecg)" >&2
+        continue
+      fi
+      echo "$program $name"
+    done
+  done >"$out/list"
+  BENCH_SMOKE_OUT=$out xargs -a "$out/list" -L 1 -P "$(nproc)" bash -c 'bench_one "$1" "$2" "$BENCH_SMOKE_OUT"' _ ||
+    status=1
+  if [ -f "$ecg/mitdb/100.hea" ]; then
+    if timeout 60 "$bin/replay_ecg" "$ecg/mitdb/100.hea" >"$out/replay_ecg.log" 2>&1; then
+      echo "benchmark smoke run: replay_ecg ok"
+    else
+      status=1
+      echo "benchmark smoke run: replay_ecg failed ($out/replay_ecg.log)" >&2
+    fi
+  else
+    echo "benchmark smoke run: replay_ecg skipped (no $ecg)"
+  fi
+}
+bench_smoke
+
 # The fuzz targets against generated inputs for a bounded time each (clang's libFuzzer with the
 # address sanitizer): the RTF reader, and the exam import's check pass (also under the
 # undefined-behaviour sanitizer). A crash, or a build that fails, fails the run. Only where

@@ -18,13 +18,10 @@ protected:
         DataModuleTest::SetUp();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
         TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
             "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 1)",
-        });
+        }));
         auto &m = Modulo();
         m.ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());

@@ -4,17 +4,8 @@
 // the reply timer, the simulator's answers and the receive handler take turns in a fixed order;
 // the interleaving test drives the clock from a thread of its own.
 #include "devices/QuadrosEsteiraDE.h"
-#include "devices/TEsteira.h"
-#include "platform/eventlog/MemorySink.h"
-#include "platform/timer/MessageWait.h"
-#include "platform/timer/VirtualClock.h"
-#include "tools/sim/ClockDriver.h"
-#include "tools/sim/InProcessSimulator.h"
-#include "tools/sim/PtySimulator.h"
+#include "tests/devices/EsteiraSimulada.h"
 #include "tools/sim/QueuedTreadmillModel.h"
-#include "tools/sim/ScopedCatalog.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +19,6 @@ using esteira::TQuadro;
 using sim::Direction;
 
 namespace {
-
-int contador = 0;
 
 TQuadro Texto(const std::string &t, bool zero = true)
 {
@@ -98,64 +87,32 @@ TEST(QuadrosEsteiraDE, FramesOfBothFamilies)
     EXPECT_FALSE(esteira::RespostaValidaE(r.data(), r.size()));
 }
 
-class EsteiraFilaTest : public ::testing::Test {
+class EsteiraFilaTest : public EsteiraSimulada<sim::QueuedTreadmillModel> {
 protected:
-    void SetUp() override { salvos_ = platform::eventlog::ReplaceSinks({registro_}); }
     void TearDown() override
     {
         if (relogioThread_.joinable())
             ParaRelogio();
         proprioThread_ = false;
         vistos_ = 0;
-        bomba_.reset();
-        esteira.reset();
-        driver_.reset();
-        simulador_.reset();
-        catalogo_.reset();
-        platform::eventlog::ReplaceSinks(salvos_);
+        EsteiraSimulada::TearDown();
     }
 
     // The simulated treadmill `modeloSimulado` (8 or 9) on COM3 and a driver of model
     // `modelo` on it (port 3, model selected, not initialised); `pty`: behind a pseudo-terminal.
+    // The clock moves from this thread's event loop until RelogioProprio.
     void Prepara(int modelo, int modeloSimulado, bool pty = false)
     {
         sim::QueuedTreadmillModel::Options opcoes;
         opcoes.model = modeloSimulado;
-        auto m = std::make_unique<sim::QueuedTreadmillModel>(opcoes);
-        QString dispositivo;
-        if (pty) {
-            auto p = std::make_unique<sim::PtySimulator>(std::move(m));
-            dispositivo = p->SlavePath();
-            simulador_ = std::move(p);
-        } else {
-            const QString nome = QStringLiteral("fila%1").arg(++contador);
-            simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::move(m));
-            dispositivo = QStringLiteral("sim:") + nome;
-        }
-        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), dispositivo}});
-        driver_ = std::make_unique<sim::ClockDriver>(relogio);
-        driver_->Attach(*simulador_);
-        esteira = std::make_unique<TEsteira>(nullptr, &relogio);
-        esteira->AlteraPorta(3);
-        esteira->SelecionaModelo(modelo);
-        bomba_ = std::make_unique<QTimer>();
-        QObject::connect(bomba_.get(), &QTimer::timeout, [this] {
+        Monta(modelo, opcoes, pty);
+        LigaBomba([this] {
             ++passadas_;
-            if (!proprioThread_ && relogio.now() < limite_)
-                driver_->Run(1ms);
+            return !proprioThread_;
         });
-        bomba_->start(0);
     }
     void Prepara(int modelo) { Prepara(modelo, modelo); }
 
-    // Lets `ms` of virtual time pass while this thread handles its messages.
-    void Passa(int ms)
-    {
-        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
-        limite_ = fim;
-        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
-        limite_ = sim::Time::max();
-    }
     // The clock moves on a thread of its own, 10 ms at a time, each time after this thread has
     // gone twice through its event loop: the ticks run beside the window thread, which never
     // falls behind the clock by more than a step, however slow the machine.
@@ -166,7 +123,7 @@ protected:
         relogioThread_ = std::thread([this] {
             while (!fimRelogio_) {
                 const auto p = passadas_.load();
-                driver_->Run(10ms);
+                Driver().Run(10ms);
                 while (!fimRelogio_ && passadas_.load() < p + 2)
                     std::this_thread::yield();
             }
@@ -176,15 +133,9 @@ protected:
     {
         fimRelogio_ = true;
         relogioThread_.join();
-        driver_->ServeNow();
+        Driver().ServeNow();
     }
 
-    sim::QueuedTreadmillModel::Belt Belt()
-    {
-        sim::QueuedTreadmillModel::Belt b;
-        simulador_->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::QueuedTreadmillModel &>(m).State(); });
-        return b;
-    }
     // The frames written since the last call.
     std::vector<TQuadro> Novos(int modelo)
     {
@@ -193,19 +144,8 @@ protected:
         vistos_ = todos.size();
         return novos;
     }
-    std::string Comando(const std::string &linha) { return simulador_->Command(linha); }
-
-    platform::timer::VirtualClock relogio;
-    std::unique_ptr<TEsteira> esteira;
-    std::unique_ptr<sim::Simulator> simulador_;
 
 private:
-    std::shared_ptr<platform::eventlog::MemorySink> registro_ = std::make_shared<platform::eventlog::MemorySink>();
-    platform::eventlog::SinkList salvos_;
-    std::unique_ptr<sim::ScopedCatalog> catalogo_;
-    std::unique_ptr<sim::ClockDriver> driver_;
-    std::unique_ptr<QTimer> bomba_;
-    sim::Time limite_ = sim::Time::max();
     bool proprioThread_ = false;
     std::atomic<std::uint64_t> passadas_{0};
     std::atomic<bool> fimRelogio_{false};

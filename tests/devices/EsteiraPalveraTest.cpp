@@ -6,21 +6,12 @@
 // thread of its own (the ticks run beside the window thread, which delivers their replies, as in
 // the program).
 #include "devices/QuadrosEsteira.h"
-#include "devices/TEsteira.h"
-#include "platform/eventlog/MemorySink.h"
 #include "platform/serial/TVaComm.h"
-#include "platform/timer/MessageWait.h"
-#include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/WindowMessage.h"
 #include "settings/TConfiguracoesGerais.h"
-#include "tools/sim/ClockDriver.h"
-#include "tools/sim/InProcessSimulator.h"
+#include "tests/devices/EsteiraSimulada.h"
 #include "tools/sim/PalveraModel.h"
-#include "tools/sim/PtySimulator.h"
-#include "tools/sim/ScopedCatalog.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +25,6 @@ using platform::eventlog::EntryType;
 using sim::Direction;
 
 namespace {
-
-int contador = 0;
 
 // A window that keeps the window messages it gets.
 class Janela : public QObject {
@@ -71,24 +60,12 @@ std::vector<TQuadro> Quadros(const sim::Bytes &bytes, int modelo)
 
 } // namespace
 
-class EsteiraPalveraTest : public ::testing::Test {
+class EsteiraPalveraTest : public EsteiraSimulada<sim::PalveraModel> {
 protected:
     void SetUp() override
     {
-        salvos_ = platform::eventlog::ReplaceSinks({registro});
+        EsteiraSimulada::SetUp();
         TEsteira::EsqueceValoresRegistradosC4();
-    }
-    void TearDown() override
-    {
-        // The driver goes first, while the clock still moves for its waits.
-        esteira.reset();
-        if (driver_)
-            driver_->Stop();
-        bomba_.reset();
-        driver_.reset();
-        simulador_.reset();
-        catalogo_.reset();
-        platform::eventlog::ReplaceSinks(salvos_);
     }
 
     // The simulated Palvera on COM3 and a driver of that model on it, owned by `dono`
@@ -96,56 +73,11 @@ protected:
     void Prepara(int modelo, sim::PalveraModel::Options opcoes = {}, bool pty = false)
     {
         opcoes.model = modelo;
-        auto modeloSimulado = std::make_unique<sim::PalveraModel>(opcoes);
-        QString dispositivo;
-        if (pty) {
-            auto p = std::make_unique<sim::PtySimulator>(std::move(modeloSimulado));
-            dispositivo = p->SlavePath();
-            simulador_ = std::move(p);
-        } else {
-            const QString nome = QStringLiteral("palvera%1").arg(++contador);
-            simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::move(modeloSimulado));
-            dispositivo = QStringLiteral("sim:") + nome;
-        }
-        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), dispositivo}});
-        driver_ = std::make_unique<sim::ClockDriver>(relogio);
-        driver_->Attach(*simulador_);
-        esteira = std::make_unique<TEsteira>(&dono, &relogio);
-        esteira->AlteraPorta(3);
-        esteira->SelecionaModelo(modelo);
-    }
-
-    // The clock moves one millisecond per pass of this thread's event loop.
-    void LigaBomba()
-    {
-        bomba_ = std::make_unique<QTimer>();
-        QObject::connect(bomba_.get(), &QTimer::timeout, [this] {
-            if (relogio.now() < limite_)
-                driver_->Run(1ms);
-        });
-        bomba_->start(0);
+        Monta(modelo, opcoes, pty, &dono);
     }
     // The clock moves on a thread of its own.
-    void LigaRelogioProprio() { driver_->Start(20); }
+    void LigaRelogioProprio() { Driver().Start(20); }
 
-    // Lets `ms` of virtual time pass (at least that much with the clock on its own thread)
-    // while this thread handles its messages.
-    void Passa(int ms)
-    {
-        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
-        limite_ = fim;
-        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
-        limite_ = sim::Time::max();
-    }
-
-    sim::PalveraModel::Belt Belt()
-    {
-        sim::PalveraModel::Belt b;
-        simulador_->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::PalveraModel &>(m).State(); });
-        return b;
-    }
-    sim::Bytes Enviados() const { return simulador_->Log().BytesOf(Direction::ToDevice); }
-    std::string Comando(const std::string &linha) { return simulador_->Command(linha); }
     int Conta(const QString &texto) const
     {
         const auto e = registro->Entries();
@@ -160,19 +92,7 @@ protected:
         return r;
     }
 
-    platform::timer::VirtualClock relogio;
-    std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
     Janela dono;
-    std::unique_ptr<TEsteira> esteira;
-    std::unique_ptr<sim::Simulator> simulador_;
-    std::unique_ptr<sim::ClockDriver> driver_;
-
-    std::unique_ptr<sim::ScopedCatalog> catalogo_;
-
-private:
-    platform::eventlog::SinkList salvos_;
-    std::unique_ptr<QTimer> bomba_;
-    sim::Time limite_ = sim::Time::max();
 };
 
 TEST(QuadrosPalveraTest, Codes)

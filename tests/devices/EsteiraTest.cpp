@@ -6,18 +6,9 @@
 // run is the same. The interleaving test drives the clock from a thread of its own instead, so
 // the ticks run beside the window thread as they do in the program.
 #include "devices/QuadrosEsteira.h"
-#include "devices/TEsteira.h"
-#include "platform/eventlog/MemorySink.h"
 #include "platform/serial/TVaComm.h"
-#include "platform/timer/MessageWait.h"
-#include "platform/timer/VirtualClock.h"
-#include "tools/sim/ClockDriver.h"
-#include "tools/sim/InProcessSimulator.h"
-#include "tools/sim/PtySimulator.h"
-#include "tools/sim/ScopedCatalog.h"
+#include "tests/devices/EsteiraSimulada.h"
 #include "tools/sim/TreadmillModel.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +22,6 @@ using platform::eventlog::EntryType;
 using sim::Direction;
 
 namespace {
-
-int contador = 0;
 
 // The frames the driver wrote, cut by the family's frame rules: each is a whole frame, or a
 // single byte outside one (a reset, a query, an echo).
@@ -59,75 +48,16 @@ TQuadro Digitos(std::uint8_t comando, const char *d)
 
 } // namespace
 
-class EsteiraTest : public ::testing::Test {
+class EsteiraTest : public EsteiraSimulada<sim::TreadmillModel> {
 protected:
-    void SetUp() override { salvos_ = platform::eventlog::ReplaceSinks({registro}); }
-    void TearDown() override
-    {
-        bomba_.reset();
-        esteira.reset();
-        driver_.reset();
-        simulador_.reset();
-        catalogo_.reset();
-        platform::eventlog::ReplaceSinks(salvos_);
-    }
-
     // The simulated treadmill of `modelo` on COM3 and a driver of that model on it (created,
     // port 3, model selected; not yet initialised).
     // `pty`: the treadmill behind a pseudo-terminal instead of in-process.
     void Prepara(int modelo, sim::TreadmillModel::Options opcoes = {}, bool pty = false)
     {
         opcoes.model = modelo;
-        auto modeloSimulado = std::make_unique<sim::TreadmillModel>(opcoes);
-        QString dispositivo;
-        if (pty) {
-            auto p = std::make_unique<sim::PtySimulator>(std::move(modeloSimulado));
-            dispositivo = p->SlavePath();
-            simulador_ = std::move(p);
-        } else {
-            const QString nome = QStringLiteral("esteira%1").arg(++contador);
-            simulador_ = std::make_unique<sim::InProcessSimulator>(nome, std::move(modeloSimulado));
-            dispositivo = QStringLiteral("sim:") + nome;
-        }
-        catalogo_.reset();
-        catalogo_.reset(new sim::ScopedCatalog{{QStringLiteral("COM3"), dispositivo}});
-        driver_ = std::make_unique<sim::ClockDriver>(relogio);
-        driver_->Attach(*simulador_);
-        esteira = std::make_unique<TEsteira>(nullptr, &relogio);
-        esteira->AlteraPorta(3);
-        esteira->SelecionaModelo(modelo);
+        Monta(modelo, opcoes, pty);
     }
-
-    // The clock moves one millisecond per pass of this thread's event loop.
-    void LigaBomba()
-    {
-        bomba_ = std::make_unique<QTimer>();
-        QObject::connect(bomba_.get(), &QTimer::timeout, [this] {
-            if (relogio.now() < limite_)
-                driver_->Run(1ms);
-        });
-        bomba_->start(0);
-    }
-
-    // Lets exactly `ms` of virtual time pass while this thread handles its messages (with the
-    // clock on its own thread, at least `ms`).
-    void Passa(int ms)
-    {
-        const auto fim = relogio.now() + std::chrono::milliseconds(ms);
-        limite_ = fim;
-        (void)platform::timer::waitWithMessages([&] { return relogio.now() >= fim; }, ms + 1000000, relogio);
-        limite_ = sim::Time::max();
-    }
-
-    sim::TreadmillModel::Belt Belt()
-    {
-        sim::TreadmillModel::Belt b;
-        simulador_->WithModel([&b](sim::DeviceModel &m) { b = static_cast<sim::TreadmillModel &>(m).State(); });
-        return b;
-    }
-    sim::Bytes Enviados() const { return simulador_->Log().BytesOf(Direction::ToDevice); }
-    sim::Bytes Recebidos() const { return simulador_->Log().BytesOf(Direction::FromDevice); }
-    std::string Comando(const std::string &linha) { return simulador_->Command(linha); }
 
     std::vector<std::pair<EntryType, QString>> Registros() const
     {
@@ -136,22 +66,6 @@ protected:
             r.emplace_back(e.type, e.message);
         return r;
     }
-
-    platform::timer::VirtualClock relogio;
-    std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TEsteira> esteira;
-
-    std::unique_ptr<sim::Simulator> simulador_;
-
-private:
-    platform::eventlog::SinkList salvos_;
-    std::unique_ptr<sim::ScopedCatalog> catalogo_;
-    std::unique_ptr<sim::ClockDriver> driver_;
-    std::unique_ptr<QTimer> bomba_;
-    sim::Time limite_ = sim::Time::max(); // the pump stops here
-
-protected:
-    sim::ClockDriver &Driver() { return *driver_; }
 };
 
 TEST_F(EsteiraTest, ModelSelectionAndClamping)

@@ -633,10 +633,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO PROTOCOLOS VALUES ('Milhas', 10, 'Esteira', 'Estágios', 'mph')",
             "INSERT INTO ESTAGIOS VALUES (10, 1, '02:00', 3.0, 5.0, '10:00')",
             "INSERT INTO ESTAGIOS VALUES (10, 2, '04:00', 4.0, 7.5, '10:00')",
@@ -647,7 +644,7 @@ protected:
             "INSERT INTO ESTAGIOS VALUES (12, 1, '03:00', 50, 60, '10:00')",
             "INSERT INTO ESTAGIOS VALUES (12, 2, '06:00', 75, 60, '10:00')",
             "ALTER SEQUENCE NUMERO_PROXIMO_PROTOCOLO RESTART WITH 13",
-        });
+        }));
         dispositivos = std::make_unique<Dispositivos>();
         config = std::make_unique<TpFrmDialogoConfigGerais>();
         config->ProtocoloAtivoEsteira = 1; // Bruce

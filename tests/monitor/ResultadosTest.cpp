@@ -41,10 +41,7 @@ protected:
         } catch (const TObjetoNaoInstanciado &) {
             TValoresProporcionaisAAmostragem::CriaInstancia(600);
         }
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 1)",
             "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (10, 'ERGOMETRIA', 1)",
             "INSERT INTO ERGOMETRIAS (NUMEROEXAME, PESO, ESTATURA, TIPOPROTOCOLO) VALUES (10, 70, 170, 'Bruce')",
@@ -54,7 +51,7 @@ protected:
             " VALUES (10, 2, 1, 30, 1, 20, 120)",
             "INSERT INTO REGISTROS (NUMEROEXAME, NUMEROREGISTRO, TIPOREGISTRO, FASE, ESTAGIO, MINUTOS, FC)"
             " VALUES (10, 3, 1, 30, 2, 30, 140)",
-        });
+        }));
         auto &m = Modulo();
         config = std::make_unique<TpFrmDialogoConfigGerais>();
         pFrmDialogoConfigGerais = config.get();

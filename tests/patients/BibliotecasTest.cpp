@@ -44,10 +44,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO CONVENIOS (NOME) VALUES ('Bradesco')",
             "INSERT INTO CONVENIOS (NOME) VALUES ('Unimed')",
             "INSERT INTO RESPONSAVEIS (ID, NOME, CRM) VALUES (1, 'Ana Lima', '1234')",
@@ -64,7 +61,7 @@ protected:
             "('Indicação', 'Indicação', 'Indicação 1', 'Dor torácica')",
             "INSERT INTO FRASES (SUPERGRUPO, GRUPO, MNEMONICO, FRASE) VALUES "
             "('RiscoFam', 'Risco Familiar', 'Risco Familiar 1', 'Pai coronariopata')",
-        });
+        }));
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
         erros = std::make_unique<FechaJanelasDeErro>();
@@ -75,8 +72,7 @@ protected:
     {
         pFrmAlteracaoResponsavel = nullptr;
         responsavel.reset();
-        for (const QStringList &r : erros->relatorios)
-            ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+        erros->FalhaPorCadaRelatorio();
         erros.reset();
         DataModuleTest::TearDown();
     }

@@ -92,8 +92,7 @@ protected:
         ritmo.reset();
         configuracoes.reset();
         if (erros)
-            for (const QStringList &r : erros->relatorios)
-                ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+            erros->FalhaPorCadaRelatorio();
         erros.reset();
         NovaBase::TearDown();
     }

@@ -92,8 +92,7 @@ protected:
         pFrmDialogoConfigGerais = nullptr;
         configuracoes.reset();
         if (erros && !esperaErros)
-            for (const QStringList &r : erros->relatorios)
-                ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+            erros->FalhaPorCadaRelatorio();
         erros.reset();
         NovaBase::TearDown();
     }

@@ -76,7 +76,7 @@ TEST_F(ConexaoFalha, EachFailedConnectionTellsTheDialogAndTheLogWhy)
 
     codigosSaida.clear();
     const QString inteira = Pasta() + QStringLiteral("inteira.FDB");
-    ASSERT_NO_FATAL_FAILURE(CriaBase(inteira, Script("kinvex.sql")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::CopyNewDatabase(inteira));
     {
         QFile origem(inteira);
         ASSERT_TRUE(origem.open(QIODevice::ReadOnly));

@@ -73,6 +73,18 @@ QString DataModuleTest::BaseLocalPadrao() const
     return platform::paths::ProductFolder() + QStringLiteral("/DB/Kinvex13.FDB");
 }
 
+QString DataModuleTest::PreparaBaseLocal(std::initializer_list<const char *> linhas)
+{
+    const QString base = BaseLocalPadrao();
+    testsupport::CopyNewDatabase(base);
+    if (testing::Test::HasFatalFailure())
+        return base;
+    EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
+    if (linhas.size())
+        Executa(base, linhas);
+    return base;
+}
+
 void DataModuleTest::Executa(const QString &base, std::initializer_list<const char *> sqls)
 {
     Connection c;
@@ -100,9 +112,7 @@ TpDataModuleKinvexFirebird &DataModuleTest::Modulo()
 void NovaBase::SetUp()
 {
     DataModuleTest::SetUp();
-    base = BaseLocalPadrao();
-    ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-    EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
+    ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal());
 }
 
 void NovaBase::Conecta()
@@ -143,4 +153,10 @@ FechaJanelasDeErro::FechaJanelasDeErro() : timer_(new QTimer)
 FechaJanelasDeErro::~FechaJanelasDeErro()
 {
     delete timer_;
+}
+
+void FechaJanelasDeErro::FalhaPorCadaRelatorio() const
+{
+    for (const QStringList &r : relatorios)
+        ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The data module against real databases: each test gets its own common folder (so its own
-// DBC.INI and WINKVX.LOG) and builds its databases with isql-fb from the creation scripts the
-// workstation ships. Ends of the program are recorded, not carried out. Test thread only.
+// DBC.INI and WINKVX.LOG) and its own database files: a new database is a copy of the build's
+// template (made once from kinvex.sql); the tests of the creation scripts themselves, of the
+// upgrades and of the server run isql-fb on the scripts. Ends of the program are recorded, not
+// carried out. Test thread only.
 
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "tests/support/TemplateDatabase.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcessEnvironment>
@@ -23,7 +26,9 @@ protected:
     // The creation scripts: "kinvex.sql" (a new database) and "kinvex-old.sql".
     static QString Script(const QString &nome);
     // Makes the database `base` (a local path, or host:path with the account in `ambiente`)
-    // and runs the script on it with isql-fb.
+    // and runs the script on it with isql-fb: for the tests of the scripts and of the upgrades,
+    // and on the server. A new local database is a copy (PreparaBaseLocal,
+    // testsupport::CopyNewDatabase).
     static void CriaBase(const QString &base, const QString &script,
                          const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment(),
                          const platform::db::ConnectionParams &conta = {});
@@ -31,6 +36,10 @@ protected:
     void EscreveDBC(const QString &tipo, const QString &ip, const QString &local);
     // A local database under the product folder, as DBC.INI names it: "DB\Kinvex13.FDB".
     QString BaseLocalPadrao() const;
+    // The workstation's own database as most tests start from it: a new one (copied from the
+    // template) at BaseLocalPadrao(), DBC.INI naming it as the local database, and `linhas` run
+    // on it. Returns its path; fails the test (fatally) when it could not be made.
+    QString PreparaBaseLocal(std::initializer_list<const char *> linhas = {});
 
     // Statements on a separate attachment to the test's database.
     void Executa(const QString &base, std::initializer_list<const char *> sqls);
@@ -66,6 +75,8 @@ class FechaJanelasDeErro {
 public:
     FechaJanelasDeErro();
     ~FechaJanelasDeErro();
+    // Fails the test once for every report kept (for fixtures where no error window may show).
+    void FalhaPorCadaRelatorio() const;
     std::vector<QStringList> relatorios;
 
 private:

@@ -458,7 +458,7 @@ TEST_F(ImportaExame, IntoAnotherDatabaseEveryRowEqualsTheOriginal)
     ergometria.reset();
     DestroiModulo();
     const QString destino = platform::paths::ProductFolder() + QStringLiteral("/DB/Destino.FDB");
-    ASSERT_NO_FATAL_FAILURE(CriaBase(destino, Script("kinvex.sql")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::CopyNewDatabase(destino));
     EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Destino.FDB"));
     ASSERT_NO_FATAL_FAILURE(Conecta());
     Modulo().pClientDataSetPacientes.Open();

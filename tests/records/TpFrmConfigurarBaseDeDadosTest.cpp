@@ -93,7 +93,7 @@ TEST_F(ConfigurarBase, ALocalDatabaseChosenTestedAndConfirmedIsWhereTheNextStart
     const QString escolhida = QDir(QDir::tempPath()).filePath(QStringLiteral("kinvex-escolhida-%1.FDB")
                                                                    .arg(QCoreApplication::applicationPid()));
     QFile::remove(escolhida);
-    ASSERT_NO_FATAL_FAILURE(CriaBase(escolhida, Script("kinvex.sql")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::CopyNewDatabase(escolhida));
 
     TpFrmConfigurarBaseDeDados dialogo;
     dialogo.show();

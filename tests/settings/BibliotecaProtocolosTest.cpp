@@ -36,10 +36,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO PROTOCOLOS VALUES ('Naughton', 10, 'Esteira', 'Estágios', 'km/h')",
             "INSERT INTO ESTAGIOS VALUES (10, 1, '02:00', 3.2, 0, '10:00')",
             "INSERT INTO ESTAGIOS VALUES (10, 2, '04:00', 3.2, 3.5, '10:00')",
@@ -48,7 +45,7 @@ protected:
             "INSERT INTO PROTOCOLOS VALUES ('Rampa Ciclo', 12, 'Bicicleta', 'Rampa', 'kgfm')",
             "INSERT INTO ESTAGIOS VALUES (12, 1, '00:30', 1.25, 60, '10:00')",
             "ALTER SEQUENCE NUMERO_PROXIMO_PROTOCOLO RESTART WITH 12",
-        });
+        }));
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
         Modulo().ConfirmaExclusao = true;
@@ -66,8 +63,7 @@ protected:
     void TearDown() override
     {
         d.reset();
-        for (const QStringList &r : erros->relatorios)
-            ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+        erros->FalhaPorCadaRelatorio();
         erros.reset();
         DataModuleTest::TearDown();
     }

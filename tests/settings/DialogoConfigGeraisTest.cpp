@@ -50,15 +50,12 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO USUARIOS (NUMERO, NOME, ENDERECO) VALUES (1, 'A', 'Rua 1')",
             "INSERT INTO PADROESPRESCRICAO VALUES (1, 'Aeróbico')",
             "INSERT INTO ZONAS VALUES (1, 'Z1', 1, 60, 'LV I', 80, 'LV II')",
             "INSERT INTO PROTOCOLOS VALUES ('Sem estágios', 50, 'Esteira', 'Estágios', 'km/h')",
-        });
+        }));
         pFrmModuleServerConfig = &dicom;
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
@@ -77,8 +74,7 @@ protected:
         d.reset();
         pFrmModuleServerConfig = nullptr;
         platform::print::UsaImpressoraPdf(QString());
-        for (const QStringList &r : erros->relatorios)
-            ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+        erros->FalhaPorCadaRelatorio();
         erros.reset();
         DataModuleTest::TearDown();
     }

@@ -45,16 +45,13 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO USUARIOS (NUMERO, NOME, ENDERECO) VALUES (1, 'A', 'Rua 1')",
             "INSERT INTO USUARIOS (NUMERO, NOME, ENDERECO) VALUES (2, 'B', 'Rua 2')",
             "INSERT INTO USUARIOS (NUMERO, NOME, ENDERECO) VALUES (3, 'C', 'Rua 3')",
             "INSERT INTO PROTOCOLOS VALUES ('Rampa Ciclo', 12, 'Bicicleta', 'Rampa', 'kgfm')",
             "INSERT INTO ESTAGIOS VALUES (12, 1, '00:30', 1.25, 60, '10:00')",
-        });
+        }));
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());
         erros = std::make_unique<FechaJanelasDeErro>();
@@ -64,8 +61,7 @@ protected:
     {
         d.reset();
         if (erros)
-            for (const QStringList &r : erros->relatorios)
-                ADD_FAILURE() << "database error window: " << r.join(' ').toStdString();
+            erros->FalhaPorCadaRelatorio();
         erros.reset();
         DataModuleTest::TearDown();
     }

@@ -23,16 +23,13 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        base = BaseLocalPadrao();
-        ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
-        EscreveDBC(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QStringLiteral("DB\\Kinvex13.FDB"));
-        Executa(base, {
+        ASSERT_NO_FATAL_FAILURE(base = PreparaBaseLocal({
             "INSERT INTO PADROESPRESCRICAO VALUES (1, 'Aeróbico')",
             "INSERT INTO PADROESPRESCRICAO VALUES (2, 'Limiar')",
             "INSERT INTO ZONAS VALUES (1, 'Z2', 2, 80, 'LV I', 90, 'LV II')",
             "INSERT INTO ZONAS VALUES (1, 'Z1', 1, 60, 'LV I', 80, 'LV I')",
             "INSERT INTO ZONAS VALUES (2, 'Única', 1, 90.5, 'FC Pico', 95, 'FC Max')",
-        });
+        }));
         pFrmModuleServerConfig = &dicom;
         Modulo().ConectaBaseDeDados();
         ASSERT_TRUE(codigosSaida.empty());

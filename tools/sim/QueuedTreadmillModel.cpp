@@ -2,9 +2,9 @@
 
 #include "devices/ModelosEsteira.h"
 #include "devices/QuadrosEsteiraDE.h"
+#include "tools/sim/TreadmillCommand.h"
 
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 
 namespace sim {
@@ -213,27 +213,11 @@ std::string QueuedTreadmillModel::StateText() const
 
 std::string QueuedTreadmillModel::Command(const std::string &line)
 {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "state")
-        return StateText();
-    if (word == "notes")
-        return NotesText(notes_);
-    long long n = 0;
-    if (!(in >> n) || n < 0)
-        return {};
-    if (word == "noack")
-        noAck_ = int(n);
-    else if (word == "nak" && options_.model == 8)
-        nak_ = int(n);
-    else if (word == "wrong")
-        wrong_ = int(n);
-    else if (word == "ackdelay")
-        options_.ackDelay = std::chrono::milliseconds(n);
-    else
-        return {};
-    return "ok";
+    return TreadmillCommand(line, [this] { return StateText(); }, notes_,
+                            {{"noack", [this](long long n) { noAck_ = int(n); }},
+                             {options_.model == 8 ? "nak" : nullptr, [this](long long n) { nak_ = int(n); }},
+                             {"wrong", [this](long long n) { wrong_ = int(n); }},
+                             {"ackdelay", [this](long long n) { options_.ackDelay = std::chrono::milliseconds(n); }}});
 }
 
 } // namespace sim

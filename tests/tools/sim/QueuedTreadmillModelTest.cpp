@@ -1,6 +1,7 @@
 // The simulated treadmill of models 8 and 9, fed the driver's frames directly.
 #include "devices/QuadrosEsteiraDE.h"
 #include "tools/sim/QueuedTreadmillModel.h"
+#include "tools/sim/TreadmillModel.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,27 @@ TEST(QueuedTreadmillModel, Model9EchoesWhatItAppliedAndIgnoresBadFrames)
     ASSERT_EQ(r.size(), 1u);
     EXPECT_FALSE(esteira::RespostaValidaE(r[0].data(), r[0].size()));
     EXPECT_THROW(sim::QueuedTreadmillModel(sim::QueuedTreadmillModel::Options{7}), std::invalid_argument);
+}
+
+// The harness commands both treadmill simulators answer: what each model offers, and the lines
+// that are refused.
+TEST(QueuedTreadmillModel, HarnessCommandsOfBothTreadmillSimulators)
+{
+    sim::TreadmillModel a(sim::TreadmillModel::Options{6});
+    sim::QueuedTreadmillModel d(sim::QueuedTreadmillModel::Options{8}), e(sim::QueuedTreadmillModel::Options{9});
+    struct Caso {
+        sim::DeviceModel &modelo;
+        const char *linha, *resposta;
+    } casos[] = {
+        {a, "noack 2", "ok"},   {a, "wrong 1", "ok"},     {a, "ackdelay 70", "ok"}, {a, "startup 0", "ok"},
+        {a, "nak 1", ""},       {a, "noack -1", ""},      {a, "noack", ""},         {a, "notes", "none"},
+        {d, "nak 1", "ok"},     {d, "startup 1", ""},     {d, "wrong 1", "ok"},     {e, "nak 1", ""},
+        {e, "ackdelay 0", "ok"}, {e, "noack x", ""},      {e, "", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.linha);
+        EXPECT_EQ(c.modelo.Command(c.linha), c.resposta);
+    }
+    EXPECT_EQ(a.Command("state"), a.StateText());
+    EXPECT_EQ(e.Command("state"), "model 9 speed 0.00 grade 0.0 moving 0 frames 0 resets 0 bad 0");
 }

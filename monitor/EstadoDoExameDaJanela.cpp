@@ -714,6 +714,7 @@ void TpJanelaMonitorECG::SetEstadoExame(int estado)
                 g->SetProgress(0);
         for (QLabel *r : {pLabelFCMAX, pLabelFCSUBMAX, pLabelFCMAX2, pLabelFCSUBMAX2})
             r->clear();
+        LimpaPainelMedidas(); // the closed exam's measures go with it
         // 11.
         PressaoSistolica = 120;
         pEditPAS->setText(QStringLiteral("120"));

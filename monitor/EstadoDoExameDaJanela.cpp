@@ -760,6 +760,7 @@ void TpJanelaMonitorECG::EntraSemExame(bool repouso, bool comEletro)
             g->SetProgress(0);
     for (QLabel *r : {pLabelFCMAX, pLabelFCSUBMAX, pLabelFCMAX2, pLabelFCSUBMAX2})
         r->clear();
+    LimpaPainelMedidas(); // the closed exam's measures go with it
     // 11.
     PressaoSistolica = 120;
     pEditPAS->setText(QStringLiteral("120"));

@@ -659,6 +659,18 @@ void TpJanelaMonitorECG::DesenhaPainelMedidas()
     }
 }
 
+void TpJanelaMonitorECG::LimpaPainelMedidas()
+{
+    for (auto &valores : pLabelMedidaTela)
+        for (QLabel *r : valores)
+            if (r != nullptr)
+                r->clear();
+    for (auto &valores : pLabelMedidaCanal)
+        for (QLabel *r : valores)
+            if (r != nullptr)
+                r->clear();
+}
+
 // ---- trend charts ---------------------------------------------------------------------------
 
 namespace {

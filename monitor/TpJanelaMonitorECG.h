@@ -128,6 +128,9 @@ public:
     void AplicaNomesCanais();
     virtual void RegistroConcluido(int longo);
     void DesenhaPainelMedidas();
+    // Window thread. The measures panel's values blank (the names and the unit stay), as when no
+    // exam is open.
+    void LimpaPainelMedidas();
     // Processes every chronometer second counted and not processed yet.
     void ProcessaSegundo();
     virtual void TrataNovoFluxo(float volume, float fluxo, int frequencia);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates the local database DBC.INI names when it does not
-# exist yet, and starts the workstation; other arguments go to it.
+# Installs what is missing, builds what it runs (the workstation and kvsim; the test command
+# builds the rest), creates the local database DBC.INI names when it does not exist yet, and
+# starts the workstation; other arguments go to it. Without XDG_RUNTIME_DIR it sets a private
+# one (tools/runtime-dir.sh).
 #
 # --simulators: first starts `kvsim all`, which serves the devices the settings configure on
 # pseudo-terminals, named in a private alias file for this run only (KINVEX_PORTAS, given to
@@ -15,8 +17,9 @@ for a in "$@"; do
   if [ "$a" = "--simulators" ]; then simulators=1; else args+=("$a"); fi
 done
 "$top/tools/deps.sh"
-"$top/tools/build.sh"
+KINVEX_TARGET="kinvex kvsim" "$top/tools/build.sh"
 "$top/tools/create-database.sh"
+. "$top/tools/runtime-dir.sh"
 kinvex="$top/build/monitor/kinvex"
 [ "$simulators" -eq 1 ] || exec "$kinvex" "${args[@]}"
 

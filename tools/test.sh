@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the services the tests use, runs every test
-# (then the thread-sanitizer build of the threaded tests) and stops what it started.
+# (then the thread-sanitizer build of the threaded tests) and stops what it started. Without
+# XDG_RUNTIME_DIR it sets a private one (tools/runtime-dir.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/deps.sh"
 "$top/tools/build.sh"
+. "$top/tools/runtime-dir.sh"
 
 services=()
 stop_services() {

@@ -1,6 +1,6 @@
 #include "platform/eventlog/EventLog.h"
 
-#include "platform/eventlog/SyslogSink.h"
+#include "platform/eventlog/SystemLogSink.h"
 
 #include <mutex>
 
@@ -10,7 +10,7 @@ namespace {
 
 struct Log {
     std::mutex mutex;
-    SinkList sinks{std::make_shared<SyslogSink>()};
+    SinkList sinks{std::make_shared<SystemLogSink>()};
 };
 
 Log &TheLog()

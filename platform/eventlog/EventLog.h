@@ -1,7 +1,8 @@
 #pragma once
 // The application event log: information and error entries under the source "Kinvex", each
-// with the event number its caller gives. Entries go to every installed sink (syslog by
-// default; a file or memory sink for tests). Writing never throws and never reports a failing
+// with the event number its caller gives. Entries go to every installed sink (by default the
+// system log, or the log file in the product folder where the system log cannot be reached;
+// see SystemLogSink; a file or memory sink for tests). Writing never throws and never reports a failing
 // sink to its caller. No widgets here.
 
 #include <QString>

@@ -567,11 +567,18 @@ TEST_F(ExameDaJanela, ClosingALiveExamAsksWheneverSomethingWasRecorded)
 TEST_F(ExameDaJanela, ALiveExamWithNothingRecordedIsDeletedWithoutAQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(NovoExame(-1));
+    janela->DesenhaPainelMedidas(); // the unit's measures, as its message shows them
+    ASSERT_FALSE(janela->pLabelMedidaTela[0][0]->text().isEmpty());
     testsupport::ScriptedMessageBoxes caixas; // none expected
     EXPECT_EQ(janela->FechaExame(), ui::mrNo);
     EXPECT_EQ(janela->EstadoExame, 0);
     EXPECT_EQ(Modulo().pClientDataSetExames.RecordCount(), 0);
     EXPECT_EQ(Conta("EXAMES"), 0);
+    // The measures panel goes with the exam; its names stay.
+    for (const auto &valores : janela->pLabelMedidaTela)
+        for (QLabel *r : valores)
+            EXPECT_EQ(r->text(), QString()) << r->objectName().toStdString();
+    EXPECT_FALSE(janela->pLabelNomeMedidaTela[0][1]->text().isEmpty());
 }
 
 TEST_F(ExameDaJanela, NoOnASavedLiveExamDeletesEveryStoredRow)

@@ -8,6 +8,8 @@
 #include "monitor/TpJanelaMonitorECG.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/eventlog/MemorySink.h"
+#include "platform/eventlog/SystemLogSink.h"
+#include "platform/paths/Paths.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/ModalDialog.h"
@@ -414,6 +416,24 @@ TEST_F(Registros, ARecordCompletedDuringAnotherPrintRunPrintsAfterIt)
     EXPECT_EQ(impressoes[1].aninhamento, 0);
     EXPECT_TRUE(impressoes[1].atual);
     EXPECT_EQ(janela->ImpressoesNaFila(), 0u);
+}
+
+// A strip record printed online on a machine with no system log: the print fails (this build
+// has no printing) and its entry is in the event log file of the product folder.
+TEST_F(Registros, AFailedPrintIsInTheLogFileWhenTheSystemLogCannotBeReached)
+{
+    eventlog::ReplaceSinks({std::make_shared<eventlog::SystemLogSink>(commonFolder() + "/sem-syslog/log")});
+    TpFrmCentralDeImpressao::ImpressaoDeTeste() = nullptr;
+    ImpressaoOnLine(true);
+    janela->pBotaoRegistroLongoClick();
+    Completa();
+    EXPECT_EQ(R().RecordCount(), 1);
+
+    QFile log(platform::paths::ProductFolder() + QStringLiteral("/Eventos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\tErro\t0\tImpressao de registro online falhou: "))) << text.toStdString();
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
 // A unit that never answers: after 10 s of the window's clock the controls come back, the row

@@ -18,12 +18,14 @@
 #include "tools/sim/ModelRegistry.h"
 #include "tools/sim/PtySimulator.h"
 #include "tools/sim/RealTimeDriver.h"
+#include "tools/sim/ServedDevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -189,18 +191,19 @@ int main(int argc, char **argv)
             continue;
         }
         try {
-            auto simulator = std::make_unique<sim::PtySimulator>(w.entry->make(w.options));
             const QString name = QStringLiteral("COM%1").arg(w.port);
-            simulator->WriteAlias(name, QString::fromStdString(aliasFile));
+            std::function<void(const sim::TrafficEntry &)> logEntry;
             if (log) {
                 const std::string prefix = name.toStdString() + " ";
-                simulator->SetLogSink([log, &logMutex, prefix](const sim::TrafficEntry &e) {
+                logEntry = [log, &logMutex, prefix](const sim::TrafficEntry &e) {
                     const std::string line = prefix + sim::TrafficLog{{e}}.Hex();
                     std::lock_guard lock(logMutex);
                     std::fputs(line.c_str(), log);
                     std::fflush(log);
-                });
+                };
             }
+            auto simulator = sim::MakeServedDevice(*w.entry, w.options, std::move(logEntry));
+            simulator->WriteAlias(name, QString::fromStdString(aliasFile));
             std::printf("ready %s=%s\n", name.toLocal8Bit().constData(), simulator->SlavePath().toLocal8Bit().constData());
             std::fflush(stdout);
             served.push_back({w.port, std::move(simulator)});

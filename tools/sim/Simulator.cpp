@@ -27,9 +27,14 @@ void Simulator::unplug(Line &line)
 
 void Simulator::log(Time at, Direction direction, Bytes bytes)
 {
-    log_.entries.push_back({at, direction, std::move(bytes)});
+    TrafficEntry entry{at, direction, std::move(bytes)};
     if (sink_)
-        sink_(log_.entries.back());
+        sink_(entry);
+    if (keep_ == std::size_t{0})
+        return;
+    kept_.push_back(std::move(entry));
+    if (keep_ && kept_.size() > *keep_)
+        kept_.pop_front();
 }
 
 void Simulator::Service(Time now)
@@ -223,13 +228,21 @@ std::string Simulator::Name() const
 TrafficLog Simulator::Log() const
 {
     std::lock_guard lock(mutex_);
-    return log_;
+    return TrafficLog{{kept_.begin(), kept_.end()}};
 }
 
 void Simulator::ClearLog()
 {
     std::lock_guard lock(mutex_);
-    log_.entries.clear();
+    kept_.clear();
+}
+
+void Simulator::KeepTraffic(std::optional<std::size_t> entries)
+{
+    std::lock_guard lock(mutex_);
+    keep_ = entries;
+    if (keep_ && kept_.size() > *keep_)
+        kept_.erase(kept_.begin(), kept_.end() - static_cast<std::ptrdiff_t>(*keep_));
 }
 
 bool Simulator::Unplugged() const

@@ -3,7 +3,8 @@
 // takes the program's bytes that arrived, hands them to the model, advances the model to the
 // time given and puts its due frames on the line, through the faults set on command; the
 // traffic log keeps what crossed the line. The adapters (InProcessSimulator, PtySimulator) say
-// where the line is.
+// where the line is. The log keeps every entry unless told to keep fewer (KeepTraffic): a
+// long-running harness such as kvsim keeps none and writes each entry out through its sink.
 //
 // Line check: when the program set a rate other than the model's, the device hears noise and
 // stays silent (the program's bytes are logged but not delivered, the model's frames dropped).
@@ -58,8 +59,12 @@ public:
     // Runs `fn` on the model under the simulator's lock (to read its state from a test).
     void WithModel(const std::function<void(DeviceModel &)> &fn);
     std::string Name() const;
+    // The entries kept (see KeepTraffic), oldest first.
     TrafficLog Log() const;
     void ClearLog();
+    // Keeps only the last `entries` entries from now on (0: none; the sink still sees every
+    // entry); none given: every entry, the default.
+    void KeepTraffic(std::optional<std::size_t> entries);
     bool Unplugged() const;
     // Called for every entry as it is logged, on the harness thread (kvsim's --log file).
     void SetLogSink(std::function<void(const TrafficEntry &)> sink);
@@ -92,7 +97,8 @@ private:
 
     mutable std::mutex mutex_;
     std::unique_ptr<DeviceModel> model_;
-    TrafficLog log_;
+    std::deque<TrafficEntry> kept_;
+    std::optional<std::size_t> keep_; // none: every entry
     std::function<void(const TrafficEntry &)> sink_;
     std::deque<Pending> pending_;
     std::deque<Bytes> toSend_;

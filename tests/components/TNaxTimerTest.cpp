@@ -3,6 +3,7 @@
 #include "components/TNaxTimer.h"
 #include "platform/timer/SteadyClock.h"
 #include "platform/timer/VirtualClock.h"
+#include "tests/support/Espera.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST(TNaxTimerRealClockTest, TicksOnTheTimerThreadAndStops)
         ++count;
     }, 10);
     timer.AjustarFbHabilitado(true);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(testsupport::EsperaAte([&] { return count >= 3; })) << count << " ticks";
     timer.AjustarFbHabilitado(false);
     const int atStop = count;
     std::this_thread::sleep_for(30ms);

@@ -6,6 +6,7 @@
 #include "devices/TEletroBluetooth.h"
 #include "platform/timer/ClockWait.h"
 #include "platform/timer/VirtualClock.h"
+#include "tests/support/Espera.h"
 #include "tools/sim/BluetoothModel.h"
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/PtySimulator.h"
@@ -20,7 +21,6 @@ namespace {
 
 using testedevices::EletroTest;
 using platform::timer::pauseOn;
-using platform::timer::waitForCondition;
 
 class BluetoothPty : public EletroTest {};
 
@@ -31,7 +31,9 @@ TEST_F(BluetoothPty, HandShakeStartHeartRateResendsAndUnplug)
     sim::ScopedCatalog catalogo({{"COM1", unidadeSimulada.SlavePath()}});
     sim::ClockDriver condutor(relogio);
     condutor.Attach(unidadeSimulada);
-    condutor.Start(10);
+    // Twice real time: the hand-shake's waits are virtual, and on a loaded machine the unit's
+    // replies must still be read within them.
+    condutor.Start(2);
 
     {
         // As the main form opens it: "\\.\" and the port text ("COM1:") up to its colon.
@@ -56,7 +58,8 @@ TEST_F(BluetoothPty, HandShakeStartHeartRateResendsAndUnplug)
         u.Comando(10);
 
         // A 75-bpm beat train: the heart rate settles at 75 and stays there.
-        EXPECT_TRUE(waitForCondition([&] { return std::abs(u.FrequenciaCardiaca.load() - 75) <= 1; }, 20000, relogio));
+        EXPECT_TRUE(testsupport::EsperaAte([&] { return std::abs(u.FrequenciaCardiaca.load() - 75) <= 1; }))
+            << "heart rate " << u.FrequenciaCardiaca.load();
         pauseOn(5000, relogio);
         EXPECT_NEAR(u.FrequenciaCardiaca.load(), 75, 1);
         EXPECT_TRUE(u.Conectado.load());
@@ -68,22 +71,29 @@ TEST_F(BluetoothPty, HandShakeStartHeartRateResendsAndUnplug)
             EXPECT_EQ(unidadeSimulada.Command("lose 1"), "ok");
             pauseOn(2000, relogio);
         }
-        const auto enviados = unidadeSimulada.Log().BytesOf(sim::Direction::ToDevice);
-        std::string texto(enviados.begin(), enviados.end());
-        const auto pedidos = std::count(texto.begin(), texto.end(), 'N');
+        const auto texto = [&] {
+            const auto enviados = unidadeSimulada.Log().BytesOf(sim::Direction::ToDevice);
+            return std::string(enviados.begin(), enviados.end());
+        };
+        testsupport::EsperaAte([&] {
+            const auto t = texto();
+            return std::count(t.begin(), t.end(), 'N') >= 3;
+        });
+        const auto enviados = texto();
+        const auto pedidos = std::count(enviados.begin(), enviados.end(), 'N');
         EXPECT_GE(pedidos, 3);
         EXPECT_LE(pedidos, 6);
         // The hand-shake in the main form's order, then the start: identification ("I" until
         // twenty answers), serial number, version, echo, "l", calibration, then "E", "S", "O".
-        const auto i = texto.find_first_not_of('I');
+        const auto i = enviados.find_first_not_of('I');
         ASSERT_NE(i, std::string::npos);
         EXPECT_GE(i, 20u);
-        EXPECT_EQ(texto.substr(i, 8), "WVElTESO");
+        EXPECT_EQ(enviados.substr(i, 8), "WVElTESO");
         EXPECT_EQ(u.Erro.load(), 0);
 
         // Unplugged: thirty unanswered polls, then status 70 for the watchdog.
         unidadeSimulada.Unplug();
-        EXPECT_TRUE(waitForCondition([&] { return u.Erro.load() == 70; }, 15000, relogio));
+        EXPECT_TRUE(testsupport::EsperaAte([&] { return u.Erro.load() == 70; })) << "status " << u.Erro.load();
     }
     condutor.Stop();
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/devices/EsteiraSimulada.h"
+#include "tests/support/Espera.h"
 #include "tools/sim/PalveraModel.h"
 
 #include <gtest/gtest.h>
@@ -168,8 +169,11 @@ TEST_F(EsteiraPalveraTest, Model10TickSendsSpeedThenGradeAndLogsChangesOnce)
     ASSERT_TRUE(esteira->Inicializa());
     EXPECT_TRUE(esteira->Resetada());
     ASSERT_TRUE(esteira->AcionaTimer(true));
+    // Both values before the first tick: the clock holds still while they are set.
+    driver_->Stop();
     esteira->AlteraVelocidade(12.3f);
     esteira->AlteraInclinacao(10);
+    LigaRelogioProprio();
     Passa(3500);
     esteira->AlteraInclinacao(2);
     Passa(2000);
@@ -319,6 +323,11 @@ TEST_F(EsteiraPalveraTest, Model10LostLink)
     Passa(1500);
     simulador_->Unplug();
     Passa(3000);
+    // The tick that finds the port gone posts the notice and then logs the failed send.
+    testsupport::EsperaAte([&] {
+        return !Perdas().empty() &&
+               Conta(QStringLiteral("Erro ao enviar a velocidade")) + Conta(QStringLiteral("Erro ao enviar a elevacao")) > 0;
+    });
     EXPECT_EQ(Perdas(), (std::vector<Janela::Mensagem>{{platform::ui::WM_ESTEIRA_PERDIDA, 0, 1}}));
     EXPECT_FALSE(esteira->TimerAcionado());
     EXPECT_FALSE(esteira->PortaAberta());
@@ -328,7 +337,7 @@ TEST_F(EsteiraPalveraTest, Model10LostLink)
     dono.mensagens.clear();
     esteira->DescartaPortaParaTeste();
     EXPECT_EQ(esteira->Lubrifica(), 2);
-    Passa(1);
+    testsupport::EsperaAte([&] { return !Perdas().empty(); });
     EXPECT_EQ(Perdas(), (std::vector<Janela::Mensagem>{{platform::ui::WM_ESTEIRA_PERDIDA, 0, 2}}));
     EXPECT_EQ(Conta(QStringLiteral("Porta n\u00e3o criada")), 1);
 }

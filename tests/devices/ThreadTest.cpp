@@ -31,7 +31,7 @@ using platform::ui::EV_REGISTRO_CONCLUIDO;
 using platform::ui::EV_RITMO;
 
 template <typename Pred>
-bool Espera(Pred pred, std::chrono::milliseconds limite = 10s)
+bool Espera(Pred pred, std::chrono::milliseconds limite = 30s)
 {
     const auto fim = std::chrono::steady_clock::now() + limite;
     while (!pred()) {
@@ -64,8 +64,8 @@ TEST_F(EletroTest, ThreadStreamsOnlyAfterStartAndHandsEveryPointOnceInOrder)
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(e.Transporte->Restantes(), std::size_t(total / 2 * 18)) << "nothing is read before the start";
 
-    e.Comando(10);
-    // The window thread reads while the acquisition thread produces.
+    // The window thread reads while the acquisition thread produces; it is there before the
+    // start, so the first second's points meet a reader and not a full queue.
     std::vector<int> pontos;
     std::thread janela([&] {
         std::array<int, 13> p;
@@ -77,6 +77,7 @@ TEST_F(EletroTest, ThreadStreamsOnlyAfterStartAndHandsEveryPointOnceInOrder)
                 std::this_thread::sleep_for(100us);
         }
     });
+    e.Comando(10);
     for (int n = total / 2; n < total; ++n)
         e.Transporte->Coloca(Rampa(n));
     janela.join();

@@ -97,7 +97,9 @@ protected:
     {
         EletroTest::SetUp();
         condutor.Attach(simulador);
-        condutor.Start(10);
+        // Twice real time: the reconnection's hand-shake waits in virtual time, and on a loaded
+        // machine the unit's replies must still be read within those waits.
+        condutor.Start(2);
         unidade = std::make_unique<TUnidadeBluetooth>(relogio);
         ASSERT_EQ(unidade->Erro.load(), 0);
         janela.unidade = unidade.get();

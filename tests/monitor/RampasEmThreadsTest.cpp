@@ -86,7 +86,9 @@ TEST_F(RampasEmThreads, TicksOfTheClocksThreadStepTheRampOnTheWindowThreadAndNon
     ASSERT_TRUE(Ate([&] { return relogio.now() >= depois2; }));
     EXPECT_EQ(janela->VelocidadeRampa, velocidade);
     janela->LimitacaoVelocidade = 0;
-    ASSERT_TRUE(Ate([&] { return janela->VelocidadeRampa > velocidade + 0.5f; }));
+    ASSERT_TRUE(Ate([&] { return janela->VelocidadeRampa > velocidade + 0.5f; }))
+        << "ramp speed " << janela->VelocidadeRampa << " after " << velocidade << ", its timer "
+        << (janela->TimerRampaVelocidade->Habilitado() ? "on" : "off");
     janela->ParaRampas();
 }
 

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -148,6 +149,13 @@ TEST_F(Varredura, TheSyntheticEcgSweepsInEachModeAtBothSpeeds)
         std::array<int, 13> antes{};
         for (int t = 0; t < 13; ++t)
             antes[std::size_t(t)] = janela->CanaisECG[std::size_t(t)]->Coluna;
+        // The unit's thread may still hold what it read: draw until every trace of the mode moved.
+        Espera([&] {
+            janela->DrenaAmostrasTela();
+            return std::all_of(c.tracados.begin(), c.tracados.end(), [&](int t) {
+                return janela->CanaisECG[std::size_t(t)]->Coluna != antes[std::size_t(t)];
+            });
+        });
         DrenaTudo();
         janela->pPanelTracadoEsquerdo->repaint();
         const QString nome = QStringLiteral("monitor-sweep-%1-%2").arg(c.modo).arg(c.v50 ? 50 : 25);

@@ -49,14 +49,23 @@ void ClockDriver::Start(double speed)
     Stop();
     stop_ = false;
     thread_ = std::thread([this, speed] {
-        const auto realStart = std::chrono::steady_clock::now();
-        const Time virtualStart = clock_.now();
+        auto realStart = std::chrono::steady_clock::now();
+        Time virtualStart = clock_.now();
         while (!stop_) {
             clock_.advance(step_);
             if (speed > 0) {
                 const auto due = realStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                  (clock_.now() - virtualStart) / speed);
-                std::this_thread::sleep_until(due);
+                const auto now = std::chrono::steady_clock::now();
+                if (now - due > std::chrono::milliseconds(10)) {
+                    // This thread ran late (a busy machine): time goes on from here at the set
+                    // speed instead of catching up at full speed while the program's threads may
+                    // still wait for the processor.
+                    realStart = now;
+                    virtualStart = clock_.now();
+                } else {
+                    std::this_thread::sleep_until(due);
+                }
             }
         }
     });

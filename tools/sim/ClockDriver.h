@@ -34,7 +34,8 @@ public:
     // Advances the clock by `duration` in steps, on this thread.
     void Run(Time duration);
     // Starts a thread that advances the clock step by step until Stop: as fast as it can when
-    // `speed` is 0, else `speed` virtual seconds per real second.
+    // `speed` is 0, else `speed` virtual seconds per real second at most (time lost while the
+    // thread waited for the processor is not made up).
     void Start(double speed = 0);
     void Stop();
 

@@ -2,6 +2,7 @@
 // blocked reads, modem lines, hang-up, XOFF, exclusive open.
 #include "platform/serial/Port.h"
 #include "tests/platform/serial/PtyFixture.h"
+#include "tests/support/Espera.h"
 
 #include <cerrno>
 #include <thread>
@@ -188,8 +189,13 @@ TEST_F(PortTest, AWriteHeldByXoffFailsAfterItsTimeOut)
     ASSERT_TRUE(port.Open("COM9", {9600, 8, Parity::None, 1, true}));
     EXPECT_TRUE(port.Write("a", 1, 1000ms));
     EXPECT_EQ(receive(1), "a");
-    send("\x13");
-    std::this_thread::sleep_for(20ms); // the XOFF reaches the line discipline (or the write waits)
+    // The line discipline takes its input in order: once the byte after the XOFF is readable,
+    // the XOFF has held the output.
+    send("\x13z");
+    EXPECT_TRUE(testsupport::EsperaAte([&] { return port.BytesWaiting() > 0; }));
+    char z = 0;
+    EXPECT_EQ(port.Read(&z, 1, 1000ms), 1);
+    EXPECT_EQ(z, 'z');
     EXPECT_FALSE(port.Write("b", 1, 50ms));
     EXPECT_EQ(port.LastError(), ETIMEDOUT);
     EXPECT_TRUE(port.Usable());

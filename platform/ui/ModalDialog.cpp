@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 
 namespace platform::ui {
 
@@ -21,11 +23,18 @@ void ModalDialog::SetModalResult(int result)
     if (result == mrNone || closePending_)
         return;
     closePending_ = true;
+    closeLoopLevel_ = QThread::currentThread()->loopLevel();
     QMetaObject::invokeMethod(this, &ModalDialog::CloseIfResult, Qt::QueuedConnection);
 }
 
 void ModalDialog::CloseIfResult()
 {
+    // A handler that asks a question after the result was set runs the question's own event
+    // loop: the result is not final until the handler returns to the loop that set it.
+    if (QThread::currentThread()->loopLevel() > closeLoopLevel_) {
+        QTimer::singleShot(kNestedLoopRecheckMs, this, &ModalDialog::CloseIfResult);
+        return;
+    }
     closePending_ = false;
     if (modalResult_ != mrNone && isVisible())
         done(modalResult_);

@@ -14,7 +14,11 @@ ModalDialog::ModalDialog(QWidget *parent) : QDialog(parent)
 int ModalDialog::ShowModal()
 {
     modalResult_ = mrNone;
-    return exec();
+    const int outer = execLoopLevel_;
+    execLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
+    const int result = exec();
+    execLoopLevel_ = outer;
+    return result;
 }
 
 void ModalDialog::SetModalResult(int result)
@@ -31,7 +35,8 @@ void ModalDialog::CloseIfResult()
 {
     // A handler that asks a question after the result was set runs the question's own event
     // loop: the result is not final until the handler returns to the loop that set it.
-    if (QThread::currentThread()->loopLevel() > closeLoopLevel_) {
+    const int home = execLoopLevel_ > 0 ? execLoopLevel_ : closeLoopLevel_;
+    if (QThread::currentThread()->loopLevel() > home) {
         QTimer::singleShot(kNestedLoopRecheckMs, this, &ModalDialog::CloseIfResult);
         return;
     }

@@ -45,6 +45,7 @@ private:
     int modalResult_ = mrNone;
     bool closePending_ = false;
     int closeLoopLevel_ = 0; // the event loop depth at which the result was set
+    int execLoopLevel_ = 0;  // the depth of the dialog's own loop while ShowModal runs; else 0
 };
 
 } // namespace platform::ui

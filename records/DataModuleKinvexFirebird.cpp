@@ -1,6 +1,7 @@
 #include "records/DataModuleKinvexFirebird.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/ini/TIniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Cp1252.h"
@@ -8,12 +9,16 @@
 #include "platform/ui/MessageBox.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
 #include "records/TpFrmMensagemErro.h"
+#include "records/TrabalhoForaDaJanela.h"
 #include "records/TrataExcecao.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+
+#include <atomic>
+#include <memory>
 
 using namespace platform::db;
 using platform::text::StrId;
@@ -169,14 +174,34 @@ void TpDataModuleKinvexFirebird::PreparaConexao(TSQLConnection &conexao, const T
     conexao.KeepConnection = false;
 }
 
+bool TpDataModuleKinvexFirebird::ServidorResponde(const QString &baseDeDados)
+{
+    // The wait for a silent server runs off the window thread, so the splash repaints and an end
+    // request is read meanwhile.
+    auto resposta = std::make_shared<std::atomic<int>>(int(ServerAnswer::Answered));
+    const int limiteMs = Connection::kConnectTimeoutSeconds * 1000;
+    ExecutaForaDaJanela([resposta, baseDeDados, limiteMs] { resposta->store(int(ProbeServer(baseDeDados, limiteMs))); },
+                        limiteMs + 5000);
+    return ServerAnswer(resposta->load()) != ServerAnswer::NotAnswered;
+}
+
 bool TpDataModuleKinvexFirebird::Conecta(const TConfiguracaoDBC &configuracao)
 {
+    baseAbertaPorOutroProcesso_ = false;
     try {
         if (pDatabaseKinvex.Connected())
             pDatabaseKinvex.Close();
         PreparaConexao(pDatabaseKinvex, configuracao);
+        if (!ServidorResponde(configuracao.BaseDeDados())) {
+            motivoFalhaConexao_ = ServerNotAnsweredMessage(configuracao.BaseDeDados());
+            return false;
+        }
         pDatabaseKinvex.Open();
         return true;
+    } catch (const EFirebirdError &erro) {
+        baseAbertaPorOutroProcesso_ = erro.isOpenInAnotherProcess();
+        motivoFalhaConexao_ = platform::text::fromCp1252(erro.what());
+        return false;
     } catch (const std::exception &erro) {
         // The engine's message names the reason (the password is never in it).
         motivoFalhaConexao_ = platform::text::fromCp1252(erro.what());
@@ -218,7 +243,11 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
         if (pFrmMensagemErro)
             pFrmMensagemErro->RegistraNoLog(
                 {QStringLiteral("Falha na conexão com a base de dados ") + configuracao.BaseDeDados(), motivoFalhaConexao_});
-        if (PedeConfiguracao()) {
+        if (baseAbertaPorOutroProcesso_) {
+            // Another copy of the program has the file: no other location would help.
+            MessageBox(StrId(90701), QStringLiteral("Kinvex"), MessageIcon::Warning);
+            platform::ui::EndProcess(CodigoSaidaSemConexao);
+        } else if (PedeConfiguracao()) {
             MessageBox(StrId(49955), StrId(49972), MessageIcon::Information);
             QCoreApplication::processEvents();
             platform::ui::EndProcess(CodigoSaidaNovaConfiguracao);

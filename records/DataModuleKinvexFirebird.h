@@ -247,6 +247,9 @@ private:
     void DataModuleCreate();
     void DataModuleDestroy();
     bool Conecta(const TConfiguracaoDBC &configuracao);
+    // False only when the server of a network database took no connection within the
+    // connection's time-out (a local database: true).
+    static bool ServidorResponde(const QString &baseDeDados);
     bool PedeConfiguracao();
     void Abre(platform::db::TClientDataSet &dataSet, int linha);
 
@@ -286,6 +289,8 @@ private:
     std::function<void()> depoisDeCadaMudanca_;
     // Why the last connection attempt failed (the engine's message).
     QString motivoFalhaConexao_;
+    // The last attempt found the local file held by another process (another copy of Kinvex).
+    bool baseAbertaPorOutroProcesso_ = false;
     platform::ui::ExceptionHandler tratadorAnterior_;
     platform::ini::TIniFile *arquivoIni_ = nullptr;
     std::unique_ptr<QPrinter> DCImpressora;

@@ -9,6 +9,7 @@
 #include "platform/ui/Choosers.h"
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "records/TrabalhoForaDaJanela.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +24,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 using platform::text::StrId;
 using platform::ui::MessageBox;
 using platform::ui::MessageButtons;
@@ -33,6 +37,10 @@ TpFrmConfigurarBaseDeDados *pFrmConfigurarBaseDeDados = nullptr;
 namespace {
 
 const QString SecaoBase = QStringLiteral("DataBase");
+
+// The connection test's longest wait: the check that the server answers, then the client
+// library's own connect, each bounded by the connection's time-out.
+constexpr int LimiteDoTesteMs = (2 * platform::db::Connection::kConnectTimeoutSeconds + 10) * 1000;
 
 template <typename T>
 T *Nomeado(T *controle, const char *nome)
@@ -218,14 +226,37 @@ void TpFrmConfigurarBaseDeDados::TestaConexao()
         configuracao.Ip = pEditNomeServidor->text();
         configuracao.Local = pEditCaminhoServidor->text();
     }
-    try {
-        platform::db::TSQLConnection conexao;
-        TpDataModuleKinvexFirebird::PreparaConexao(conexao, configuracao);
-        conexao.Open();
-        conexao.Close();
-    } catch (const platform::db::EDatabaseError &erro) {
+    // The attempt runs off the window thread (a silent server takes the connection's time-out),
+    // the dialog repainting meanwhile; its buttons wait for the answer.
+    struct Tentativa {
+        std::optional<QString> erro;
+    };
+    auto tentativa = std::make_shared<Tentativa>();
+    const auto tenta = [tentativa, configuracao] {
+        try {
+            platform::db::TSQLConnection conexao;
+            TpDataModuleKinvexFirebird::PreparaConexao(conexao, configuracao);
+            conexao.Open();
+            conexao.Close();
+        } catch (const platform::db::EDatabaseError &erro) {
+            tentativa->erro = platform::text::fromCp1252(erro.what());
+        } catch (const std::exception &erro) {
+            tentativa->erro = platform::text::fromCp1252(erro.what());
+        }
+    };
+    const bool okHabilitado = pBotaoOK->isEnabled();
+    for (QPushButton *botao : {pBotaoOK, pBotaoCancelar, pBotaoTestar})
+        botao->setEnabled(false);
+    const bool terminou = ExecutaForaDaJanela(tenta, LimiteDoTesteMs);
+    pBotaoOK->setEnabled(okHabilitado);
+    pBotaoCancelar->setEnabled(true);
+    pBotaoTestar->setEnabled(true);
+    // An attempt still running is the worker's alone.
+    const std::optional<QString> erro =
+        terminou ? tentativa->erro : platform::db::ServerNotAnsweredMessage(configuracao.BaseDeDados());
+    if (erro) {
         pBotaoOK->setEnabled(false);
-        MessageBox(platform::text::fromCp1252(erro.what()), StrId(49972), MessageIcon::Error);
+        MessageBox(*erro, StrId(49972), MessageIcon::Error);
         return;
     }
     MessageBox(StrId(39342), StrId(49972), MessageIcon::Information);

@@ -3,7 +3,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/FirebirdPrivate.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/StringTable.h"
 
 #include <ibase.h>
 
@@ -31,11 +33,20 @@ void requireEmbeddedEngine(const QString &database)
                              {}, 0, {}, true);
 }
 
+// The client library's own connect to a server that drops the requests waits for the system's
+// TCP retries, minutes; a connection of our own gives up after the time-out.
+void requireServerAnswers(const QString &database)
+{
+    if (ProbeServer(database, Connection::kConnectTimeoutSeconds * 1000) == ServerAnswer::NotAnswered)
+        throw EFirebirdError(text::toCp1252(ServerNotAnsweredMessage(database)), {isc_network_error}, 0, {}, true);
+}
+
 Firebird::IAttachment *attach(const ConnectionParams &params, bool create, int pageSize)
 {
     if (params.database.trimmed().isEmpty())
         throw EFirebirdError("No database given", {}, 0, {}, true);
     requireEmbeddedEngine(params.database);
+    requireServerAnswers(params.database);
 
     fb::Status status;
     Firebird::IXpbBuilder *dpb = nullptr;
@@ -75,6 +86,11 @@ Firebird::IAttachment *attach(const ConnectionParams &params, bool create, int p
 }
 
 } // namespace
+
+QString ServerNotAnsweredMessage(const QString &database)
+{
+    return text::LoadStr(90700).arg(ServerHost(database)).arg(Connection::kConnectTimeoutSeconds);
+}
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 

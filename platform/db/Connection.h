@@ -28,7 +28,9 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Attaches (dialect 3, connection character set NONE). Closes first when open.
-    // Throws EFirebirdError (isConnectionFailure) when the database cannot be reached.
+    // Throws EFirebirdError (isConnectionFailure) when the database cannot be reached; a server
+    // that does not take the connection within kConnectTimeoutSeconds is reported with
+    // ServerNotAnsweredMessage.
     void open(const ConnectionParams &params);
 
     // Creates a new database file (dialect 3, default character set NONE) and stays attached.
@@ -47,5 +49,8 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Any thread. "The server ... did not answer in N seconds", naming the host of the database.
+QString ServerNotAnsweredMessage(const QString &database);
 
 } // namespace platform::db

@@ -57,6 +57,11 @@ bool EFirebirdError::isLockConflict() const
     return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
 }
 
+bool EFirebirdError::isOpenInAnotherProcess() const
+{
+    return hasCode(isc_already_opened);
+}
+
 bool EFirebirdError::isConnectionFailure() const
 {
     if (connecting_)

@@ -50,6 +50,7 @@ public:
     bool isStringTruncation() const;    // a text longer than its column (22001)
     bool isLockConflict() const;        // update conflict, lock conflict, deadlock
     bool isConnectionFailure() const;   // could not attach or create, or the connection was lost
+    bool isOpenInAnotherProcess() const; // a local file another engine instance (process) holds
 
 private:
     std::vector<std::intptr_t> codes_;

@@ -4,6 +4,9 @@
 #include "platform/db/FirebirdEnv.h"
 #include "platform/text/Cp1252.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <ibase.h>
 #include <mutex>
 #include <vector>
@@ -32,6 +35,22 @@ Status::~Status()
     status_->dispose();
 }
 
+namespace {
+
+std::string messageInCp1252(const std::string &message)
+{
+    // The engine quotes the names it was given (a file's path, in this system's UTF-8) inside
+    // its own ASCII texts; the system's messages are Windows-1252.
+    const bool high = std::any_of(message.begin(), message.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (!high)
+        return message;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(message.data(), qsizetype(message.size())));
+    return decoder.hasError() ? message : text::toCp1252(text);
+}
+
+} // namespace
+
 void raise(const Firebird::FbException &error, bool connecting, const QString &secret)
 {
     Firebird::IStatus *status = error.getStatus();
@@ -58,6 +77,7 @@ void raise(const Firebird::FbException &error, bool connecting, const QString &s
     std::string message(text, length < sizeof text ? length : sizeof text - 1);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\0'))
         message.pop_back();
+    message = messageInCp1252(message);
     if (!secret.isEmpty()) {
         const std::string hidden = text::toCp1252(secret);
         for (std::size_t at; (at = message.find(hidden)) != std::string::npos;)

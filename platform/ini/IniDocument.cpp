@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::ini {
@@ -36,6 +37,11 @@ bool isUtf8(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     return !decoder.hasError() && text.toUtf8() == bytes;
+}
+
+bool hasHighBytes(const QByteArray &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -95,7 +101,13 @@ IniDocument IniDocument::fromBytes(const QByteArray &bytes)
     } else if (bytes.startsWith("\xEF\xBB\xBF") && isUtf8(bytes.mid(3))) {
         // Saved by a text editor as UTF-8 with its signature.
         doc.utf8_ = true;
+        doc.utf8Signature_ = true;
         text = QString::fromUtf8(bytes.mid(3));
+    } else if (hasHighBytes(bytes) && isUtf8(bytes)) {
+        // Saved by a text editor as UTF-8 without a signature: accented text in Windows-1252
+        // is almost never well-formed UTF-8.
+        doc.utf8_ = true;
+        text = QString::fromUtf8(bytes);
     } else {
         text = text::fromCp1252(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     }
@@ -134,7 +146,7 @@ QByteArray IniDocument::toBytes() const
         }
         out.append(oddTail_);
     } else if (utf8_) {
-        out = "\xEF\xBB\xBF" + text.toUtf8();
+        out = (utf8Signature_ ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
     } else {
         const std::string bytes = text::toCp1252(text);
         out = QByteArray(bytes.data(), qsizetype(bytes.size()));

@@ -13,8 +13,9 @@ namespace platform::ini {
 class IniDocument {
 public:
     // Decodes a whole file: UTF-16LE after its byte-order mark, UTF-8 after its signature
-    // (EF BB BF, when the rest is well-formed UTF-8), else Windows-1252 (every byte maps to one
-    // character, so untouched lines go back to disk byte for byte).
+    // (EF BB BF, when the rest is well-formed UTF-8), UTF-8 without a signature when the bytes
+    // above 127 are well-formed UTF-8, else Windows-1252 (every byte maps to one character, so
+    // untouched lines go back to disk byte for byte).
     // Without the blanks the profile functions strip around names and values.
     static QString trimmed(QStringView s);
 
@@ -50,6 +51,7 @@ private:
     std::vector<Line> lines_;
     bool utf16_ = false;
     bool utf8_ = false;
+    bool utf8Signature_ = false; // written back with EF BB BF
     QByteArray oddTail_; // a stray last byte of a UTF-16 file, kept as it was
 };
 

@@ -25,7 +25,9 @@ public:
 // case; names and values are trimmed of blanks; a value in matching double or single quotes is
 // read without them; the first of duplicate keys wins; lines starting with ';' and lines that are
 // neither a section nor a key are kept untouched. A file starting with the UTF-16LE byte-order
-// mark stays UTF-16LE, any other file is Windows-1252. Written lines end in CRLF; LF is read too.
+// mark stays UTF-16LE; a file in UTF-8 (with or without its signature: any byte above 127 is
+// part of well-formed UTF-8) stays UTF-8; any other file is Windows-1252. Written lines end in
+// CRLF; LF is read too.
 class TIniFile {
 public:
     // Window thread. Nothing touches the disk until the first read or write.

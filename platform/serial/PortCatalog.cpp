@@ -17,6 +17,37 @@ namespace platform::serial {
 namespace {
 
 const QString aliasSection = QStringLiteral("Portas");
+// The process that wrote an alias, when one did: "COM7=<pid> <start time>".
+const QString ownerSection = QStringLiteral("Donos");
+
+// The start time of a process (field 22 of /proc/<pid>/stat, in clock ticks since boot): with
+// the pid it names the process even after the pid is reused. Empty when there is none.
+QString processStart(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')'); // the command name may hold blanks
+    if (name < 0)
+        return QString();
+    const QList<QByteArray> fields = line.mid(name + 2).split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+bool ownerAlive(const QString &owner)
+{
+    const QStringList parts = owner.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 2)
+        return false;
+    const QString start = processStart(parts[0].toLongLong());
+    return !start.isEmpty() && start == parts[1];
+}
+
+bool pseudoTerminal(const QString &device)
+{
+    return device.startsWith(QStringLiteral("/dev/pts/"));
+}
 
 // COM1 to COM256, as the settings can store them.
 bool validName(const QString &name)
@@ -96,17 +127,31 @@ std::vector<PortEntry> SystemPortCatalog::Ports() const
         ports.push_back(std::move(m.second));
 
     try {
-        const platform::ini::TIniFile ini(fileOrDefault(aliasFile_));
+        platform::ini::TIniFile ini(fileOrDefault(aliasFile_));
+        QStringList stale;
         for (const QString &key : ini.ReadSection(aliasSection)) {
             const QString name = key.toUpper();
             if (!validName(name))
                 continue;
+            // An alias whose process is gone is stale: its pseudo-terminal may now be anyone's.
+            const QString owner = ini.ReadString(ownerSection, key, QString());
+            if (!owner.isEmpty() && !ownerAlive(owner)) {
+                stale.push_back(key);
+                continue;
+            }
             const QString device = characterDevice(ini.ReadString(aliasSection, key, QString()));
             if (device.isEmpty())
+                continue;
+            // A pseudo-terminal is a simulator's only while the simulator lives.
+            if (owner.isEmpty() && pseudoTerminal(device))
                 continue;
             ports.erase(std::remove_if(ports.begin(), ports.end(), [&](const PortEntry &p) { return p.name == name; }),
                         ports.end());
             ports.push_back({name, device});
+        }
+        for (const QString &key : stale) {
+            ini.DeleteKey(aliasSection, key);
+            ini.DeleteKey(ownerSection, key);
         }
     } catch (const std::exception &) {
         // An unreadable alias file leaves the machine's ports.
@@ -158,7 +203,7 @@ QString AliasFilePath()
     return chosen.isEmpty() ? platform::paths::ProductFolder() + QStringLiteral("/PORTAS.INI") : chosen;
 }
 
-void WriteAlias(const QString &name, const QString &device, const QString &file)
+void WriteAlias(const QString &name, const QString &device, const QString &file, qint64 ownerPid)
 {
     if (!validName(name))
         throw std::invalid_argument("port name must be COM1 to COM256");
@@ -166,12 +211,22 @@ void WriteAlias(const QString &name, const QString &device, const QString &file)
         throw std::invalid_argument("port device must be an absolute path");
     if (file.isEmpty() && qEnvironmentVariableIsEmpty("KINVEX_PORTAS"))
         platform::paths::CreateProductFolder();
-    platform::ini::TIniFile(fileOrDefault(file)).WriteString(aliasSection, name, device);
+    platform::ini::TIniFile ini(fileOrDefault(file));
+    const QString start = processStart(ownerPid);
+    if (ownerPid > 0 && start.isEmpty())
+        throw std::invalid_argument("the alias's owner is not a running process");
+    if (ownerPid > 0)
+        ini.WriteString(ownerSection, name, QStringLiteral("%1 %2").arg(ownerPid).arg(start));
+    else
+        ini.DeleteKey(ownerSection, name);
+    ini.WriteString(aliasSection, name, device);
 }
 
 void RemoveAlias(const QString &name, const QString &file)
 {
-    platform::ini::TIniFile(fileOrDefault(file)).DeleteKey(aliasSection, name);
+    platform::ini::TIniFile ini(fileOrDefault(file));
+    ini.DeleteKey(aliasSection, name);
+    ini.DeleteKey(ownerSection, name);
 }
 
 } // namespace platform::serial

@@ -13,9 +13,14 @@
 //     COM7=/dev/pts/3
 // An alias is listed only when its name is COM1 to COM256 and its device, followed through
 // links, is a character device under /dev that exists now; anything else in the file is left
-// out. No widgets here.
+// out. A simulator names itself as the alias's owner in the section [Donos] ("COM7=<pid>
+// <start time>", the start time as /proc/<pid>/stat gives it, so a reused pid is told apart):
+// an alias whose owner is gone is left out and removed from the file, and a pseudo-terminal
+// without an owner is left out (the number of a dead simulator's terminal is soon another
+// program's). No widgets here.
 //
-// Threads: any thread may read a catalog (each call reads the file system afresh); Catalog and
+// Threads: any thread may read a catalog (each call reads the file system afresh, and removes
+// the stale aliases it finds); Catalog and
 // SetCatalog are for the window thread. Results are values owned by the caller.
 
 #include <QString>
@@ -73,11 +78,12 @@ QString DeviceForPort(int number, const PortCatalog &catalog);
 // product folder.
 QString AliasFilePath();
 // Any thread. Gives `device` the port name `name` in the alias file (the default one when
-// `file` is empty, creating the product folder). Throws std::invalid_argument for a name that
-// is not COM1 to COM256 or a device that is not an absolute path, and the ini module's error
-// when the file cannot be written.
-void WriteAlias(const QString &name, const QString &device, const QString &file = QString());
-// Any thread. Removes the alias `name`; nothing when it is not there.
+// `file` is empty, creating the product folder), owned by the process ownerPid (0: no owner).
+// Throws std::invalid_argument for a name that is not COM1 to COM256, a device that is not an
+// absolute path or an owner that is not running, and the ini module's error when the file
+// cannot be written.
+void WriteAlias(const QString &name, const QString &device, const QString &file = QString(), qint64 ownerPid = 0);
+// Any thread. Removes the alias `name` and its owner; nothing when it is not there.
 void RemoveAlias(const QString &name, const QString &file = QString());
 
 } // namespace platform::serial

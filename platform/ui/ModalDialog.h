@@ -1,7 +1,8 @@
 #pragma once
 // A dialog that ends with a modal result the way the system's forms do: setting a non-zero
-// result closes the dialog once control returns to its event loop, so a click handler may put
-// the result back to mrNone to keep it open; Escape and the close box end it with mrCancel;
+// result closes the dialog once control returns to the event loop that ran the click (not inside
+// a question the handler asks), so a click handler may put the result back to mrNone to keep it
+// open; Escape and the close box end it with mrCancel;
 // any int is a valid result (500, -3 ...).
 
 #include "platform/ui/ModalResult.h"
@@ -37,8 +38,14 @@ public:
 private:
     void CloseIfResult();
 
+    // How often a close that waits for a nested event loop (a question asked by the handler)
+    // looks again.
+    static constexpr int kNestedLoopRecheckMs = 20;
+
     int modalResult_ = mrNone;
     bool closePending_ = false;
+    int closeLoopLevel_ = 0; // the event loop depth at which the result was set
+    int execLoopLevel_ = 0;  // the depth of the dialog's own loop while ShowModal runs; else 0
 };
 
 } // namespace platform::ui

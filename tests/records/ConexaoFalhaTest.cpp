@@ -3,10 +3,13 @@
 #include "DataModuleFixture.h"
 
 #include "platform/paths/Paths.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -91,6 +94,51 @@ TEST_F(ConexaoFalha, EachFailedConnectionTellsTheDialogAndTheLogWhy)
     codigosSaida.clear();
     EscreveDBC(QStringLiteral("Rede"), QStringLiteral("127.0.0.1/1"), QStringLiteral("/var/db/x.fdb"));
     Motivo();
+}
+
+TEST_F(ConexaoFalha, AnAccentedPathInTheEnginesMessageReadsAsTyped)
+{
+    EscreveDBC(QStringLiteral("Local"), {}, QStringLiteral("DB\\Exames São João.FDB"));
+    const QString motivo = Motivo();
+    EXPECT_TRUE(motivo.contains(QStringLiteral("Exames São João.FDB"))) << motivo.toStdString();
+}
+
+// A second copy of the program on the database the first one holds: told so and ended, with no
+// location dialog (no other location would help).
+TEST_F(ConexaoFalha, ASecondProgramOnTheSameLocalDatabaseIsToldKinvexIsRunningAndEnds)
+{
+    const QString base = BaseLocalPadrao();
+    ASSERT_NO_FATAL_FAILURE(CriaBase(base, Script("kinvex.sql")));
+    EscreveDBC(QStringLiteral("Local"), {}, QStringLiteral("DB\\Kinvex13.FDB"));
+    // The first copy: another process of the embedded engine attached to the file.
+    QProcess primeira;
+    primeira.setProcessChannelMode(QProcess::MergedChannels);
+    primeira.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
+    ASSERT_TRUE(primeira.waitForStarted(10000));
+    primeira.write("SELECT 'aberta' FROM RDB$DATABASE;\n");
+    QByteArray saida;
+    const QDeadlineTimer limite(60000);
+    while (!saida.contains("aberta") && !limite.hasExpired() &&
+           primeira.state() == QProcess::Running)
+        if (primeira.waitForReadyRead(1000))
+            saida += primeira.readAll();
+    ASSERT_TRUE(saida.contains("aberta")) << saida.toStdString();
+
+    int dialogos = 0;
+    Modulo().SetDialogoConfiguracao([&](const QString &) {
+        ++dialogos;
+        return false;
+    });
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId(90701), QStringLiteral("Kinvex"), platform::ui::mrOk);
+        Modulo().ConectaBaseDeDados();
+    }
+    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});
+    EXPECT_FALSE(Modulo().pDatabaseKinvex.Connected());
+    primeira.closeWriteChannel();
+    EXPECT_TRUE(primeira.waitForFinished(30000));
 }
 
 } // namespace

@@ -142,17 +142,22 @@ TEST_F(DataModuleTest, TheLocationDialogOpensInConfigurationRequiredMode)
     // Cancel in this mode asks first.
     testsupport::ScriptedMessageBoxes caixas;
     caixas.Expect(StrId(39347), StrId(49972), platform::ui::mrYes);
-    QTimer::singleShot(0, [&] {
+    // (The connection attempt itself lets events run: look until the dialog shows.)
+    QTimer procura;
+    QObject::connect(&procura, &QTimer::timeout, [&] {
         for (QWidget *janela : QApplication::topLevelWidgets())
             if (auto *dialogo = qobject_cast<TpFrmConfigurarBaseDeDados *>(janela); dialogo && dialogo->isVisible()) {
+                procura.stop();
                 visto = true;
                 EXPECT_TRUE(dialogo->ConfiguracaoObrigatoria());
                 EXPECT_FALSE(dialogo->pBotaoOK->isEnabled());
                 // Told why: the refused connection.
                 EXPECT_FALSE(dialogo->pLabelMotivoFalha->text().isEmpty());
                 dialogo->pBotaoCancelar->click();
+                return;
             }
     });
+    procura.start(10);
     Modulo().ConectaBaseDeDados();
     EXPECT_TRUE(visto);
     EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});

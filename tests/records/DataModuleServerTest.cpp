@@ -15,7 +15,10 @@
 #include <QRadioButton>
 #include <QUuid>
 
+#include <QTimer>
+
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -87,6 +90,106 @@ TEST_F(DataModuleTest, AServerThatNeverAnswersEndsAfterTheConnectTimeOut)
     EXPECT_FALSE(motivo.isEmpty());
     // Without a time-out of its own the client waits its default of three minutes.
     EXPECT_LT(segundos, 100) << motivo.toStdString();
+}
+
+// A loopback listener whose accept queue is full: the kernel drops every further connection
+// request, as a firewall that drops them does. Test thread.
+class FilaCheia {
+public:
+    FilaCheia()
+    {
+        escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) != 0 ||
+            ::listen(escuta_, 0) != 0)
+            return;
+        socklen_t tamanho = sizeof endereco;
+        ::getsockname(escuta_, reinterpret_cast<sockaddr *>(&endereco), &tamanho);
+        porta = ntohs(endereco.sin_port);
+        // Connections the queue takes (never accepted) until one is left unanswered.
+        for (int i = 0; i < 16; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco);
+            pollfd p{c, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) != 1) {
+                ::close(c);
+                cheia = true;
+                return;
+            }
+            na_fila_.push_back(c);
+        }
+    }
+    ~FilaCheia()
+    {
+        for (int c : na_fila_)
+            ::close(c);
+        if (escuta_ >= 0)
+            ::close(escuta_);
+    }
+    int porta = 0;
+    bool cheia = false;
+
+private:
+    int escuta_ = -1;
+    std::vector<int> na_fila_;
+};
+
+// Connection requests that are dropped: the start-up gives up after the connection's time-out
+// and says the server did not answer, the windows go on being served meanwhile; the location
+// dialog's test says the same and stays responsive.
+TEST_F(DataModuleTest, AServerThatDropsTheRequestsIsGivenUpAfterTheTimeOutWithMessagesFlowing)
+{
+    FilaCheia fila;
+    ASSERT_TRUE(fila.cheia) << "the accept queue did not fill";
+    const QString servidor = QStringLiteral("127.0.0.1/%1").arg(fila.porta);
+    const QString esperado = platform::text::LoadStr(90700)
+                                 .arg(QStringLiteral("127.0.0.1"))
+                                 .arg(platform::db::Connection::kConnectTimeoutSeconds);
+    const int limiteS = platform::db::Connection::kConnectTimeoutSeconds + 10;
+    int ticks = 0;
+    QTimer contador;
+    QObject::connect(&contador, &QTimer::timeout, [&] { ++ticks; });
+    contador.start(100);
+
+    EscreveDBC(QStringLiteral("Rede"), servidor, QStringLiteral("/var/db/x.fdb"));
+    QString motivo;
+    Modulo().SetDialogoConfiguracao([&](const QString &m) {
+        motivo = m;
+        return false;
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    Modulo().ConectaBaseDeDados();
+    EXPECT_LT(relogio.elapsed() / 1000, limiteS);
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpDataModuleKinvexFirebird::CodigoSaidaSemConexao});
+    EXPECT_EQ(motivo, esperado);
+    // Ten a second were due; a window thread held in the connect serves none.
+    EXPECT_GT(ticks, 20);
+
+    Modulo().EscreveConfiguracaoPadrao();
+    TpFrmConfigurarBaseDeDados dialogo;
+    dialogo.show();
+    dialogo.pRadioButtonRede->click();
+    dialogo.pEditNomeServidor->setText(servidor);
+    dialogo.pEditCaminhoServidor->setText(QStringLiteral("/var/db/x.fdb"));
+    ticks = 0;
+    bool botoesEsperam = false;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] { botoesEsperam = botoesEsperam || !dialogo.pBotaoTestar->isEnabled(); });
+    olha.start(100);
+    relogio.restart();
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(esperado, platform::text::StrId(49972), platform::ui::mrOk);
+        dialogo.pBotaoTestar->click();
+    }
+    EXPECT_LT(relogio.elapsed() / 1000, limiteS);
+    EXPECT_GT(ticks, 20);
+    EXPECT_TRUE(botoesEsperam);
+    EXPECT_TRUE(dialogo.pBotaoTestar->isEnabled());
+    EXPECT_FALSE(dialogo.pBotaoOK->isEnabled());
 }
 
 // Boxes whose text the test cannot know in advance (the server's messages): kept and answered OK.

@@ -6,18 +6,23 @@
 #include "platform/paths/Paths.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtMessageBoxService.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
 #include "tests/support/ScriptedChoosers.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +201,101 @@ TEST_F(ConfigurarBase, InConfigurationRequiredModeCancelAsksFirstAndTheCloseBoxD
     Processa();
     EXPECT_FALSE(outro.isVisible());
     EXPECT_EQ(outro.ModalResult(), platform::ui::mrCancel);
+    EXPECT_EQ(Conteudo(Dbc()), dbc);
+}
+
+// The dialog shown as the start-up shows it and driven by keys, with the real question boxes:
+// Alt+C, then each answer to "Tem certeza...?" by its key; after each answer the dialog is looked
+// at once its event loop has run a while.
+struct CancelarPorTeclas {
+    struct Visto {
+        QString pergunta;
+        bool dialogoVisivelComAPergunta = false;
+        bool dialogoVisivelDepois = false;
+        QString caminhoDepois;
+    };
+    std::vector<Visto> vistos;
+    int resultado = -1;
+
+    CancelarPorTeclas(TpFrmConfigurarBaseDeDados &dialogo, std::vector<Qt::Key> respostas)
+    {
+        platform::ui::QtMessageBoxService reais;
+        platform::ui::MessageBoxService *anterior = platform::ui::SetMessageBoxService(&reais);
+        enum class Passo { Cancelar, Responder, Olhar, Fim } passo = Passo::Cancelar;
+        std::size_t resposta = 0;
+        QDeadlineTimer respondida;
+        const QDeadlineTimer limite(30000);
+        // Keys reach a window's shortcuts (the buttons' Alt letters) while it is the active one.
+        const auto tecla = [](QWidget *janela, Qt::Key letra) {
+            if (QApplication::activeWindow() != janela)
+                QApplication::setActiveWindow(janela);
+            QTest::keyClick(janela, letra, Qt::AltModifier);
+        };
+        QTimer roteiro;
+        QObject::connect(&roteiro, &QTimer::timeout, [&] {
+            if (limite.hasExpired()) // a stuck walk ends instead of hanging the run
+                passo = Passo::Fim;
+            switch (passo) {
+            case Passo::Cancelar:
+                if (dialogo.isVisible() && QApplication::activeModalWidget() == &dialogo) {
+                    tecla(&dialogo, Qt::Key_C);
+                    passo = Passo::Responder;
+                }
+                break;
+            case Passo::Responder:
+                if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    vistos.push_back({caixa->text(), dialogo.isVisible(), false, QString()});
+                    tecla(caixa, respostas.at(resposta++));
+                    respondida = QDeadlineTimer(500);
+                    passo = Passo::Olhar;
+                }
+                break;
+            case Passo::Olhar:
+                if (!respondida.hasExpired())
+                    break;
+                vistos.back().dialogoVisivelDepois = dialogo.isVisible();
+                vistos.back().caminhoDepois = dialogo.pEditCaminhoLocal->text();
+                passo = resposta == respostas.size() || !dialogo.isVisible() ? Passo::Fim : Passo::Cancelar;
+                break;
+            case Passo::Fim:
+                if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    caixa->reject(); // a box the keys did not answer
+                else if (dialogo.isVisible())
+                    dialogo.done(platform::ui::mrIgnore);
+                break;
+            }
+        });
+        roteiro.start(10);
+        resultado = dialogo.ShowModal();
+        roteiro.stop();
+        platform::ui::SetMessageBoxService(anterior);
+    }
+};
+
+TEST_F(ConfigurarBase, InConfigurationRequiredModeNoToTheRealQuestionKeepsTheDialogOpenAndYesEndsIt)
+{
+    // DBC.INI naming a file that is not there, as the start-up finds it.
+    EscreveDllsPadrao();
+    EscreveDBC(QStringLiteral("Local"), QStringLiteral("0.0.0.0"), QStringLiteral("/nao/existe/Kinvex13.FDB"));
+    const QByteArray dbc = Conteudo(Dbc());
+    TpFrmConfigurarBaseDeDados dialogo;
+    dialogo.SetConfiguracaoObrigatoria(true);
+    dialogo.SetMotivoFalha(QStringLiteral("I/O error during \"open\""));
+
+    const CancelarPorTeclas nao(dialogo, {Qt::Key_N});
+    ASSERT_EQ(nao.vistos.size(), 1u);
+    EXPECT_EQ(nao.vistos[0].pergunta, platform::text::LoadStr(39347));
+    EXPECT_TRUE(nao.vistos[0].dialogoVisivelComAPergunta) << "the dialog closed under its own question";
+    EXPECT_TRUE(nao.vistos[0].dialogoVisivelDepois) << "\"Não\" closed the dialog";
+    EXPECT_EQ(nao.vistos[0].caminhoDepois, QStringLiteral("/nao/existe/Kinvex13.FDB"));
+    EXPECT_EQ(nao.resultado, platform::ui::mrIgnore) << "the dialog ended by itself";
+
+    TpFrmConfigurarBaseDeDados outro;
+    outro.SetConfiguracaoObrigatoria(true);
+    const CancelarPorTeclas sim(outro, {Qt::Key_S});
+    ASSERT_EQ(sim.vistos.size(), 1u);
+    EXPECT_FALSE(sim.vistos[0].dialogoVisivelDepois);
+    EXPECT_EQ(sim.resultado, platform::ui::mrCancel);
     EXPECT_EQ(Conteudo(Dbc()), dbc);
 }
 

@@ -83,7 +83,7 @@ PtySimulator::~PtySimulator()
 
 void PtySimulator::WriteAlias(const QString &port, const QString &aliasFile)
 {
-    platform::serial::WriteAlias(port, slave_, aliasFile);
+    platform::serial::WriteAlias(port, slave_, aliasFile, ::getpid());
     alias_ = port;
     aliasFile_ = aliasFile;
 }

@@ -25,8 +25,8 @@ public:
 
     // The slave's path ("/dev/pts/4").
     QString SlavePath() const { return slave_; }
-    // Names the slave `port` ("COM9") in the alias file (empty: the default one); the alias is
-    // removed again by the destructor. Throws as WriteAlias.
+    // Names the slave `port` ("COM9") in the alias file (empty: the default one), owned by this
+    // process; the alias is removed again by the destructor. Throws as WriteAlias.
     void WriteAlias(const QString &port, const QString &aliasFile = QString());
 
 protected:

@@ -304,6 +304,36 @@ TEST_F(IniFileTest, AUtf8FileWithItsSignatureStaysUtf8)
     EXPECT_EQ(readRaw(path()), "\xEF\xBB\xBFx=1\r\n[A]\r\nk=\xE7\r\nn=2\r\n");
 }
 
+TEST_F(IniFileTest, WithoutASignatureUtf8IsReadAsUtf8AndAnythingElseAsWindows1252AndEachIsWrittenBackAsRead)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString local;    // [DataBase] LOCAL as read
+        QByteArray after; // the file after IP=servidor-ç is added
+    };
+    const Case cases[] = {
+        {"UTF-8 without a signature", "[DataBase]\r\nLOCAL=Exames S\xC3\xA3o Jo\xC3\xA3o.FDB\r\n",
+         QStringLiteral("Exames São João.FDB"),
+         "[DataBase]\r\nLOCAL=Exames S\xC3\xA3o Jo\xC3\xA3o.FDB\r\nIP=servidor-\xC3\xA7\r\n"},
+        {"Windows-1252", "[DataBase]\r\nLOCAL=Exames S\xE3o Jo\xE3o.FDB\r\n", QStringLiteral("Exames São João.FDB"),
+         "[DataBase]\r\nLOCAL=Exames S\xE3o Jo\xE3o.FDB\r\nIP=servidor-\xE7\r\n"},
+        // One well-formed pair and one lone high byte: not UTF-8, every byte stays.
+        {"mixed", "[DataBase]\r\nLOCAL=S\xC3\xA3o \xE7\r\n", QStringLiteral("SÃ£o ç"),
+         "[DataBase]\r\nLOCAL=S\xC3\xA3o \xE7\r\nIP=servidor-\xE7\r\n"},
+        {"plain ASCII", "[DataBase]\r\nLOCAL=Kinvex13.FDB\r\n", QStringLiteral("Kinvex13.FDB"),
+         "[DataBase]\r\nLOCAL=Kinvex13.FDB\r\nIP=servidor-\xE7\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(path("DBC.INI"), c.bytes);
+        TIniFile ini(path("DBC.INI"));
+        EXPECT_EQ(ini.ReadString("DataBase", "LOCAL", ""), c.local);
+        ini.WriteString("DataBase", "IP", QStringLiteral("servidor-ç"));
+        EXPECT_EQ(readRaw(path("DBC.INI")), c.after);
+    }
+}
+
 TEST_F(IniFileTest, SectionsAndKeysAreListedAndRemoved)
 {
     const QByteArray untouched = "[Cores]\r\nBarraTitulo=12632256\r\n";

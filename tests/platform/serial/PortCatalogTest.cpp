@@ -99,7 +99,7 @@ TEST_F(PortCatalogTest, ASocatPseudoTerminalGivenAnAliasIsListedAndReachedThroug
     ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b)) << "socat made no pseudo-terminals";
 
     // The simulator names its end COM7 in the default alias file of the product folder.
-    WriteAlias("COM7", b);
+    WriteAlias("COM7", b, QString(), socat.processId());
     const SystemPortCatalog catalog;
     bool listed = false;
     for (const PortEntry &p : catalog.Ports())

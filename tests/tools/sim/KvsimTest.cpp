@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace platform::serial;
 
 namespace {
@@ -104,4 +109,46 @@ TEST_F(KvsimTest, AllReadsTheSettingsAndNeverWritesThem)
     EXPECT_LE(out.count("ready COM5="), 1);
     for (const int port : {5, 7})
         EXPECT_EQ(DeviceForPort(port, SystemPortCatalog(dir.filePath("PORTAS.INI"))), QString());
+}
+
+// kvsim killed outright leaves its alias behind; the terminal number it had goes to whoever opens
+// a terminal next. The catalogue neither lists nor keeps the dead simulator's alias, so no
+// driver opens that terminal.
+TEST_F(KvsimTest, TheAliasOfAKilledKvsimIsNeitherListedNorKeptAndItsTerminalIsNeverOpened)
+{
+    QTemporaryDir dir;
+    const QString aliases = dir.filePath("PORTAS.INI");
+    QProcess kvsim;
+    kvsim.start(KVSIM_PATH, {"bluetooth", "--alias", "COM7", "--alias-file", aliases});
+    const QByteArray out = startUp(kvsim);
+    ASSERT_TRUE(out.startsWith("ready COM7=/dev/pts/")) << out.constData();
+    const QString device = QString::fromLocal8Bit(out.mid(11, out.indexOf('\n') - 11));
+    EXPECT_EQ(DeviceForPort(7, SystemPortCatalog(aliases)), device);
+    kvsim.kill(); // SIGKILL: no clean-up
+    ASSERT_TRUE(kvsim.waitForFinished(30000));
+
+    // Terminals opened until one takes the dead simulator's number.
+    std::vector<int> terminais;
+    int mesmo = -1;
+    for (int i = 0; i < 64 && mesmo < 0; ++i) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        terminais.push_back(master);
+        char nome[64];
+        ASSERT_EQ(::grantpt(master) | ::unlockpt(master) | ::ptsname_r(master, nome, sizeof nome), 0);
+        if (QString::fromLocal8Bit(nome) == device)
+            mesmo = master;
+    }
+    ASSERT_GE(mesmo, 0) << "no terminal took " << device.toStdString();
+
+    EXPECT_EQ(DeviceForPort(7, SystemPortCatalog(aliases)), QString());
+    QFile arquivo(aliases);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray resto = arquivo.readAll();
+    EXPECT_FALSE(resto.contains("COM7")) << resto.constData();
+    // Nothing reached the other program's terminal.
+    pollfd p{mesmo, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    for (int t : terminais)
+        ::close(t);
 }

@@ -170,7 +170,7 @@ TEST_F(EsteiraPalveraTest, Model10TickSendsSpeedThenGradeAndLogsChangesOnce)
     EXPECT_TRUE(esteira->Resetada());
     ASSERT_TRUE(esteira->AcionaTimer(true));
     // Both values before the first tick: the clock holds still while they are set.
-    driver_->Stop();
+    Driver().Stop();
     esteira->AlteraVelocidade(12.3f);
     esteira->AlteraInclinacao(10);
     LigaRelogioProprio();

@@ -75,20 +75,7 @@ protected:
     // closed as the user would.
     int Executa(const std::function<void(TpJanelaMonitorECG &)> &quandoPronto = {})
     {
-        QTimer espera;
-        espera.setInterval(20);
-        QObject::connect(&espera, &QTimer::timeout, [&] {
-            TpJanelaMonitorECG *j = pJanelaMonitorECG;
-            if (j == nullptr || !j->ArranqueConcluido())
-                return;
-            espera.stop();
-            if (quandoPronto)
-                quandoPronto(*j);
-            j->SaidaSemConfirmacao = true; // the exit dialog is not what these tests look at
-            j->close();
-        });
-        espera.start();
-        return kinvex::ExecutaKinvex(relogio, false);
+        return testemonitor::ExecutaPrograma(relogio, quandoPronto);
     }
     platform::timer::VirtualClock relogio;
     std::unique_ptr<sim::ClockDriver> condutor;

@@ -792,28 +792,19 @@ TEST_F(ArranqueComErgometro, TheTreadmillAndThePressureMonitorOfTheSettingsAreOp
     ScriptedMessageBoxes caixas;
     caixas.Expect(StrId{15622}, mrOk); // no acquisition unit
     bool verificado = false;
-    QTimer espera;
-    espera.setInterval(20);
-    QObject::connect(&espera, &QTimer::timeout, [&] {
-        TpJanelaMonitorECG *j = pJanelaMonitorECG;
-        if (j == nullptr || !j->ArranqueConcluido())
-            return;
-        espera.stop();
+    const int codigo = testemonitor::ExecutaPrograma(dispositivos->relogio, [&](TpJanelaMonitorECG &j) {
         verificado = true;
-        ASSERT_NE(j->Esteira, nullptr);
-        EXPECT_EQ(j->Esteira->Modelo(), 10);
-        EXPECT_EQ(j->EsteiraConectada, 1);
-        EXPECT_TRUE(j->pMenuItemConfigP300->isVisible());
+        ASSERT_NE(j.Esteira, nullptr);
+        EXPECT_EQ(j.Esteira->Modelo(), 10);
+        EXPECT_EQ(j.EsteiraConectada, 1);
+        EXPECT_TRUE(j.pMenuItemConfigP300->isVisible());
         EXPECT_FLOAT_EQ(pFrmDialogoConfigGerais->VelocidadeMaximaEsteira, 18);
         EXPECT_GE(dispositivos->Esteira(*dispositivos->palvera).resets, 1);
-        ASSERT_NE(j->Tango, nullptr);
-        EXPECT_EQ(j->MedidorPressaoAberto, 1);
-        EXPECT_EQ(j->pNotebookPressao->currentIndex(), 1);
-        j->SaidaSemConfirmacao = true; // the exit dialog is not what this test looks at
-        j->close();
+        ASSERT_NE(j.Tango, nullptr);
+        EXPECT_EQ(j.MedidorPressaoAberto, 1);
+        EXPECT_EQ(j.pNotebookPressao->currentIndex(), 1);
     });
-    espera.start();
-    EXPECT_EQ(kinvex::ExecutaKinvex(dispositivos->relogio, false), kinvex::CodigoFimPeloUsuario);
+    EXPECT_EQ(codigo, kinvex::CodigoFimPeloUsuario);
     EXPECT_TRUE(verificado);
 }
 

@@ -8,6 +8,7 @@
 #include "devices/TpFrmP300.h"
 #include "monitor/DialogosDoExame.h"
 #include "monitor/FrmPaciente2.h"
+#include "monitor/ProgramaKinvex.h"
 #include "patients/TpFrmAnamnese.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "patients/TpFrmAguardeWorklist.h"
@@ -79,6 +80,24 @@ void LiberaObjetosDoExame()
     delete std::exchange(pPaciente, nullptr);
     delete std::exchange(pRitmoOnLine, nullptr);
     delete std::exchange(pCalculoVO2, nullptr);
+}
+
+int ExecutaPrograma(platform::timer::Clock &relogio, const std::function<void(TpJanelaMonitorECG &)> &quandoPronto)
+{
+    QTimer espera;
+    espera.setInterval(20);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        TpJanelaMonitorECG *j = pJanelaMonitorECG;
+        if (j == nullptr || !j->ArranqueConcluido())
+            return;
+        espera.stop();
+        if (quandoPronto)
+            quandoPronto(*j);
+        j->SaidaSemConfirmacao = true;
+        j->close();
+    });
+    espera.start();
+    return kinvex::ExecutaKinvex(relogio, false);
 }
 
 void LiberaExecucao()

@@ -44,6 +44,11 @@ void SoltaErgometros(TpJanelaMonitorECG *janela);
 // the rhythm store, the VO2 calculation): each deleted and its pointer cleared.
 void LiberaObjetosDoExame();
 
+// Runs the program as a user starts it, on `relogio`; once its start-up is over `quandoPronto` runs
+// on the main window, then the window is closed as the user would (the exit question is not what
+// these tests look at). Returns the program's exit code.
+int ExecutaPrograma(platform::timer::Clock &relogio, const std::function<void(TpJanelaMonitorECG &)> &quandoPronto = {});
+
 // What a run of the program leaves to the process's end (the window with the forms it owns, the
 // exam's objects, the module server's settings, the data module), freed by a test process.
 void LiberaExecucao();

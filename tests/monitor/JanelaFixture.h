@@ -6,7 +6,8 @@
 // pointers of the forms it owns cleared once it is gone, then every other pointer in the reverse
 // order of its setting, each cleared before the object it held is deleted.
 //
-// Window thread only (the test's thread).
+// Window thread only (the test's thread). What the fixture makes it owns until Fecha(), except
+// the forms made with DaJanela (after Monta), which the window owns.
 
 #include "devices/IJanelaWatchDog.h"
 #include "monitor/TpJanelaMonitorECG.h"

@@ -14,7 +14,6 @@
 // call names the key it stands for.
 
 #include "components/TNaxTimer.h"
-#include "devices/IJanelaWatchDog.h"
 #include "devices/TCicloergometro.h"
 #include "devices/TEletro.h"
 #include "devices/TWatchDog.h"
@@ -34,6 +33,7 @@
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
@@ -98,17 +98,6 @@ private:
     TpDataModuleKinvexFirebird &m_;
 };
 
-class SemJanelaWatchDog : public IJanelaWatchDog {
-public:
-    TEletro *Eletro() const override { return nullptr; }
-    int MinutosDoDia() const override { return 0; }
-    bool FichaPacienteAberta() const override { return false; }
-    bool PararAposInatividade() const override { return false; }
-    void PararAquisicao() override {}
-    void SoltaBotaoMonitor() override {}
-    void CorQualidadeSinal(platform::canvas::TColor) override {}
-};
-
 // Runs `f` on the first modal dialog of type T that shows, from the window's event loop.
 template <class T>
 class QuandoAbrir {
@@ -149,17 +138,12 @@ protected:
         if (HasFatalFailure())
             return;
         Executa(base, ProtocoloRampa);
-        try {
-            TValoresProporcionaisAAmostragem::Instancia();
-        } catch (const TObjetoNaoInstanciado &) {
-            TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        }
+        testemonitor::Amostragem();
         salvos_ = platform::eventlog::ReplaceSinks({registro});
         Modulo();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio); // connects
+        janela.Monta(relogio); // connects
         ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
-        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = configuracoes.get();
+        configuracoes = &janela.Cria(pFrmDialogoConfigGerais);
         configuracoes->TipoErgometro = 1;
         configuracoes->ControleAutomaticoCiclo = true;
         configuracoes->ModeloCiclo = 0;
@@ -170,14 +154,12 @@ protected:
         configuracoes->PortaEletro = QStringLiteral("COM1:");
         configuracoes->UsarMedidorPressao = false;
 
-        pDataModuleKinvexFirebird = &Modulo();
+        janela.Usa(pDataModuleKinvexFirebird, Modulo());
         pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
-        rampa = std::make_unique<TpFrmProtocoloRampa>();
-        pFrmProtocoloRampa = rampa.get();
-        bicicleta = std::make_unique<TpFrmBicicleta>();
-        pFrmBicicleta = bicicleta.get();
+        rampa = &janela.Cria(pFrmProtocoloRampa);
+        janela.Cria(pFrmBicicleta);
         janela->FormCreate();
-        pFrmLaudo = new TpFrmLaudo(janela.get());
+        janela.DaJanela(pFrmLaudo);
         janela->WatchDog = std::make_unique<TWatchDog>(semJanela, &relogio);
         FabricaDoFrmPaciente2() = [this](QWidget *) { return std::make_unique<PacienteDigitado>(Modulo()); };
 
@@ -247,18 +229,8 @@ protected:
         unidade.reset();
         ciclo.reset();
         FabricaDoFrmPaciente2() = nullptr;
-        delete std::exchange(pErgometria, nullptr);
-        delete std::exchange(pPaciente, nullptr);
-        delete std::exchange(pRitmoOnLine, nullptr);
-        delete std::exchange(pCalculoVO2, nullptr);
-        pFrmLaudo = nullptr;
-        pFrmProtocoloRampa = nullptr;
-        pFrmBicicleta = nullptr;
-        rampa.reset();
-        bicicleta.reset();
-        pDataModuleKinvexFirebird = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        configuracoes.reset();
+        testemonitor::LiberaObjetosDoExame();
+        janela.Fecha();
         platform::eventlog::ReplaceSinks(salvos_);
         NovaBase::TearDown();
     }
@@ -321,7 +293,7 @@ protected:
     }
     static double Numero(const QString &texto) { return QString(texto).replace(u',', u'.').toDouble(); }
 
-    SemJanelaWatchDog semJanela;
+    testemonitor::JanelaWatchDogInerte semJanela;
     QTemporaryDir dirRitmo;
     platform::timer::VirtualClock relogio;
     sim::ClockDriver condutor{relogio};
@@ -332,10 +304,9 @@ protected:
     bool drenar = false;
     QTimer bomba;
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
-    std::unique_ptr<TpFrmProtocoloRampa> rampa;
-    std::unique_ptr<TpFrmBicicleta> bicicleta;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *configuracoes = nullptr;
+    TpFrmProtocoloRampa *rampa = nullptr;
     std::vector<Carga> cargas;
     std::vector<int> frequencias;
 

@@ -72,11 +72,7 @@ void ExameSimulado::SetUp()
     pasta_ = testsupport::outputFolder() + QStringLiteral("/e2e/") + QString::fromLatin1(info->test_suite_name());
     QDir(pasta_).removeRecursively();
     QDir().mkpath(pasta_);
-    try {
-        TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
+    testemonitor::Amostragem();
     salvos_ = platform::eventlog::ReplaceSinks({registro});
     condutor = std::make_unique<sim::ClockDriver>(relogio);
 }
@@ -113,30 +109,23 @@ sim::InProcessSimulator &ExameSimulado::Dispositivo(const QString &porta, std::u
     return r;
 }
 
-template <class T>
-static void Cria(T *&global, QWidget *owner)
-{
-    global = new T(owner);
-}
-
 void ExameSimulado::Arranca()
 {
     catalogo_.emplace(portas_);
     Modulo();
     pDataModuleKinvexFirebird = &Modulo();
     // As the program makes them: the window (it connects), then its long-lived dialogs.
-    janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+    janela.Monta(relogio);
     ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
     InstalaFrmPaciente2();
-    Cria(pFrmConfirmacao, janela.get());
-    Cria(pFrmControles, janela.get());
-    configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-    pFrmDialogoConfigGerais = configuracoes.get();
-    Cria(pFrmRecuperacao, janela.get());
-    Cria(pFrmCentralDeImpressao, janela.get());
-    Cria(pFrmLaudo, janela.get());
-    Cria(pFrmNota, janela.get());
-    Cria(pFrmEsteira, janela.get());
+    janela.DaJanela(pFrmConfirmacao);
+    janela.DaJanela(pFrmControles);
+    configuracoes = &janela.Cria(pFrmDialogoConfigGerais);
+    janela.DaJanela(pFrmRecuperacao);
+    janela.DaJanela(pFrmCentralDeImpressao);
+    janela.DaJanela(pFrmLaudo);
+    janela.DaJanela(pFrmNota);
+    janela.DaJanela(pFrmEsteira);
     // The printer: every run recorded with what it was asked to print.
     TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return true; };
     TpFrmCentralDeImpressao::ImpressaoDeTeste() = [this](TpFrmCentralDeImpressao &c, const QString &) {
@@ -316,31 +305,20 @@ void ExameSimulado::TearDown()
             janela->SaidaSemConfirmacao = true;
             janela->close();
         }
-        janela.reset();
+        janela.reset(); // the long-lived dialogs with it
     }
     delete std::exchange(pEletro, nullptr);
     if (condutor)
         condutor->Stop();
     TpFrmCentralDeImpressao::ImpressoraDeTeste() = nullptr;
     TpFrmCentralDeImpressao::ImpressaoDeTeste() = nullptr;
-    // Children of the window, gone with it.
-    pFrmConfirmacao = nullptr;
-    pFrmControles = nullptr;
-    pFrmRecuperacao = nullptr;
-    pFrmCentralDeImpressao = nullptr;
-    pFrmLaudo = nullptr;
-    pFrmNota = nullptr;
-    pFrmEsteira = nullptr;
     FabricaDoFrmPaciente2() = nullptr;
-    delete std::exchange(pErgometria, nullptr);
-    delete std::exchange(pPaciente, nullptr);
-    delete std::exchange(pRitmoOnLine, nullptr);
-    delete std::exchange(pCalculoVO2, nullptr);
+    testemonitor::LiberaObjetosDoExame();
     if (pDataModuleKinvexFirebird != nullptr && pDataModuleKinvexFirebird->pDatabaseKinvex.Connected())
         pDataModuleKinvexFirebird->DesconectaBaseDeDados();
     pDataModuleKinvexFirebird = nullptr;
-    pFrmDialogoConfigGerais = nullptr;
-    configuracoes.reset();
+    janela.Fecha(); // the settings
+    configuracoes = nullptr;
     GuardaArtefatos();
     catalogo_.reset();
     for (auto &s : simuladores_)

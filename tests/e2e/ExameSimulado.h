@@ -20,6 +20,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "monitor/TpJanelaMonitorECG.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/DeviceModel.h"
@@ -108,8 +109,8 @@ protected:
     platform::timer::VirtualClock relogio;
     std::unique_ptr<sim::ClockDriver> condutor;
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    TpFrmDialogoConfigGerais *configuracoes = nullptr;
+    testemonitor::Janela<> janela;
     // Print runs of the printing centre: {ImprimeUltimosRegistros, ImprimeRegistroAtual, nested}.
     struct Impressao {
         bool ultimosDois, atual, aninhada;

@@ -12,6 +12,7 @@
 #include "records/TRitmoOnLine.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 
@@ -27,15 +28,6 @@
 
 namespace {
 
-const TValoresProporcionaisAAmostragem &Valores()
-{
-    try {
-        return TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
-
 class AnamneseDaJanela : public NovaBase {
 protected:
     void SetUp() override
@@ -43,15 +35,14 @@ protected:
         NovaBase::SetUp();
         if (HasFatalFailure())
             return;
-        Valores();
+        testemonitor::Amostragem();
         ASSERT_NO_FATAL_FAILURE(Conecta());
-        config = new TpFrmDialogoConfigGerais();
-        pFrmDialogoConfigGerais = config;
-        ritmo = std::make_unique<TRitmoOnLine>(dirRitmo.path() + u'/');
-        pRitmoOnLine = ritmo.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        pDataModuleKinvexFirebird = &Modulo();
-        pErgometria = new TErgometria(Modulo(), config, ritmo.get());
+        // The module is in its pointer since it was made; the settings leave it when they go.
+        janela.Usa(pDataModuleKinvexFirebird, Modulo());
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        ritmo = &janela.Cria(pRitmoOnLine, dirRitmo.path() + u'/');
+        janela.Monta(relogio);
+        pErgometria = new TErgometria(Modulo(), config, ritmo);
         TPaciente p(Modulo());
         p.Insere();
         p.SetNome(QStringLiteral("Ana"));
@@ -67,22 +58,16 @@ protected:
         if (pErgometria != nullptr && Modulo().pClientDataSetExames.Active())
             pErgometria->CancelaAlteracoes();
         janela.reset();
-        delete pErgometria;
-        pErgometria = nullptr;
-        pRitmoOnLine = nullptr;
-        ritmo.reset();
-        delete config;
-        config = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        pDataModuleKinvexFirebird = nullptr;
+        delete std::exchange(pErgometria, nullptr);
+        janela.Fecha();
         NovaBase::TearDown();
     }
 
     platform::timer::VirtualClock relogio;
     QTemporaryDir dirRitmo;
-    std::unique_ptr<TRitmoOnLine> ritmo;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
     TpFrmDialogoConfigGerais *config = nullptr;
+    TRitmoOnLine *ritmo = nullptr;
 };
 
 TEST_F(AnamneseDaJanela, OpensOnTheExamPageAndShowsThePredictedRatesAfterOk)

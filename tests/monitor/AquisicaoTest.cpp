@@ -15,6 +15,7 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/BluetoothTeste.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
@@ -64,23 +65,17 @@ class Aquisicao : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        testemonitor::AmostragemNova();
         IRitmoOnLine::Registra(nullptr);
-        pFrmDialogoConfigGerais = &config;
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        // Not shown (the first activation would run the start-up): the trace areas get their
-        // sizes by hand.
-        janela->pPanelTracadoEsquerdo->resize(500, 600);
-        janela->pPanelTracadoDireito->resize(500, 600);
-        janela->pPanelInferiorRitmo->resize(1000, 150);
+        janela.Usa(pFrmDialogoConfigGerais, config);
+        janela.Monta(relogio);
+        testemonitor::DimensionaTracados(*janela);
     }
     void TearDown() override
     {
         janela.reset();
-        delete pEletro;
-        pEletro = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
+        delete std::exchange(pEletro, nullptr);
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
     }
     // The unit as the detection leaves it, and the traces of the start-up.
@@ -124,7 +119,7 @@ protected:
 
     platform::timer::VirtualClock relogio;
     TpFrmDialogoConfigGerais config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
 };
 
 TEST_F(Aquisicao, ARampThroughTheTransportReachesTheTracesOnceAndInOrderEvenWithTheWindowBusy)
@@ -483,7 +478,7 @@ TEST_F(Aquisicao, TheAveragesMessageInThreeLeadModeDrawsLeadsZeroOneAndSixFitted
 TEST_F(Aquisicao, InANewExamTheRecordButtonsFollowStartAndStopAndARestingEcgTakesNoStrips)
 {
     TpDataModuleKinvexFirebird modulo;
-    pDataModuleKinvexFirebird = &modulo;
+    testemonitor::Aponta moduloGlobal(pDataModuleKinvexFirebird, modulo);
     auto *e = Abre(new TEletroTeste(true));
     const std::array<QToolButton *, 4> botoes{janela->pBotaoRegistroCurto, janela->pBotaoRegistroLongo,
                                               janela->pBotaoRegistroDeRepouso, janela->pBotaoNota};
@@ -512,7 +507,6 @@ TEST_F(Aquisicao, InANewExamTheRecordButtonsFollowStartAndStopAndARestingEcgTake
     EXPECT_EQ(habilitados(), (std::array<bool, 4>{false, false, true, true}));
     janela->PararAquisicao();
     EXPECT_TRUE(e->Suspenso());
-    pDataModuleKinvexFirebird = nullptr;
 }
 
 namespace {

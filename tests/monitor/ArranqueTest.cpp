@@ -33,6 +33,7 @@
 #include "settings/TpFrmModuleServerConfig.h"
 #include "settings/TpFrmProtocoloRampa.h"
 #include "settings/TpFrmRecuperacao.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "platform/ui/ModalResult.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -66,34 +67,7 @@ protected:
         TpFrmSplashKinvex::ObservadorProgresso() = nullptr;
         TpJanelaMonitorECG::GatilhoDeTeste() = nullptr;
         kinvex::GatilhoDaEntrada() = nullptr;
-        // The run leaves its objects to the process's end; a test process frees them.
-        delete pJanelaMonitorECG; // with the forms it owns
-        pFrmDialogoConfigGerais = nullptr;
-        pFrmAjusteDaRampa = nullptr;
-        pFrmDialogoConfigCanal = nullptr;
-        pFrmProtocoloRampa = nullptr;
-        pFrmRecuperacao = nullptr;
-        pFrmConfigurarBaseDeDados = nullptr;
-        pFrmAjusteFiduciais = nullptr;
-        pFrmImpressao = nullptr;
-        pFrmImpressaoRitmo = nullptr;
-        pFrmRelatorio = nullptr;
-        pFrmCentralDeImpressao = nullptr;
-        pFrmLaudo = nullptr;
-        pFrmExamesWorklist = nullptr;
-        pFrmAguardeWorklist = nullptr;
-        delete pCalculoVO2;
-        pCalculoVO2 = nullptr;
-        delete pRitmoOnLine;
-        pRitmoOnLine = nullptr;
-        delete pErgometria;
-        pErgometria = nullptr;
-        delete pPaciente;
-        pPaciente = nullptr;
-        delete pFrmModuleServerConfig;
-        pFrmModuleServerConfig = nullptr;
-        delete pDataModuleKinvexFirebird;
-        pDataModuleKinvexFirebird = nullptr;
+        testemonitor::LiberaExecucao();
         condutor.reset();
         NovaBase::TearDown();
     }
@@ -101,20 +75,7 @@ protected:
     // closed as the user would.
     int Executa(const std::function<void(TpJanelaMonitorECG &)> &quandoPronto = {})
     {
-        QTimer espera;
-        espera.setInterval(20);
-        QObject::connect(&espera, &QTimer::timeout, [&] {
-            TpJanelaMonitorECG *j = pJanelaMonitorECG;
-            if (j == nullptr || !j->ArranqueConcluido())
-                return;
-            espera.stop();
-            if (quandoPronto)
-                quandoPronto(*j);
-            j->SaidaSemConfirmacao = true; // the exit dialog is not what these tests look at
-            j->close();
-        });
-        espera.start();
-        return kinvex::ExecutaKinvex(relogio, false);
+        return testemonitor::ExecutaPrograma(relogio, quandoPronto);
     }
     platform::timer::VirtualClock relogio;
     std::unique_ptr<sim::ClockDriver> condutor;

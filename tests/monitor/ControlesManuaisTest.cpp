@@ -12,6 +12,7 @@
 #include "platform/timer/WindowTimer.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -46,9 +47,8 @@ protected:
         if (HasFatalFailure())
             return;
         Modulo();
-        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = configuracoes.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        configuracoes = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Monta(relogio);
 
         esteiraSim = std::make_unique<sim::InProcessSimulator>(QStringLiteral("esteira-manual"),
                                                                std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{2}));
@@ -85,21 +85,14 @@ protected:
     void TearDown() override
     {
         bomba.stop();
-        if (janela) {
-            janela->Esteira = nullptr;
-            janela->Cicloergometro = nullptr;
-            if (janela->TimerCronometro != nullptr)
-                janela->TimerCronometro->Desabilitar();
-        }
+        testemonitor::SoltaErgometros(janela.get());
         ciclo.reset();
         esteira.reset();
         condutor.reset();
         catalogo.reset();
         esteiraSim.reset();
         cicloSim.reset();
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        configuracoes.reset();
+        janela.Fecha();
         NovaBase::TearDown();
     }
 
@@ -133,8 +126,8 @@ protected:
     }
 
     platform::timer::VirtualClock relogio;
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *configuracoes = nullptr;
     std::unique_ptr<sim::InProcessSimulator> esteiraSim, cicloSim;
     std::unique_ptr<sim::ScopedCatalog> catalogo;
     std::unique_ptr<sim::ClockDriver> condutor;

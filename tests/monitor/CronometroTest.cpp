@@ -21,6 +21,7 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmRecuperacao.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
@@ -121,30 +122,20 @@ protected:
     {
         CommonFolderTest::SetUp();
         platform::paths::CreateProductFolder();
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
-        recuperacao = std::make_unique<TpFrmRecuperacao>();
-        pFrmRecuperacao = recuperacao.get();
+        testemonitor::AmostragemNova();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        recuperacao = &janela.Cria(pFrmRecuperacao);
         // The window connects to the module that exists when it is made: none here.
-        janela = std::make_unique<JanelaTeste>(relogio);
-        modulo = std::make_unique<TpDataModuleKinvexFirebird>();
-        pDataModuleKinvexFirebird = modulo.get();
+        janela.Monta(relogio);
+        modulo = &janela.Cria(pDataModuleKinvexFirebird);
         config->TipoErgometro = 0;
         config->ControleAutomaticoEsteira = true; // the status line: one call per exercise second
     }
     void TearDown() override
     {
         janela.reset();
-        delete pEletro;
-        pEletro = nullptr;
-        pDataModuleKinvexFirebird = nullptr;
-        modulo.reset();
-        pFrmRecuperacao = nullptr;
-        recuperacao.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        delete std::exchange(pEletro, nullptr);
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
         CommonFolderTest::TearDown();
     }
@@ -239,10 +230,10 @@ protected:
     std::unique_ptr<sim::ClockDriver> driverMedidor;
 
     platform::timer::VirtualClock relogio;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpFrmRecuperacao> recuperacao;
-    std::unique_ptr<JanelaTeste> janela;
-    std::unique_ptr<TpDataModuleKinvexFirebird> modulo;
+    testemonitor::Janela<JanelaTeste> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+    TpFrmRecuperacao *recuperacao = nullptr;
+    TpDataModuleKinvexFirebird *modulo = nullptr;
     Linhas ergometria, protocolo, estagios, pressao;
 };
 
@@ -512,7 +503,7 @@ TEST_F(Cronometro, LateSecondsAreProcessedOnceAndInOrder)
     contexto.j = janela.get();
     TRitmoOnLine ritmo;
     ritmo.SetMonitor(&contexto);
-    pRitmoOnLine = &ritmo;
+    testemonitor::Aponta ritmoGlobal(pRitmoOnLine, ritmo);
     Protocolo("Estágios", {"03:00", "06:00"});
     janela->pCheckBoxRegistroAutomatico->setChecked(true);
     Exame(30);
@@ -530,7 +521,6 @@ TEST_F(Cronometro, LateSecondsAreProcessedOnceAndInOrder)
     for (std::size_t i = 0; i < contexto.vistos.size(); ++i)
         ASSERT_EQ(contexto.vistos[i], int(i) + 1);
     janela->pBotaoIniciaParaCronoClick();
-    pRitmoOnLine = nullptr;
 }
 
 TEST_F(Cronometro, ZeroWhileRunningDropsTheSecondPostedBeforeIt)

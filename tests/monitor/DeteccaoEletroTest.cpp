@@ -20,6 +20,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
@@ -102,8 +103,8 @@ private:
 class Deteccao : public testsupport::CommonFolderTest {
 protected:
     platform::timer::VirtualClock relogio;
-    std::unique_ptr<TpFrmDialogoConfigGerais> cfg;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *cfg = nullptr;
     // Virtual time runs through the whole test: a unit's destructor waits on it.
     std::unique_ptr<sim::ClockDriver> condutor;
 
@@ -119,18 +120,14 @@ protected:
         (void)amostragem;
         for (auto *p : {&TEletroUSB::Provisoria(), &TEletroUSBR2::Provisoria(), &TEletroTavrix::Provisoria()})
             *p = TUnidadeProvisoria{};
-        cfg = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = cfg.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        cfg = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Monta(relogio);
     }
     void TearDown() override
     {
-        delete pEletro;
-        pEletro = nullptr;
+        delete std::exchange(pEletro, nullptr);
         condutor.reset();
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        cfg.reset();
+        janela.Fecha();
         CommonFolderTest::TearDown();
     }
     void Configura(int f, int a, const QString &porta)

@@ -5,6 +5,7 @@
 #include "monitor/DialogosDoExame.h"
 #include "monitor/TpFrmSplashKinvex.h"
 #include "platform/ui/ModalResult.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -128,7 +129,7 @@ TEST(DialogosDoExame, ProgressGoesToTheSplashWhileItShows)
     EXPECT_EQ(progresso.pLabel->text(), QStringLiteral("Enviando"));
     testsupport::saveWidgetPng(progresso, QStringLiteral("monitor-dialog-FrmProgresso"));
     TpFrmSplashKinvex splash;
-    pFrmSplashKinvex = &splash;
+    testemonitor::Aponta splashGlobal(pFrmSplashKinvex, splash);
     splash.show();
     progresso.AlteraProgresso(std::uint8_t{70}, QStringLiteral("Procurando"));
     EXPECT_EQ(progresso.pProgressBar->value(), 45);
@@ -136,5 +137,4 @@ TEST(DialogosDoExame, ProgressGoesToTheSplashWhileItShows)
     EXPECT_EQ(splash.Posicao(), 70);
     EXPECT_EQ(splash.pLabelMensagem->text(), QStringLiteral("Procurando"));
     splash.hide();
-    pFrmSplashKinvex = nullptr;
 }

@@ -16,7 +16,6 @@
 #include "devices/TEsteira.h"
 #include "devices/TTango.h"
 #include "devices/TWatchDog.h"
-#include "devices/IJanelaWatchDog.h"
 #include "devices/TpFrmControles.h"
 #include "devices/TpFrmP300.h"
 #include "monitor/TpJanelaMonitorECG.h"
@@ -51,6 +50,7 @@
 #include "platform/ui/ModalResult.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -157,25 +157,15 @@ protected:
     void SetUp() override
     {
         dispositivos = std::make_unique<Dispositivos>();
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        controles = std::make_unique<TpFrmControles>();
-        p300 = std::make_unique<TpFrmP300>();
-        pFrmDialogoConfigGerais = config.get();
-        pFrmControles = controles.get();
-        pFrmP300 = p300.get();
-        CriaJanela();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        controles = &janela.Cria(pFrmControles);
+        p300 = &janela.Cria(pFrmP300);
+        janela.Monta(dispositivos->relogio);
         Cfg().LubrificacaoAutomatica = true;
     }
-    virtual void CriaJanela() { janela = std::make_unique<JanelaDeTeste>(dispositivos->relogio); }
     void TearDown() override
     {
-        janela.reset(); // its drivers first, while the clock still runs
-        pFrmP300 = nullptr;
-        pFrmControles = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        p300.reset();
-        controles.reset();
-        config.reset();
+        janela.Fecha(); // the window's drivers first, while the clock still runs
         dispositivos.reset();
         TpJanelaMonitorECG::HoraLocal() = nullptr;
     }
@@ -201,7 +191,7 @@ protected:
     void Aplica(const std::function<void()> &noDialogo, int resultado = mrOk)
     {
         bool rodou = false;
-        QTimer::singleShot(0, config.get(), [&] {
+        QTimer::singleShot(0, config, [&] {
             if (noDialogo)
                 noDialogo();
             rodou = true;
@@ -213,10 +203,10 @@ protected:
     }
 
     std::unique_ptr<Dispositivos> dispositivos;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpFrmControles> controles;
-    std::unique_ptr<TpFrmP300> p300;
-    std::unique_ptr<JanelaDeTeste> janela;
+    testemonitor::Janela<JanelaDeTeste> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+    TpFrmControles *controles = nullptr;
+    TpFrmP300 *p300 = nullptr;
 };
 
 // ---- Making the ergometer ----
@@ -582,23 +572,10 @@ TEST_F(Ergometro, TheBloodPressureMonitorOpensOnItsPortSaysWhenItCannotAndGoesWi
     EXPECT_EQ(J().pNotebookPressao->currentIndex(), 0);
 }
 
-// What the watchdog reaches of a window, inert.
-class JanelaWatchDogInerte final : public IJanelaWatchDog {
-public:
-    TEletro *Eletro() const override { return nullptr; }
-    int MinutosDoDia() const override { return 0; }
-    bool FichaPacienteAberta() const override { return false; }
-    bool PararAposInatividade() const override { return false; }
-    void PararAquisicao() override {}
-    void SoltaBotaoMonitor() override {}
-    void CorQualidadeSinal(platform::canvas::TColor) override {}
-};
-
 TEST_F(Ergometro, ReleasingAMonitoringButtonWithYesSuspendsTheWatchdogAndStopsAcquisition)
 {
-    TValoresProporcionaisAAmostragemTestHook::Descarta();
-    TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    JanelaWatchDogInerte inerte;
+    testemonitor::AmostragemNova();
+    testemonitor::JanelaWatchDogInerte inerte;
     J().WatchDog = std::make_unique<TWatchDog>(inerte, &dispositivos->relogio);
     auto *e = new testedevices::TEletroTeste(true);
     pEletro = e;
@@ -621,8 +598,7 @@ TEST_F(Ergometro, ReleasingAMonitoringButtonWithYesSuspendsTheWatchdogAndStopsAc
     EXPECT_TRUE(e->Suspenso());
     J().WatchDog.reset();
     janela.reset();
-    delete pEletro;
-    pEletro = nullptr;
+    delete std::exchange(pEletro, nullptr);
     TValoresProporcionaisAAmostragemTestHook::Descarta();
 }
 
@@ -646,19 +622,16 @@ protected:
             "ALTER SEQUENCE NUMERO_PROXIMO_PROTOCOLO RESTART WITH 13",
         }));
         dispositivos = std::make_unique<Dispositivos>();
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
         config->ProtocoloAtivoEsteira = 1; // Bruce
-        pFrmDialogoConfigGerais = config.get();
         Modulo(); // the module, connected by the window
-        janela = std::make_unique<JanelaDeTeste>(dispositivos->relogio);
+        janela.Monta(dispositivos->relogio);
         ASSERT_TRUE(codigosSaida.empty());
         erros = std::make_unique<FechaJanelasDeErro>();
     }
     void TearDown() override
     {
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        janela.Fecha();
         dispositivos.reset();
         if (erros)
             for (const QStringList &r : erros->relatorios)
@@ -682,8 +655,8 @@ protected:
 
     QString base;
     std::unique_ptr<Dispositivos> dispositivos;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<JanelaDeTeste> janela;
+    testemonitor::Janela<JanelaDeTeste> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
     std::unique_ptr<FechaJanelasDeErro> erros;
 };
 
@@ -770,7 +743,7 @@ TEST_F(ErgometroComBase, TheDialogLeavesTheExamsProtocolAndStageCursorsWhereThey
         Protocolo(10);
         Estagio(1);
         bool rodou = false;
-        QTimer::singleShot(0, config.get(), [&] {
+        QTimer::singleShot(0, config, [&] {
             Protocolo(1); // Bruce, in the grids
             Estagio(3);
             EXPECT_EQ(NumeroProtocolo(), 1);
@@ -791,34 +764,7 @@ class ArranqueComErgometro : public NovaBase {
 protected:
     void TearDown() override
     {
-        // The run leaves its objects to the process's end; a test process frees them.
-        delete pJanelaMonitorECG; // with the forms it owns
-        pFrmDialogoConfigGerais = nullptr;
-        pFrmAjusteDaRampa = nullptr;
-        pFrmDialogoConfigCanal = nullptr;
-        pFrmProtocoloRampa = nullptr;
-        pFrmRecuperacao = nullptr;
-        pFrmConfigurarBaseDeDados = nullptr;
-        pFrmAjusteFiduciais = nullptr;
-        pFrmImpressao = nullptr;
-        pFrmImpressaoRitmo = nullptr;
-        pFrmRelatorio = nullptr;
-        pFrmCentralDeImpressao = nullptr;
-        pFrmLaudo = nullptr;
-        pFrmExamesWorklist = nullptr;
-        pFrmAguardeWorklist = nullptr;
-        delete pCalculoVO2;
-        pCalculoVO2 = nullptr;
-        delete pRitmoOnLine;
-        pRitmoOnLine = nullptr;
-        delete pErgometria;
-        pErgometria = nullptr;
-        delete pPaciente;
-        pPaciente = nullptr;
-        delete pFrmModuleServerConfig;
-        pFrmModuleServerConfig = nullptr;
-        delete pDataModuleKinvexFirebird;
-        pDataModuleKinvexFirebird = nullptr;
+        testemonitor::LiberaExecucao();
         dispositivos.reset();
         NovaBase::TearDown();
     }
@@ -843,28 +789,19 @@ TEST_F(ArranqueComErgometro, TheTreadmillAndThePressureMonitorOfTheSettingsAreOp
     ScriptedMessageBoxes caixas;
     caixas.Expect(StrId{15622}, mrOk); // no acquisition unit
     bool verificado = false;
-    QTimer espera;
-    espera.setInterval(20);
-    QObject::connect(&espera, &QTimer::timeout, [&] {
-        TpJanelaMonitorECG *j = pJanelaMonitorECG;
-        if (j == nullptr || !j->ArranqueConcluido())
-            return;
-        espera.stop();
+    const int codigo = testemonitor::ExecutaPrograma(dispositivos->relogio, [&](TpJanelaMonitorECG &j) {
         verificado = true;
-        ASSERT_NE(j->Esteira, nullptr);
-        EXPECT_EQ(j->Esteira->Modelo(), 10);
-        EXPECT_EQ(j->EsteiraConectada, 1);
-        EXPECT_TRUE(j->pMenuItemConfigP300->isVisible());
+        ASSERT_NE(j.Esteira, nullptr);
+        EXPECT_EQ(j.Esteira->Modelo(), 10);
+        EXPECT_EQ(j.EsteiraConectada, 1);
+        EXPECT_TRUE(j.pMenuItemConfigP300->isVisible());
         EXPECT_FLOAT_EQ(pFrmDialogoConfigGerais->VelocidadeMaximaEsteira, 18);
         EXPECT_GE(dispositivos->Esteira(*dispositivos->palvera).resets, 1);
-        ASSERT_NE(j->Tango, nullptr);
-        EXPECT_EQ(j->MedidorPressaoAberto, 1);
-        EXPECT_EQ(j->pNotebookPressao->currentIndex(), 1);
-        j->SaidaSemConfirmacao = true; // the exit dialog is not what this test looks at
-        j->close();
+        ASSERT_NE(j.Tango, nullptr);
+        EXPECT_EQ(j.MedidorPressaoAberto, 1);
+        EXPECT_EQ(j.pNotebookPressao->currentIndex(), 1);
     });
-    espera.start();
-    EXPECT_EQ(kinvex::ExecutaKinvex(dispositivos->relogio, false), kinvex::CodigoFimPeloUsuario);
+    EXPECT_EQ(codigo, kinvex::CodigoFimPeloUsuario);
     EXPECT_TRUE(verificado);
 }
 

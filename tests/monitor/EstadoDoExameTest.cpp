@@ -24,6 +24,7 @@
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -49,20 +50,13 @@ namespace {
 using platform::db::TClientDataSet;
 using platform::db::TField;
 
-const TValoresProporcionaisAAmostragem &Valores()
-{
-    try {
-        return TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
+using testemonitor::Amostragem;
 
 // Writes `blocos` rhythm blocks into the store as the acquisition and the window thread do.
 void GravaRitmo(TRitmoOnLine &ritmo, int blocos)
 {
     constexpr int C = 13;
-    const int N = Valores().GetAmostrasPorBloco(), M = Valores().GetAmostrasPorMedia();
+    const int N = Amostragem().GetAmostrasPorBloco(), M = Amostragem().GetAmostrasPorMedia();
     std::array<std::vector<std::int16_t>, C> aneis;
     std::array<const std::int16_t *, C> ponteiros;
     for (int c = 0; c < C; ++c) {
@@ -104,7 +98,7 @@ public:
         NovaBase::SetUp();
         if (HasFatalFailure())
             return;
-        Valores();
+        Amostragem();
         IRitmoOnLine::Registra(nullptr);
         ASSERT_NO_FATAL_FAILURE(Conecta());
         Monta();
@@ -115,22 +109,20 @@ public:
         TpFrmCalculos::ZeraContadores();
         TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return false; };
         Modulo().ECGRepouso = false;
-        config = new TpFrmDialogoConfigGerais();
-        pFrmDialogoConfigGerais = config;
-        pFrmControles = new TpFrmControles();
-        pFrmEsteira = new TpFrmEsteira();
-        pFrmBicicleta = new TpFrmBicicleta();
-        pFrmNota = new TpFrmNota();
-        pFrmImpressao = new TpFrmImpressao(nullptr);
-        pFrmLaudo = new TpFrmLaudo(nullptr);
-        pFrmCentralDeImpressao = new TpFrmCentralDeImpressao(nullptr);
-        ritmo = std::make_unique<TRitmoOnLine>(dirRitmo.path() + u'/');
-        pRitmoOnLine = ritmo.get();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Cria(pFrmControles);
+        janela.Cria(pFrmEsteira);
+        janela.Cria(pFrmBicicleta);
+        janela.Cria(pFrmNota);
+        janela.Cria(pFrmImpressao, nullptr);
+        janela.Cria(pFrmLaudo, nullptr);
+        janela.Cria(pFrmCentralDeImpressao, nullptr);
+        ritmo = &janela.Cria(pRitmoOnLine, dirRitmo.path() + u'/');
         // The window connects the module it finds: it is given the module once it is made.
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        janela.Monta(relogio);
         pDataModuleKinvexFirebird = &Modulo();
         pPaciente = new TPaciente(Modulo());
-        pErgometria = new TErgometria(Modulo(), config, ritmo.get());
+        pErgometria = new TErgometria(Modulo(), config, ritmo);
         ventrel = std::make_unique<TNAXFlowmeter>();
         janela->pVentrel = ventrel.get();
     }
@@ -139,26 +131,13 @@ public:
         if (pErgometria != nullptr && Modulo().pClientDataSetExames.Active())
             pErgometria->CancelaAlteracoes();
         janela.reset();
-        delete pEletro;
-        pEletro = nullptr;
-        delete pErgometria;
-        pErgometria = nullptr;
-        delete pPaciente;
-        pPaciente = nullptr;
-        pRitmoOnLine = nullptr;
-        ritmo.reset();
-        for (QWidget *w : std::initializer_list<QWidget *>{pFrmControles, pFrmEsteira, pFrmBicicleta, pFrmNota,
-                                                          pFrmImpressao, pFrmLaudo, pFrmCentralDeImpressao, config})
-            delete w;
-        pFrmControles = nullptr;
-        pFrmEsteira = nullptr;
-        pFrmBicicleta = nullptr;
-        pFrmNota = nullptr;
-        pFrmImpressao = nullptr;
-        pFrmLaudo = nullptr;
-        pFrmCentralDeImpressao = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
+        delete std::exchange(pEletro, nullptr);
+        delete std::exchange(pErgometria, nullptr);
+        delete std::exchange(pPaciente, nullptr);
+        janela.Fecha();
         config = nullptr;
+        ritmo = nullptr;
+        // After the settings, which leave the module they were read with when they go.
         pDataModuleKinvexFirebird = nullptr;
         TpFrmCentralDeImpressao::ImpressoraDeTeste() = nullptr;
     }
@@ -281,9 +260,9 @@ public:
     platform::timer::VirtualClock relogio;
     QTemporaryDir dirRitmo;
     TpFrmDialogoConfigGerais *config = nullptr;
-    std::unique_ptr<TRitmoOnLine> ritmo;
+    TRitmoOnLine *ritmo = nullptr;
     std::unique_ptr<TNAXFlowmeter> ventrel;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
 };
 
 // ---- The controls of each state against the checked-in table ----

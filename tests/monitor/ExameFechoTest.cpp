@@ -12,6 +12,7 @@
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -32,33 +33,27 @@ protected:
     void SetUp() override
     {
         testsupport::CommonFolderTest::SetUp();
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        testemonitor::AmostragemNova();
         IRitmoOnLine::Registra(nullptr);
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
-        pRitmoOnLine = new TRitmoOnLine(dir.path() + u'/');
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        janela->pPanelTracadoEsquerdo->resize(500, 600);
-        janela->pPanelTracadoDireito->resize(500, 600);
-        janela->pPanelInferiorRitmo->resize(1000, 150);
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        pRitmoOnLine = new TRitmoOnLine(dir.path() + u'/'); // the window's close frees it
+        janela.Monta(relogio);
+        testemonitor::DimensionaTracados(*janela);
     }
     void TearDown() override
     {
         janela.reset();
         delete std::exchange(pEletro, nullptr);
-        delete std::exchange(pRitmoOnLine, nullptr);
-        delete std::exchange(pCalculoVO2, nullptr);
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        testemonitor::LiberaObjetosDoExame();
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
         testsupport::CommonFolderTest::TearDown();
     }
 
     platform::timer::VirtualClock relogio;
     QTemporaryDir dir;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
 };
 
 TEST_F(FechoDuranteAquisicao, TheUnitGoesFirstAndNothingIsReachedAfterIt)

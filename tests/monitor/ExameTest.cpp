@@ -3,7 +3,6 @@
 // and saving it (the rhythm question, a save the database refuses), and the program's close.
 
 #include "components/TNAXCGauge.h"
-#include "devices/IJanelaWatchDog.h"
 #include "devices/TEletro.h"
 #include "devices/TEsteira.h"
 #include "devices/TWatchDog.h"
@@ -25,6 +24,7 @@
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -54,20 +54,13 @@ using namespace platform::db;
 using platform::text::StrId;
 namespace ui = platform::ui;
 
-const TValoresProporcionaisAAmostragem &Valores()
-{
-    try {
-        return TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
+using testemonitor::Amostragem;
 
 // Records `blocos` rhythm blocks as the acquisition and the window thread do.
 void GravaRitmo(TRitmoOnLine &ritmo, int blocos)
 {
     constexpr int C = 13;
-    const int N = Valores().GetAmostrasPorBloco(), M = Valores().GetAmostrasPorMedia();
+    const int N = Amostragem().GetAmostrasPorBloco(), M = Amostragem().GetAmostrasPorMedia();
     std::array<std::int16_t, C> amostra{};
     std::array<const std::int16_t *, C> ponteiros;
     for (int c = 0; c < C; ++c)
@@ -153,23 +146,8 @@ protected:
         NovaBase::SetUp();
         if (HasFatalFailure())
             return;
-        Valores();
-        pDataModuleKinvexFirebird = &Modulo();
-        RegistraExclusaoDeExames(Modulo());
-        config = new TpFrmDialogoConfigGerais();
-        pFrmDialogoConfigGerais = config;
-        config->AssociarWorklist = false;
-        config->RaizUID = QStringLiteral("1.2.3.4");
-        pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        janela->FormCreate();
-        pFrmLaudo = new TpFrmLaudo(janela.get());
-        auto *eletro = new testedevices::TEletroTeste(true);
-        eletro->Comunicacao->NumeroSerie = "AB001234C";
-        pEletro = eletro;
-        janela->SemEletro = 0;
-        janela->pSpeedButtonMonitor->setChecked(true); // monitoring runs
-        janela->WatchDog = std::make_unique<TWatchDog>(janelaWatchDog, &relogio);
+        Amostragem();
+        config = &testemonitor::MontaJanelaDoExame(janela, Modulo(), relogio, dirRitmo.path() + u'/', janelaWatchDog);
         FabricaDoFrmPaciente2() = [this](QWidget *) {
             return std::make_unique<PacienteRoteirizado>(respostas, chamadas);
         };
@@ -184,18 +162,11 @@ protected:
             erros.push_back(ui::ExceptionMessage(e));
         });
         // A new stress test opens the anamnesis: the user confirms it as it comes.
-        respondeAnamnese.setInterval(5);
-        QObject::connect(&respondeAnamnese, &QTimer::timeout, [this] {
-            if (auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget())) {
-                ++anamneses;
-                f->pBotaoOk->click();
-            }
-        });
-        respondeAnamnese.start();
+        respondeAnamnese.Inicia();
     }
     void TearDown() override
     {
-        respondeAnamnese.stop();
+        respondeAnamnese.Para();
         if (janela) {
             janela->WatchDog.reset();
             janela.reset();
@@ -203,16 +174,7 @@ protected:
         ui::SetExceptionHandler(tratadorAnterior);
         TpJanelaMonitorECG::GeradorUID() = geradorOriginal;
         platform::timer::SetLocalTimeSource(relogioLocal);
-        FabricaDoFrmPaciente2() = nullptr;
-        delete std::exchange(pEletro, nullptr);
-        delete std::exchange(pErgometria, nullptr);
-        delete std::exchange(pPaciente, nullptr);
-        delete std::exchange(pRitmoOnLine, nullptr);
-        delete std::exchange(pCalculoVO2, nullptr);
-        pFrmLaudo = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        delete config;
-        pDataModuleKinvexFirebird = nullptr;
+        testemonitor::FechaJanelaDoExame(janela);
         NovaBase::TearDown();
     }
 
@@ -288,23 +250,13 @@ protected:
         return janela->pMenuItemSalvar->isEnabled() && janela->pToolbarButtonSalvar->isEnabled();
     }
 
-    class SemJanelaWatchDog : public IJanelaWatchDog {
-    public:
-        TEletro *Eletro() const override { return nullptr; }
-        int MinutosDoDia() const override { return 0; }
-        bool FichaPacienteAberta() const override { return false; }
-        bool PararAposInatividade() const override { return false; }
-        void PararAquisicao() override {}
-        void SoltaBotaoMonitor() override {}
-        void CorQualidadeSinal(platform::canvas::TColor) override {}
-    } janelaWatchDog;
+    testemonitor::JanelaWatchDogInerte janelaWatchDog;
 
     platform::timer::VirtualClock relogio;
     QTemporaryDir dirRitmo;
     TpFrmDialogoConfigGerais *config = nullptr;
-    QTimer respondeAnamnese;
-    int anamneses = 0;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::ConfirmaAnamneses respondeAnamnese;
+    testemonitor::Janela<> janela;
     std::deque<PacienteRoteirizado::Resposta> respostas;
     std::vector<std::string> chamadas;
     platform::timer::LocalTimeSource relogioLocal;
@@ -769,9 +721,9 @@ TEST_F(ExameDaJanela, TheCloseWritesTheReportWindowAndTheWindowGeometry)
         SCOPED_TRACE(caso.laudoMaximizado);
         if (!janela) {
             pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
-            janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+            janela.Monta(relogio);
             janela->FormCreate();
-            pFrmLaudo = new TpFrmLaudo(janela.get());
+            janela.DaJanela(pFrmLaudo);
         }
         auto &ini = *config->ArquivoIni;
         ini.EraseSection("Laudo");
@@ -798,8 +750,7 @@ TEST_F(ExameDaJanela, TheCloseWritesTheReportWindowAndTheWindowGeometry)
         EXPECT_EQ(pErgometria, nullptr);
         EXPECT_EQ(pRitmoOnLine, nullptr);
         EXPECT_EQ(janela->CanaisECG[0], nullptr);
-        janela.reset();
-        pFrmLaudo = nullptr;
+        janela.reset(); // the report window with it
     }
 }
 

@@ -16,6 +16,7 @@
 #include "records/TRitmoOnLine.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 #include "tools/sim/ClockDriver.h"
@@ -50,14 +51,7 @@ namespace {
 using platform::db::TClientDataSet;
 using platform::eventlog::EntryType;
 
-const TValoresProporcionaisAAmostragem &Amostragem()
-{
-    try {
-        return TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
+using testemonitor::Amostragem;
 
 class Fases : public testsupport::CommonFolderTest {
 protected:
@@ -66,11 +60,10 @@ protected:
         CommonFolderTest::SetUp();
         Amostragem();
         salvos = platform::eventlog::ReplaceSinks({registro});
-        pFrmDialogoConfigGerais = &config;
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        janela.Usa(pFrmDialogoConfigGerais, config);
+        janela.Monta(relogio);
         // The data module after the window, which would connect it.
-        modulo = std::make_unique<TpDataModuleKinvexFirebird>();
-        pDataModuleKinvexFirebird = modulo.get();
+        modulo = &janela.Cria(pDataModuleKinvexFirebird);
         for (TClientDataSet *d : {&modulo->pClientDataSetPacientes, &modulo->pClientDataSetErgometrias,
                                   &modulo->pClientDataSetProtocolos, &modulo->pClientDataSetEstagios}) {
             // Rows typed in memory: no master, no rules of the exam record.
@@ -87,11 +80,8 @@ protected:
     void TearDown() override
     {
         janela.reset();
-        delete pRitmoOnLine;
-        pRitmoOnLine = nullptr;
-        pDataModuleKinvexFirebird = nullptr;
-        modulo.reset();
-        pFrmDialogoConfigGerais = nullptr;
+        delete std::exchange(pRitmoOnLine, nullptr);
+        janela.Fecha();
         platform::eventlog::ReplaceSinks(salvos);
         CommonFolderTest::TearDown();
     }
@@ -142,8 +132,8 @@ protected:
     platform::eventlog::SinkList salvos;
     platform::timer::VirtualClock relogio;
     TpFrmDialogoConfigGerais config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpDataModuleKinvexFirebird> modulo;
+    testemonitor::Janela<> janela;
+    TpDataModuleKinvexFirebird *modulo = nullptr;
 };
 
 // ---- Texts ----

@@ -14,6 +14,7 @@
 #include "settings/TpFrmConfigGraficos.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 #include "tools/ecg/EcgSintetico.h"
@@ -120,23 +121,16 @@ protected:
     {
         CommonFolderTest::SetUp();
         platform::paths::CreateProductFolder();
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        modulo = std::make_unique<TpDataModuleKinvexFirebird>();
-        pDataModuleKinvexFirebird = modulo.get();
+        testemonitor::AmostragemNova();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Monta(relogio);
+        modulo = &janela.Cria(pDataModuleKinvexFirebird);
     }
     void TearDown() override
     {
         janela.reset();
-        delete pEletro;
-        pEletro = nullptr;
-        pDataModuleKinvexFirebird = nullptr;
-        modulo.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        delete std::exchange(pEletro, nullptr);
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
         CommonFolderTest::TearDown();
     }
@@ -187,9 +181,9 @@ protected:
     QString Valor(int slot, int canal) const { return janela->pLabelMedidaTela[std::size_t(slot)][std::size_t(canal)]->text(); }
 
     platform::timer::VirtualClock relogio;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpDataModuleKinvexFirebird> modulo;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+    TpDataModuleKinvexFirebird *modulo = nullptr;
     Linhas pressao;
 };
 
@@ -563,7 +557,7 @@ TEST_F(Medias, TheThreeLeadModeDrawsItsAveragesOnTheThreeLeadPanels)
 TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
 {
     TpFrmAjusteFiduciais dialogo(nullptr);
-    pFrmAjusteFiduciais = &dialogo;
+    testemonitor::Aponta dialogoGlobal(pFrmAjusteFiduciais, dialogo);
     janela->NumeroCanais = 12;
     janela->pPanelMedias2->resize(100, 240);
     int aberturas = 0;
@@ -619,7 +613,6 @@ TEST_F(Medias, AClickOnAnAverageAdjustsThatLeadsFiducialPoints)
     janela->PosicionaMarcadoresMedia(200, 11);
     EXPECT_EQ(v6->Marcador1, m1);
     EXPECT_EQ(v6->Marcador2, m2);
-    pFrmAjusteFiduciais = nullptr;
 }
 
 // ---- pictures of the pages ----

@@ -10,6 +10,7 @@
 #include "records/TRitmoOnLine.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "sampling/ExcecoesDeInstancia.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -34,26 +35,18 @@ public:
     }
 };
 
-const TValoresProporcionaisAAmostragem &Constantes()
-{
-    try {
-        return TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        return TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
 } // namespace
 
 TEST(MensagensEntreLinhas, RhythmBlockFromTheAcquisitionThreadIsWritten)
 {
-    const int n = Constantes().GetAmostrasPorBloco();
+    const int n = testemonitor::Amostragem().GetAmostrasPorBloco();
     platform::timer::VirtualClock relogio;
     TpJanelaMonitorECG janela(relogio);
     // A folder of its own: the shared temporary file may be held by another workstation.
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     TRitmoOnLine ritmo(pasta.path() + u'/');
-    pRitmoOnLine = &ritmo;
+    testemonitor::Aponta ritmoGlobal(pRitmoOnLine, ritmo);
     ritmo.Inicia(1);
     ASSERT_NE(ritmo.GetHandle(), 0);
     ritmo.Habilita();
@@ -72,7 +65,6 @@ TEST(MensagensEntreLinhas, RhythmBlockFromTheAcquisitionThreadIsWritten)
     aquisicao.join();
     QCoreApplication::sendPostedEvents(&janela);
     EXPECT_EQ(ritmo.NumeroBlocos(), 1);
-    pRitmoOnLine = nullptr;
 }
 
 TEST(MensagensEntreLinhas, WorkerNoticesArriveInTheirOrder)

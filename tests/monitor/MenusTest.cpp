@@ -11,6 +11,7 @@
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigCanal.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/timer/VirtualClock.h"
 #include "platform/print/Impressoras.h"
@@ -55,15 +56,14 @@ class Menus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pFrmDialogoConfigGerais = config.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        janela.Usa(pFrmDialogoConfigGerais, *config);
+        janela.Monta(relogio);
     }
     void TearDown() override
     {
         TpJanelaMonitorECG::GanchoDeComandos() = nullptr;
         TpFrmCentralDeImpressao::ImpressoraDeTeste() = nullptr;
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
+        janela.Fecha();
     }
     // Handlers are recorded and not run.
     void Registra()
@@ -82,7 +82,7 @@ protected:
 
     platform::timer::VirtualClock relogio;
     std::unique_ptr<TpFrmDialogoConfigGerais> config = std::make_unique<TpFrmDialogoConfigGerais>();
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
     QStringList chamados;
 };
 
@@ -477,15 +477,12 @@ class CanalDosBotoes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        testemonitor::AmostragemNova();
         IRitmoOnLine::Registra(nullptr);
-        pFrmDialogoConfigGerais = &config;
-        pFrmDialogoConfigCanal = &dialogo;
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        janela->pPanelTracadoEsquerdo->resize(500, 600);
-        janela->pPanelTracadoDireito->resize(500, 600);
-        janela->pPanelInferiorRitmo->resize(1000, 150);
+        janela.Usa(pFrmDialogoConfigGerais, config);
+        janela.Usa(pFrmDialogoConfigCanal, dialogo);
+        janela.Monta(relogio);
+        testemonitor::DimensionaTracados(*janela);
         pEletro = new testedevices::TEletroTeste(false);
         janela->SemEletro = 0;
         janela->CriaTracados();
@@ -494,10 +491,8 @@ protected:
     void TearDown() override
     {
         janela.reset();
-        delete pEletro;
-        pEletro = nullptr;
-        pFrmDialogoConfigCanal = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
+        delete std::exchange(pEletro, nullptr);
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
     }
     // Clicks trace button `botao`; `responde` sees the dialog as prepared and answers it.
@@ -515,7 +510,7 @@ protected:
     platform::timer::VirtualClock relogio;
     TpFrmDialogoConfigGerais config;
     TpFrmDialogoConfigCanal dialogo;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
 };
 
 } // namespace
@@ -628,7 +623,7 @@ TEST(AbreJanelas, TheChainFollowsTheCodesAndAnyOtherCodeEndsIt)
     platform::timer::VirtualClock relogio;
     TpJanelaMonitorECG j(relogio);
     TpFrmLaudo laudo(nullptr);
-    pFrmLaudo = &laudo;
+    testemonitor::Aponta laudoGlobal(pFrmLaudo, laudo);
     std::vector<bool> visualizadorGlobal;
     // The viewer answers 100, then 200: shown twice, then the report window ends the chain.
     TpFrmRegistros::Mostradas = 0;
@@ -675,7 +670,6 @@ TEST(AbreJanelas, TheChainFollowsTheCodesAndAnyOtherCodeEndsIt)
     EXPECT_EQ(paginas, (std::vector<int>{0, 0, 0, 0, 1}));
     TpFrmRegistros::Roteiro = nullptr;
     TpFrmRitmo::Roteiro = nullptr;
-    pFrmLaudo = nullptr;
 }
 
 // ---- The live panes' controls ----

@@ -2,7 +2,6 @@
 // registers a patient and starts a stress test, or picks a stored exam and opens it. The dialog
 // and the anamnesis are answered through their controls as they show.
 
-#include "devices/IJanelaWatchDog.h"
 #include "devices/TEletro.h"
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
@@ -22,6 +21,7 @@
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 
@@ -40,15 +40,6 @@ namespace {
 using namespace platform::db;
 namespace ui = platform::ui;
 
-void Valores()
-{
-    try {
-        TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
-}
-
 class PacienteNaJanela : public NovaBase {
 protected:
     void SetUp() override
@@ -56,23 +47,8 @@ protected:
         NovaBase::SetUp();
         if (HasFatalFailure())
             return;
-        Valores();
-        pDataModuleKinvexFirebird = &Modulo();
-        RegistraExclusaoDeExames(Modulo());
-        config = new TpFrmDialogoConfigGerais();
-        pFrmDialogoConfigGerais = config;
-        config->AssociarWorklist = false;
-        config->RaizUID = QStringLiteral("1.2.3.4");
-        pRitmoOnLine = new TRitmoOnLine(dirRitmo.path() + u'/');
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        janela->FormCreate();
-        pFrmLaudo = new TpFrmLaudo(janela.get());
-        auto *eletro = new testedevices::TEletroTeste(true);
-        eletro->Comunicacao->NumeroSerie = "AB001234C";
-        pEletro = eletro;
-        janela->SemEletro = 0;
-        janela->pSpeedButtonMonitor->setChecked(true);
-        janela->WatchDog = std::make_unique<TWatchDog>(janelaWatchDog, &relogio);
+        testemonitor::Amostragem();
+        config = &testemonitor::MontaJanelaDoExame(janela, Modulo(), relogio, dirRitmo.path() + u'/', janelaWatchDog);
         InstalaFrmPaciente2(); // the dialog the program makes
         relogioLocal = platform::timer::SetLocalTimeSource(
             [] { return QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4)); });
@@ -81,18 +57,11 @@ protected:
         });
         janelasDeErro = std::make_unique<FechaJanelasDeErro>();
         // The anamnesis of a new stress test is confirmed as it comes.
-        respondeAnamnese.setInterval(5);
-        QObject::connect(&respondeAnamnese, &QTimer::timeout, [this] {
-            if (auto *f = qobject_cast<TpFrmAnamnese *>(QApplication::activeModalWidget())) {
-                ++anamneses;
-                f->pBotaoOk->click();
-            }
-        });
-        respondeAnamnese.start();
+        respondeAnamnese.Inicia();
     }
     void TearDown() override
     {
-        respondeAnamnese.stop();
+        respondeAnamnese.Para();
         espera.reset();
         if (janela) {
             janela->WatchDog.reset();
@@ -106,16 +75,7 @@ protected:
             ADD_FAILURE() << "error shown: " << e.toStdString();
         ui::SetExceptionHandler(tratadorAnterior);
         platform::timer::SetLocalTimeSource(relogioLocal);
-        FabricaDoFrmPaciente2() = nullptr;
-        delete std::exchange(pEletro, nullptr);
-        delete std::exchange(pErgometria, nullptr);
-        delete std::exchange(pPaciente, nullptr);
-        delete std::exchange(pRitmoOnLine, nullptr);
-        delete std::exchange(pCalculoVO2, nullptr);
-        pFrmLaudo = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        delete config;
-        pDataModuleKinvexFirebird = nullptr;
+        testemonitor::FechaJanelaDoExame(janela);
         NovaBase::TearDown();
     }
 
@@ -166,25 +126,15 @@ protected:
         return std::get<std::int32_t>(linhas[0][0]);
     }
 
-    class SemJanelaWatchDog : public IJanelaWatchDog {
-    public:
-        TEletro *Eletro() const override { return nullptr; }
-        int MinutosDoDia() const override { return 0; }
-        bool FichaPacienteAberta() const override { return false; }
-        bool PararAposInatividade() const override { return false; }
-        void PararAquisicao() override {}
-        void SoltaBotaoMonitor() override {}
-        void CorQualidadeSinal(platform::canvas::TColor) override {}
-    } janelaWatchDog;
+    testemonitor::JanelaWatchDogInerte janelaWatchDog;
 
     platform::timer::VirtualClock relogio;
     QTemporaryDir dirRitmo;
     TpFrmDialogoConfigGerais *config = nullptr;
-    QTimer respondeAnamnese;
-    int anamneses = 0;
+    testemonitor::ConfirmaAnamneses respondeAnamnese;
     bool dialogoVisto = false;
     std::unique_ptr<QTimer> espera; // waits for the patient dialog
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
     platform::timer::LocalTimeSource relogioLocal;
     ui::ExceptionHandler tratadorAnterior;
     std::vector<QString> erros;
@@ -209,7 +159,7 @@ TEST_F(PacienteNaJanela, NewRegistersThePatientTypedInTheDialogAndStartsAStressT
     janela->pMenuItemNovoClick();
     EXPECT_TRUE(dialogoVisto);
     EXPECT_EQ(pFrmPaciente2, nullptr); // the dialog is gone with its answer
-    EXPECT_EQ(anamneses, 1);
+    EXPECT_EQ(respondeAnamnese.vezes, 1);
     ASSERT_EQ(janela->EstadoExame, 10);
     EXPECT_FALSE(janela->WatchDog->SemExame);
     const int numero = Inteiro("SELECT NUMERO FROM PACIENTES WHERE NOME = 'Marta Reis' AND "
@@ -261,7 +211,7 @@ TEST_F(PacienteNaJanela, OpenOpensTheExamChosenInTheDialog)
     });
     janela->pMenuItemAbrirClick();
     EXPECT_TRUE(dialogoVisto);
-    EXPECT_EQ(anamneses, 0);
+    EXPECT_EQ(respondeAnamnese.vezes, 0);
     ASSERT_EQ(janela->EstadoExame, 20);
     EXPECT_EQ(pErgometria->GetNumeroExame(), 11);
     EXPECT_FALSE(pErgometria->GetNovo());

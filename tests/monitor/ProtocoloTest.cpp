@@ -19,6 +19,7 @@
 #include "settings/ControlesConfiguracao.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -77,31 +78,11 @@ protected:
             return;
         Executa(base, ProtocolosDeTeste);
         salvos_ = platform::eventlog::ReplaceSinks({registro});
-        Modulo();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio); // connects
-        ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
-        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = configuracoes.get();
-        configuracoes->ControleAutomaticoEsteira = true;
-        configuracoes->ControleAutomaticoCiclo = true;
-        configuracoes->UnidadeVelocidade = 1;
-        auto &m = Modulo();
-        m.pClientDataSetPacientes.Open();
-        m.pClientDataSetExames.Open();
-        m.AbreTabelasDoExame();
-        auto &e = m.pClientDataSetExames;
-        e.Append();
-        e.FieldByName("NumeroExame").SetAsInteger(1);
-        e.FieldByName("TipoExame").SetAsString("ERGOMETRIA");
-        e.Post();
-        m.pClientDataSetErgometrias.Append();
-        m.pClientDataSetErgometrias.Post();
+        ASSERT_NO_FATAL_FAILURE(testemonitor::MontaJanelaNoExame(janela, Modulo(), relogio, configuracoes));
     }
     void TearDown() override
     {
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        configuracoes.reset();
+        janela.Fecha();
         platform::eventlog::ReplaceSinks(salvos_);
         NovaBase::TearDown();
     }
@@ -134,8 +115,8 @@ protected:
 
     platform::timer::VirtualClock relogio;
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *configuracoes = nullptr;
 
 private:
     platform::eventlog::SinkList salvos_;
@@ -312,7 +293,7 @@ TEST_F(Protocolo, TheExerciseStartsOnTheFirstStageWithTheChronometerZeroed)
 TEST_F(Protocolo, AOneStageProtocolLeavesTheAdvanceButtonsDisabled)
 {
     TpFrmEsteira dialogo;
-    pFrmEsteira = &dialogo;
+    testemonitor::Aponta dialogoGlobal(pFrmEsteira, dialogo);
     for (bool automatico : {true, false}) {
         dialogo.pBotaoAvancaEstagio->setEnabled(true);
         configuracoes->ControleAutomaticoEsteira = automatico;
@@ -333,17 +314,15 @@ TEST_F(Protocolo, AOneStageProtocolLeavesTheAdvanceButtonsDisabled)
         }
         EXPECT_EQ(Mensagens(EntryType::Information).back(), QString::fromUtf8("Ajustou a fase para esforço"));
     }
-    pFrmEsteira = nullptr;
     // Two stages: the dialog's button is enabled.
     TpFrmEsteira outro;
-    pFrmEsteira = &outro;
+    testemonitor::Aponta outroGlobal(pFrmEsteira, outro);
     outro.pBotaoAvancaEstagio->setEnabled(false);
     configuracoes->ControleAutomaticoEsteira = true;
     Carrega(107, 0, 10);
     janela->Fase = 30;
     janela->EntraNoEsforco(20);
     EXPECT_TRUE(outro.pBotaoAvancaEstagio->isEnabled());
-    pFrmEsteira = nullptr;
 }
 
 TEST_F(Protocolo, ReloadingInTrainingConvertsTheTypedValueToTheDisplayUnit)
@@ -370,11 +349,7 @@ TEST_F(Protocolo, ReloadingInTrainingConvertsTheTypedValueToTheDisplayUnit)
 
 TEST_F(Protocolo, TheClosingStepsStartTheRhythmCaptureAndTheFlowmeter)
 {
-    try {
-        TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
+    testemonitor::Amostragem();
     QTemporaryDir pasta;
     TRitmoOnLine ritmo(pasta.path() + u'/');
     ritmo.Inicia(1);
@@ -675,11 +650,7 @@ void GravaUmBloco(TRitmoOnLine &ritmo)
 
 TEST_F(Protocolo, RhythmBlocksCarryTheStageOfTheMomentTheyEnd)
 {
-    try {
-        TValoresProporcionaisAAmostragem::Instancia();
-    } catch (const TObjetoNaoInstanciado &) {
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
-    }
+    testemonitor::Amostragem();
     QTemporaryDir pasta;
     TRitmoOnLine ritmo(pasta.path() + u'/');
     MonitorDoRitmo monitor(Modulo());

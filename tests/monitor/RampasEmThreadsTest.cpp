@@ -7,6 +7,7 @@
 #include "platform/timer/VirtualClock.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/sim/ClockDriver.h"
 
@@ -22,23 +23,19 @@ protected:
     void SetUp() override
     {
         CommonFolderTest::SetUp();
-        pFrmDialogoConfigGerais = &config;
+        janela.Usa(pFrmDialogoConfigGerais, config);
         config.TipoErgometro = 0;
         config.VelocidadeMaximaEsteira = 24.0f;
         config.InclinacaoMaximaEsteira = 20.0f;
-        rampa = std::make_unique<TpFrmProtocoloRampa>();
-        pFrmProtocoloRampa = rampa.get();
+        rampa = &janela.Cria(pFrmProtocoloRampa);
         rampa->RampaVelocidadeAtiva = 1;
         rampa->RampaInclinacaoAtiva = 1;
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        janela.Monta(relogio);
     }
     void TearDown() override
     {
         motor.Stop();
-        janela.reset();
-        pFrmProtocoloRampa = nullptr;
-        rampa.reset();
-        pFrmDialogoConfigGerais = nullptr;
+        janela.Fecha();
         CommonFolderTest::TearDown();
     }
     // The window thread takes its messages until `condicao` holds (at most `limite` of real time).
@@ -58,8 +55,8 @@ protected:
     platform::timer::VirtualClock relogio;
     sim::ClockDriver motor{relogio};
     TpFrmDialogoConfigGerais config;
-    std::unique_ptr<TpFrmProtocoloRampa> rampa;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
+    TpFrmProtocoloRampa *rampa = nullptr;
 };
 
 TEST_F(RampasEmThreads, TicksOfTheClocksThreadStepTheRampOnTheWindowThreadAndNoneAfterTheStop)

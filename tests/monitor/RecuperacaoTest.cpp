@@ -18,6 +18,7 @@
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "settings/TpFrmProtocoloRampa.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tools/sim/ClockDriver.h"
@@ -61,25 +62,7 @@ protected:
             return;
         Executa(base, ProtocolosDeTeste);
         salvos_ = platform::eventlog::ReplaceSinks({registro});
-        Modulo();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
-        ASSERT_TRUE(Modulo().pDatabaseKinvex.Connected());
-        configuracoes = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = configuracoes.get();
-        configuracoes->ControleAutomaticoEsteira = true;
-        configuracoes->ControleAutomaticoCiclo = true;
-        configuracoes->UnidadeVelocidade = 1;
-        auto &m = Modulo();
-        m.pClientDataSetPacientes.Open();
-        m.pClientDataSetExames.Open();
-        m.AbreTabelasDoExame();
-        auto &e = m.pClientDataSetExames;
-        e.Append();
-        e.FieldByName("NumeroExame").SetAsInteger(1);
-        e.FieldByName("TipoExame").SetAsString("ERGOMETRIA");
-        e.Post();
-        m.pClientDataSetErgometrias.Append();
-        m.pClientDataSetErgometrias.Post();
+        ASSERT_NO_FATAL_FAILURE(testemonitor::MontaJanelaNoExame(janela, Modulo(), relogio, configuracoes));
 
         simulador = std::make_unique<sim::InProcessSimulator>(QStringLiteral("esteira-recuperacao"),
                                                               std::make_unique<sim::TreadmillModel>(sim::TreadmillModel::Options{3}));
@@ -105,12 +88,7 @@ protected:
         bomba.stop();
         pFrmBicicleta = nullptr;
         pEletro = nullptr;
-        if (janela) {
-            janela->Esteira = nullptr;
-            janela->Cicloergometro = nullptr;
-            if (janela->TimerCronometro != nullptr)
-                janela->TimerCronometro->Desabilitar();
-        }
+        testemonitor::SoltaErgometros(janela.get());
         ciclo.reset();
         esteira.reset();
         condutor.reset();
@@ -120,8 +98,7 @@ protected:
         janela.reset();
         eletro.reset();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
-        pFrmDialogoConfigGerais = nullptr;
-        configuracoes.reset();
+        janela.Fecha();
         platform::eventlog::ReplaceSinks(salvos_);
         NovaBase::TearDown();
     }
@@ -180,8 +157,8 @@ protected:
 
     platform::timer::VirtualClock relogio;
     std::shared_ptr<platform::eventlog::MemorySink> registro = std::make_shared<platform::eventlog::MemorySink>();
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpFrmDialogoConfigGerais> configuracoes;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *configuracoes = nullptr;
     // The cycle's last load: torque mode and the code (W, or hundredths of kgfm).
     std::pair<bool, int> Carga()
     {

@@ -25,6 +25,7 @@
 #include "settings/TpFrmProtocoloRampa.h"
 #include "components/TNaxTimer.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
@@ -110,13 +111,12 @@ protected:
         eventos = std::make_shared<eventlog::MemorySink>();
         sinksAnteriores = eventlog::ReplaceSinks({eventos});
         Modulo();
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
+        config = &janela.Cria(pFrmDialogoConfigGerais);
         config->RegistroAutomaticoPressaoAtivo = false;
         config->ConfirmarMudancaFase = false;
         for (int c = 0; c < 13; ++c)
             config->CorCanalPapel[std::size_t(c)] = 0x00102030 + c * 0x01010101;
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        janela.Monta(relogio);
         ASSERT_TRUE(codigosSaida.empty());
         auto &m = Modulo();
         m.pClientDataSetPacientes.Open();
@@ -124,10 +124,8 @@ protected:
         m.AbreTabelasDoExame();
         ASSERT_TRUE(m.pClientDataSetExames.Locate("NumeroExame", 10));
         ASSERT_EQ(m.pClientDataSetErgometrias.FieldByName("NumeroExame").AsInteger(), 10);
-        nota = std::make_unique<TpFrmNota>();
-        pFrmNota = nota.get();
-        central = std::make_unique<TpFrmCentralDeImpressao>(nullptr);
-        pFrmCentralDeImpressao = central.get();
+        nota = &janela.Cria(pFrmNota);
+        central = &janela.Cria(pFrmCentralDeImpressao, nullptr);
         TpFrmCentralDeImpressao::ImpressoraDeTeste() = [this] { return impressora; };
         TpFrmCentralDeImpressao::ImpressaoDeTeste() = [this](TpFrmCentralDeImpressao &c, const QString &titulo) {
             impressoes.push_back({titulo, c.ImprimeRegistroAtual, c.ImprimeUltimosRegistros, emCorrida});
@@ -154,12 +152,7 @@ protected:
         pEletro = nullptr;
         janela.reset();
         eletro.reset();
-        pFrmNota = nullptr;
-        pFrmCentralDeImpressao = nullptr;
-        pFrmDialogoConfigGerais = nullptr;
-        nota.reset();
-        central.reset();
-        config.reset();
+        janela.Fecha();
         eventlog::ReplaceSinks(sinksAnteriores);
         DataModuleTest::TearDown();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
@@ -209,10 +202,10 @@ protected:
     platform::timer::VirtualClock relogio;
     std::shared_ptr<eventlog::MemorySink> eventos;
     eventlog::SinkList sinksAnteriores;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
-    std::unique_ptr<TpFrmNota> nota;
-    std::unique_ptr<TpFrmCentralDeImpressao> central;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+    TpFrmNota *nota = nullptr;
+    TpFrmCentralDeImpressao *central = nullptr;
     std::unique_ptr<testedevices::TEletroTeste> eletro;
     bool impressora = true;
     std::vector<Impressao> impressoes;
@@ -557,7 +550,7 @@ TEST_F(Registros, TheNoteGoesIntoTheNextRecordAndCancelKeepsThePreviousOne)
 TEST_F(Registros, ThePhaseButtonMovesThePhaseAsTheSettingsAndTheExamSay)
 {
     TpFrmConfirmacao confirmacao;
-    pFrmConfirmacao = &confirmacao;
+    testemonitor::Aponta confirmacaoGlobal(pFrmConfirmacao, confirmacao);
     struct Caso {
         const char *nome;
         int fase;
@@ -612,7 +605,6 @@ TEST_F(Registros, ThePhaseButtonMovesThePhaseAsTheSettingsAndTheExamSay)
         }
         EXPECT_EQ(R().RecordCount(), c.registrosDepois);
     }
-    pFrmConfirmacao = nullptr;
 }
 
 // Training on a ramp protocol with the chronometer running: both clocks stop and the
@@ -652,11 +644,11 @@ TEST_F(Registros, LeavingTrainingOnARampStopsBothClocksAndPausesTheChronometer)
 TEST_F(Registros, TheControlPanelsAnswersAndTheBeepBox)
 {
     TpFrmControles controles;
-    pFrmControles = &controles;
+    testemonitor::Aponta controlesGlobal(pFrmControles, controles);
     TpFrmAjusteDaRampa ajuste;
-    pFrmAjusteDaRampa = &ajuste;
+    testemonitor::Aponta ajusteGlobal(pFrmAjusteDaRampa, ajuste);
     TpFrmProtocoloRampa rampa;
-    pFrmProtocoloRampa = &rampa;
+    testemonitor::Aponta rampaGlobal(pFrmProtocoloRampa, rampa);
     config->TipoErgometro = 0;
 
     // 800: "Não" changes nothing, "Sim" enters state 30 with Salvar and Fechar disabled.
@@ -711,16 +703,13 @@ TEST_F(Registros, TheControlPanelsAnswersAndTheBeepBox)
         EXPECT_EQ(config->ConfiguracaoModificada, b.modificada);
         EXPECT_EQ(eletro->BeepLigado.load(), b.caixa);
     }
-    pFrmControles = nullptr;
-    pFrmAjusteDaRampa = nullptr;
-    pFrmProtocoloRampa = nullptr;
 }
 
 // The treadmill panel's 600 zeroes the distance; its OK changes nothing.
 TEST_F(Registros, TheTreadmillPanelZeroesTheDistance)
 {
     TpFrmEsteira esteira;
-    pFrmEsteira = &esteira;
+    testemonitor::Aponta esteiraGlobal(pFrmEsteira, esteira);
     for (int resposta : {platform::ui::mrOk, int(TpFrmEsteira::ZeraDistancia)}) {
         janela->DistanciaPercorrida = 1234.5f;
         Respostas r;
@@ -728,7 +717,6 @@ TEST_F(Registros, TheTreadmillPanelZeroesTheDistance)
         janela->pBotaoComandosEsteiraClick();
         EXPECT_EQ(janela->DistanciaPercorrida, resposta == TpFrmEsteira::ZeraDistancia ? 0.0f : 1234.5f);
     }
-    pFrmEsteira = nullptr;
 }
 
 } // namespace
@@ -791,9 +779,9 @@ TEST_F(Registros, LaudoAndRitmoEnableSalvarOnlyWithChangesAndRecords)
 TEST_F(Registros, TheControlPanelOpensTheProtocolsPageAndAdjustsACycleRamp)
 {
     TpFrmControles controles;
-    pFrmControles = &controles;
+    testemonitor::Aponta controlesGlobal(pFrmControles, controles);
     TpFrmAjusteDaRampa ajuste;
-    pFrmAjusteDaRampa = &ajuste;
+    testemonitor::Aponta ajusteGlobal(pFrmAjusteDaRampa, ajuste);
     {
         Respostas r;
         bool pagina = false;
@@ -820,8 +808,6 @@ TEST_F(Registros, TheControlPanelOpensTheProtocolsPageAndAdjustsACycleRamp)
     EXPECT_FLOAT_EQ(janela->VelocidadeOuCarga, 125);
     EXPECT_EQ(janela->UnidadeDeCarga, 1);
     EXPECT_FLOAT_EQ(janela->Inclinacao, 65.7f);
-    pFrmControles = nullptr;
-    pFrmAjusteDaRampa = nullptr;
 }
 
 } // namespace

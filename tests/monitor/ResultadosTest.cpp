@@ -13,6 +13,7 @@
 #include "review/TpFrmRitmo.h"
 #include "review/TpFrmTabela.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
 
@@ -53,9 +54,8 @@ protected:
             " VALUES (10, 3, 1, 30, 2, 30, 140)",
         }));
         auto &m = Modulo();
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Monta(relogio);
         m.pClientDataSetPacientes.Open();
         m.pClientDataSetExames.Open();
         m.AbreTabelasDoExame();
@@ -73,9 +73,7 @@ protected:
         TpFrmRitmo::Roteiro = nullptr;
         TpFrmCalculos::Roteiro = nullptr;
         TpFrmGraficos::Roteiro = nullptr;
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        janela.Fecha();
         DataModuleTest::TearDown();
     }
 
@@ -100,8 +98,8 @@ protected:
 
     QString base;
     platform::timer::VirtualClock relogio;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
+    testemonitor::Janela<> janela;
 };
 
 struct CasoTabela {

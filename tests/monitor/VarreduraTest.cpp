@@ -12,6 +12,7 @@
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/monitor/JanelaFixture.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 #include "tools/ecg/EcgSintetico.h"
@@ -66,21 +67,16 @@ protected:
     {
         CommonFolderTest::SetUp();
         platform::paths::CreateProductFolder();
-        TValoresProporcionaisAAmostragemTestHook::Descarta();
-        TValoresProporcionaisAAmostragem::CriaInstancia(600);
+        testemonitor::AmostragemNova();
         IRitmoOnLine::Registra(nullptr);
-        config = std::make_unique<TpFrmDialogoConfigGerais>();
-        pFrmDialogoConfigGerais = config.get();
-        janela = std::make_unique<TpJanelaMonitorECG>(relogio);
+        config = &janela.Cria(pFrmDialogoConfigGerais);
+        janela.Monta(relogio);
     }
     void TearDown() override
     {
-        delete pEletro;
-        pEletro = nullptr;
+        delete std::exchange(pEletro, nullptr);
         condutor.reset();
-        janela.reset();
-        pFrmDialogoConfigGerais = nullptr;
-        config.reset();
+        janela.Fecha();
         TValoresProporcionaisAAmostragemTestHook::Descarta();
         CommonFolderTest::TearDown();
     }
@@ -107,8 +103,8 @@ protected:
 
     platform::timer::VirtualClock relogio;
     std::unique_ptr<sim::ClockDriver> condutor;
-    std::unique_ptr<TpFrmDialogoConfigGerais> config;
-    std::unique_ptr<TpJanelaMonitorECG> janela;
+    testemonitor::Janela<> janela;
+    TpFrmDialogoConfigGerais *config = nullptr;
 };
 
 TEST_F(Varredura, TheSyntheticEcgSweepsInEachModeAtBothSpeeds)

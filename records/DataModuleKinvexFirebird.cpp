@@ -257,6 +257,9 @@ void TpDataModuleKinvexFirebird::ConectaBaseDeDados()
         return;
     }
 
+    arquivoLocal_ = configuracao.ModoLocal() ? configuracao.BaseDeDados() : QString();
+    verificadaParaMudar_ = false;
+
     // 6-10. Upgrades and the catalogue datasets, in their order. A database error of an upgrade
     // has been reported (the window ends the program) and stops the start-up there.
     try {

@@ -284,9 +284,18 @@ private:
     void GaranteIndice(const QString &indice, const QString &criacao, const QString &dataSet, int linha);
     void GaranteOrdem(const QString &tabela, const QStringList &colunas, int primeira, const QString &dataSet,
                       int linha);
+    // Runs once per connection, before the upgrade's first write: the copy of a local file
+    // beside itself and the read-through of the tables the upgrades change.
+    void AntesDaPrimeiraMudanca(const QString &dataSet, const QString &coluna, int linha);
+    void CopiaAntesDaAtualizacao(const QString &dataSet, const QString &coluna, int linha);
+    void VerificaTabelasDaAtualizacao(const QString &dataSet, const QString &coluna, int linha);
 
     DialogoConfiguracao dialogoConfiguracao_;
     std::function<void()> depoisDeCadaMudanca_;
+    // The file of a local database (empty for one on a server), and whether this connection's
+    // upgrade already made its copy and its check.
+    QString arquivoLocal_;
+    bool verificadaParaMudar_ = false;
     // Why the last connection attempt failed (the engine's message).
     QString motivoFalhaConexao_;
     // The last attempt found the local file held by another process (another copy of Kinvex).

@@ -10,6 +10,12 @@
 // runs the fill again on the rows still empty. New rows never get the mark, so a value the
 // program left empty on purpose is never filled.
 //
+// Before the first change of a start, a local file is copied beside itself
+// (<name>.antes-da-atualizacao, replaced at each upgrade and left in place when it fails), and
+// every row of the tables the upgrades change is read: a file whose pages cannot all be read
+// (cut short, overwritten) stops the start-up before anything is written in it, instead of
+// half-way through, after a column was already added.
+//
 // Only the engine's "not found" answers mean that an object is missing. Any other error (a
 // damaged file, a column of another type) is reported through the error window, naming the
 // table and the column, and stops the start-up before anything more is written.
@@ -20,8 +26,18 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/StringTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace platform::db;
+using platform::text::LoadStr;
+using platform::text::StrId;
 
 namespace {
 
@@ -49,6 +65,12 @@ qint64 Inteiro(const std::vector<Row> &linhas)
     if (const auto *l = std::get_if<std::int64_t>(&v))
         return *l;
     return 0;
+}
+
+// `origem` takes the place of `destino` in one step (rename), an older `destino` replaced.
+bool Substitui(const QString &origem, const QString &destino)
+{
+    return std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) == 0;
 }
 
 } // namespace
@@ -102,9 +124,95 @@ std::vector<Row> TpDataModuleKinvexFirebird::ConsultaArranque(const QString &sql
     }
 }
 
+// The tables whose rows or definitions an upgrade changes, with the dataset that shows each.
+// A table an upgrade makes is read too when it is already there.
+const struct {
+    const char *tabela, *dataSet;
+} TabelasDaAtualizacao[] = {
+    {"ERGOMETRIAS", "Ergometrias"}, {"PACIENTES", "Pacientes"},   {"EXAMES", "Exames"},
+    {"PROTOCOLOS", "Protocolos"},   {"ESTAGIOS", "Estagios"},     {"REGISTROS", "Exames"},
+    {"RESPONSAVEIS", "Responsaveis"}, {"TITULOSDORELATORIO", "TitulosDoRelatorio"},
+    {"CONFIGURACOES", "Ergometrias"},
+};
+
+void TpDataModuleKinvexFirebird::AntesDaPrimeiraMudanca(const QString &dataSet, const QString &coluna, int linha)
+{
+    if (verificadaParaMudar_)
+        return;
+    CopiaAntesDaAtualizacao(dataSet, coluna, linha);
+    VerificaTabelasDaAtualizacao(dataSet, coluna, linha);
+    verificadaParaMudar_ = true;
+}
+
+void TpDataModuleKinvexFirebird::CopiaAntesDaAtualizacao(const QString &dataSet, const QString &coluna, int linha)
+{
+    // A database on a server: its file is on the server's disk, out of this program's reach;
+    // the server's own backups keep it. Only the check below runs.
+    if (arquivoLocal_.isEmpty())
+        return;
+    const QString copia = arquivoLocal_ + QStringLiteral(".antes-da-atualizacao");
+    const QString temporaria = copia + QStringLiteral(".tmp");
+    // Written whole under another name first, so a copy cut short (a full disk) never takes the
+    // place of the previous one.
+    QFile::remove(temporaria);
+    QFile origem(arquivoLocal_);
+    QString motivo;
+    if (!origem.copy(temporaria))
+        motivo = origem.errorString();
+    else if (QFileInfo(temporaria).size() != QFileInfo(arquivoLocal_).size())
+        motivo = QStringLiteral("%1 != %2").arg(QFileInfo(temporaria).size()).arg(QFileInfo(arquivoLocal_).size());
+    else if (!Substitui(temporaria, copia))
+        motivo = QString::fromLocal8Bit(std::strerror(errno));
+    if (motivo.isEmpty())
+        return;
+    QFile::remove(temporaria);
+    FalhaArranque(EDatabaseError(platform::text::toCp1252(LoadStr(StrId(90720)).arg(copia, motivo))), dataSet, coluna, linha);
+}
+
+void TpDataModuleKinvexFirebird::VerificaTabelasDaAtualizacao(const QString &dataSet, const QString &coluna, int linha)
+{
+    QStringList existentes;
+    for (const Row &r : ConsultaArranque(L("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"),
+                                         dataSet, coluna, linha))
+        if (const auto *nome = std::get_if<QString>(&r.front()))
+            existentes << nome->trimmed();
+    for (const auto &t : TabelasDaAtualizacao) {
+        const QString tabela = QLatin1String(t.tabela);
+        if (!existentes.contains(tabela))
+            continue;
+        // A natural scan: every data page of the table, every row, read through the engine's
+        // checks of each page it fetches.
+        try {
+            inTransaction(
+                pDatabaseKinvex,
+                [&](Transaction &tr) { Statement(tr, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)).fetchAll(); },
+                Transaction::Access::ReadOnly);
+        } catch (const EDatabaseError &erro) {
+            QString texto = LoadStr(StrId(90721)).arg(tabela);
+            if (!arquivoLocal_.isEmpty()) {
+                const QString copia = arquivoLocal_ + QStringLiteral(".antes-da-atualizacao");
+                texto += u'\n' + LoadStr(StrId(90722)).arg(copia);
+                // Even reading moves the engine's transaction counters in the file. The copy,
+                // made before the first read of the check, takes its place again once the
+                // engine has let it go: the file is left exactly as it was found.
+                DesconectaBaseDeDados();
+                const QString temporaria = arquivoLocal_ + QStringLiteral(".tmp");
+                QFile::remove(temporaria);
+                if (!QFile::copy(copia, temporaria) || QFileInfo(temporaria).size() != QFileInfo(copia).size() ||
+                    !Substitui(temporaria, arquivoLocal_))
+                    QFile::remove(temporaria);
+            }
+            FalhaArranque(EDatabaseError(platform::text::toCp1252(texto) + '\n' + erro.what()),
+                          QLatin1String(t.dataSet), {}, linha);
+        }
+    }
+}
+
 void TpDataModuleKinvexFirebird::Muda(const QString &dataSet, const QString &coluna, int linha,
                                       const std::function<void(Transaction &)> &trabalho)
 {
+    AntesDaPrimeiraMudanca(dataSet, coluna, linha);
     try {
         inTransaction(pDatabaseKinvex, trabalho);
     } catch (const EDatabaseError &erro) {
@@ -226,6 +334,7 @@ void TpDataModuleKinvexFirebird::GaranteTamanho(const QString &tabela, const QSt
     }
     if (certo)
         return;
+    AntesDaPrimeiraMudanca(dataSet, nome, linha);
     try {
         AlteraTamanhoColuna(tabela, coluna, tipo, tamanho);
     } catch (const EDatabaseError &erro) {

@@ -9,6 +9,7 @@
 #include "records/TpFrmMensagemErro.h"
 #include "tests/support/PrintQString.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -284,6 +285,105 @@ TEST_F(DataModuleTest, ADamagedFileIsReportedAndNotUpgraded)
     EXPECT_TRUE(relatorio.contains(QStringLiteral("Tabela : Ergometrias"))) << relatorio.join(u'\n').toStdString();
     EXPECT_EQ(codigosSaida, std::vector<int>{TpFrmMensagemErro::CodigoSaida});
     EXPECT_FALSE(Modulo().pClientDataSetProtocolos.Active());
+}
+
+QByteArray Resumo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// Before its first change the upgrade leaves a copy of the file as it was beside it.
+TEST_F(Atualizacoes, TheUpgradeLeavesACopyOfTheFileAsItWasBeforeIt)
+{
+    PreencheBaseAntiga();
+    const QByteArray antes = Resumo(base);
+    const QString copia = base + QStringLiteral(".antes-da-atualizacao");
+    // A copy left by an earlier upgrade is replaced.
+    {
+        QFile velha(copia);
+        ASSERT_TRUE(velha.open(QIODevice::WriteOnly));
+        velha.write("antiga");
+    }
+    Modulo().ConectaBaseDeDados();
+    ASSERT_TRUE(codigosSaida.empty());
+    DestroiModulo();
+    EXPECT_EQ(Resumo(copia), antes);
+    EXPECT_NE(Resumo(base), antes);
+    EXPECT_FALSE(QFile::exists(copia + QStringLiteral(".tmp")));
+}
+
+// An old database cut short (its last tenth lost, as a copy stopped half-way leaves it): the
+// first rows of its tables read, the rest do not. The start reports the damage and writes
+// nothing at all into the file.
+TEST_F(Atualizacoes, AFileCutShortIsReportedBeforeAnyWriteAndLeftByteForByte)
+{
+    Executa(base, {"INSERT INTO PACIENTES (NOME, DATANASCIMENTO, NUMERO) VALUES ('Ana', '1960-01-01', 5)",
+                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2000) DO BEGIN "
+                   "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE) VALUES (:I, 'ERGOMETRIA', 5); "
+                   "INSERT INTO ERGOMETRIAS (NUMEROEXAME, AVALIACAOINICIAL) VALUES (:I, 'Exame ' || :I || "
+                   "': paciente em uso de betabloqueador, encaminhado para avaliação de dor torácica atípica; "
+                   "sem alterações ao eletrocardiograma de repouso, pressão arterial ' || (110 + MOD(:I, 40)) || "
+                   "'/' || (70 + MOD(:I, 20)) || ' mmHg, frequência ' || (60 + MOD(:I, 30))); "
+                   "I = I + 1; END END"});
+    const int ergometrias = int(std::get<std::int16_t>(
+        Consulta(base, "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ERGOMETRIAS'")[0][0]));
+    {
+        QFile arquivo(base);
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadWrite));
+        const QByteArray cabecalho = arquivo.read(18);
+        const qint64 pagina = uchar(cabecalho[16]) | (uchar(cabecalho[17]) << 8);
+        ASSERT_GE(pagina, 4096);
+        // Counted up to the last page in use: the engine keeps empty pages in reserve at the end.
+        qint64 paginas = arquivo.size() / pagina;
+        std::vector<int> relacaoDosDados(size_t(paginas), -1);
+        for (qint64 p = 0; p < paginas; ++p) {
+            arquivo.seek(p * pagina);
+            const QByteArray c = arquivo.read(24);
+            if (c.size() == 24 && c[0] == 5)
+                relacaoDosDados[size_t(p)] = uchar(c[20]) | (uchar(c[21]) << 8);
+        }
+        for (qint64 p = paginas - 1; p > 0; --p) {
+            arquivo.seek(p * pagina);
+            if (arquivo.read(pagina).count('\0') != pagina)
+                break;
+            --paginas;
+        }
+        const qint64 mantidas = paginas * 9 / 10;
+        // The part lost holds data pages of ERGOMETRIAS (type 5, relation number at byte 20),
+        // and the part kept does too.
+        int antesDoCorte = 0, depoisDoCorte = 0;
+        for (qint64 p = 0; p < paginas; ++p)
+            if (relacaoDosDados[size_t(p)] == ergometrias)
+                ++(p < mantidas ? antesDoCorte : depoisDoCorte);
+        ASSERT_GT(antesDoCorte, 0);
+        ASSERT_GT(depoisDoCorte, 0);
+        ASSERT_TRUE(arquivo.resize(mantidas * pagina));
+    }
+    const QByteArray antes = Resumo(base);
+
+    int mudancas = 0;
+    Modulo().SetDepoisDeCadaMudanca([&] { ++mudancas; });
+    FechaJanelasDeErro janelas;
+    Modulo().ConectaBaseDeDados();
+    DestroiModulo();
+
+    EXPECT_EQ(mudancas, 0);
+    EXPECT_EQ(Resumo(base), antes);
+    ASSERT_EQ(janelas.relatorios.size(), 1u);
+    const QString relatorio = janelas.relatorios[0].join(u'\n');
+    EXPECT_TRUE(relatorio.contains(QString::fromUtf8("a tabela ERGOMETRIAS não pôde ser lida por inteiro")))
+        << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(QStringLiteral("Tabela : Ergometrias"))) << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(base + QStringLiteral(".antes-da-atualizacao"))) << relatorio.toStdString();
+    EXPECT_EQ(codigosSaida, std::vector<int>{TpFrmMensagemErro::CodigoSaida});
+    EXPECT_EQ(Resumo(base + QStringLiteral(".antes-da-atualizacao")), antes);
+    // Nothing of the upgrade reached the file.
+    EXPECT_FALSE(Metadados(base).contains(QLatin1String("AMPLITUDE1MV")));
 }
 
 // A column the upgrade cannot bring to its size is reported naming the table and the column,

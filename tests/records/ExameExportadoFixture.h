@@ -318,10 +318,11 @@ struct ArquivoKvn {
 };
 
 // The rows of one exam (or patient) in a database as SQL gives them, blobs as their length and
-// hash, the numbering columns left out; sorted, so that the order they were stored in does not
-// count.
+// hash, the columns of `fora` left out; sorted, so that the order they were stored in does not
+// count. Times end at the second unless `formatoDaHora` keeps their milliseconds.
 inline std::vector<QStringList> LinhasNaBase(const QString &base, const QString &tabela, const QString &chave,
-                                             int valor, const QStringList &fora, const QString &senha = {})
+                                             int valor, const QStringList &fora, const QString &senha = {},
+                                             Qt::DateFormat formatoDaHora = Qt::ISODate)
 {
     Connection c;
     c.open({base, QStringLiteral("SYSDBA"), senha, {}});
@@ -345,7 +346,7 @@ inline std::vector<QStringList> LinhasNaBase(const QString &base, const QString 
             QStringList l;
             for (const Value &v : r)
                 l << std::visit(
-                    [](const auto &x) -> QString {
+                    [formatoDaHora](const auto &x) -> QString {
                         using X = std::decay_t<decltype(x)>;
                         if constexpr (std::is_same_v<X, std::monostate>)
                             return QStringLiteral("<null>");
@@ -355,7 +356,7 @@ inline std::vector<QStringList> LinhasNaBase(const QString &base, const QString 
                             return QString::fromLatin1(x.toHex());
                         else if constexpr (std::is_same_v<X, QDate> || std::is_same_v<X, QTime> ||
                                            std::is_same_v<X, QDateTime>)
-                            return x.toString(Qt::ISODate); // the file's text forms end at the second
+                            return x.toString(formatoDaHora); // the file's text forms end at the second
                         else if constexpr (std::is_arithmetic_v<X>)
                             return QString::number(x, 'g', 17);
                         else

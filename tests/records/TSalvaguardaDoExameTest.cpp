@@ -18,45 +18,8 @@ namespace {
 // their milliseconds and numbers to the last digit; sorted.
 std::vector<QStringList> LinhasExatas(const QString &base, const char *tabela, int numeroExame)
 {
-    Connection c;
-    c.open({base, QStringLiteral("SYSDBA"), QString(), {}});
-    return inTransaction(c, [&](Transaction &t) {
-        QStringList colunas;
-        {
-            Statement todas(t, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(tabela)));
-            for (const Column &col : todas.columns())
-                colunas << (col.type == FieldType::Blob ? QStringLiteral("OCTET_LENGTH(%1), HASH(%1)").arg(col.name)
-                                                        : col.name);
-        }
-        Statement s(t, QStringLiteral("SELECT %1 FROM %2 WHERE NUMEROEXAME = :N").arg(colunas.join(u','), QLatin1String(tabela)));
-        s.setParam(QStringLiteral("N"), std::int32_t(numeroExame));
-        std::vector<QStringList> linhas;
-        for (const Row &r : s.fetchAll()) {
-            QStringList l;
-            for (const Value &v : r)
-                l << std::visit(
-                    [](const auto &x) -> QString {
-                        using X = std::decay_t<decltype(x)>;
-                        if constexpr (std::is_same_v<X, std::monostate>)
-                            return QStringLiteral("<null>");
-                        else if constexpr (std::is_same_v<X, QString>)
-                            return x;
-                        else if constexpr (std::is_same_v<X, QByteArray>)
-                            return QString::fromLatin1(x.toHex());
-                        else if constexpr (std::is_same_v<X, QDate> || std::is_same_v<X, QTime> ||
-                                           std::is_same_v<X, QDateTime>)
-                            return x.toString(Qt::ISODateWithMs);
-                        else if constexpr (std::is_arithmetic_v<X>)
-                            return QString::number(x, 'g', 17);
-                        else
-                            return QStringLiteral("?");
-                    },
-                    v);
-            linhas.push_back(l);
-        }
-        std::sort(linhas.begin(), linhas.end());
-        return linhas;
-    });
+    return LinhasNaBase(base, QLatin1String(tabela), QStringLiteral("NUMEROEXAME"), numeroExame, {}, {},
+                        Qt::ISODateWithMs);
 }
 
 const char *const TabelasDoExame[] = {"EXAMES",          "ERGOMETRIAS",   "ESCORES", "REGISTROS",

@@ -8,11 +8,14 @@
 #include "platform/ui/MessageNumbers.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/devices/EletroTeste.h"
+#include "tests/support/Espera.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -82,10 +85,16 @@ TEST_F(LigacaoPerdida, TheLiveValuesGoBlankWhileTheUnitIsAwayAndReturnWithItsNex
     for (QLabel *l : Medidas())
         EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
 
-    // The data stop: the parser leaves the lost link and the watchdog's check finds it.
+    // The data stop: the parser leaves the lost link, and the watchdog's thread, on virtual
+    // time, posts the check that finds it and reconnects the unit as before.
+    watchDog->Ativa();
     eletro->Erro.store(TEletro::ErroLigacaoPerdida);
-    watchDog->Verifica();
-    EXPECT_EQ(eletro->ComandosDaUnidade.back(), 130); // the reconnection went on as before
+    ASSERT_TRUE(testsupport::EsperaAte([&] {
+        relogio.advance(std::chrono::milliseconds(50));
+        return !eletro->ComandosDaUnidade.empty() && eletro->ComandosDaUnidade.back() == 130
+               && !watchDog->VerificacaoPendente();
+    }));
+    watchDog->Suspende();
     EXPECT_TRUE(janela->pLabelFC->text().isEmpty());
     EXPECT_TRUE(janela->pLabelFCBarraSuperior->text().isEmpty());
     for (TNAXCGauge *g : Medidores())

@@ -30,4 +30,7 @@ public:
     // Colours both link-quality panels, pPanelQualidadeSinalBarraLateral and
     // pPanelQualidadeSinalBarraSuperior (clGreen or clRed).
     virtual void CorQualidadeSinal(platform::canvas::TColor cor) = 0;
+    // The unit's data stopped (lost link, before the reconnection): what the screen shows as
+    // live (heart rate, its gauges, the measures) goes blank until the unit's next measurement.
+    virtual void DadosInterrompidos() {}
 };

@@ -172,6 +172,7 @@ void TWatchDog::Verifica()
     const auto vivo = Vivo;
 
     if (u->Erro.load() == TEletro::ErroLigacaoPerdida && !Parado) {
+        Janela.DadosInterrompidos();
         VerificaLigacao(*u, vivo);
         return;
     }

@@ -219,6 +219,7 @@ public:
         j_.pPanelQualidadeSinalBarraLateral->SetColor(cor);
         j_.pPanelQualidadeSinalBarraSuperior->SetColor(cor);
     }
+    void DadosInterrompidos() override { j_.LimpaValoresAoVivo(); }
 
 private:
     TpJanelaMonitorECG &j_;
@@ -704,6 +705,28 @@ void TpJanelaMonitorECG::MostraFrequenciaCardiaca(int frequencia)
     CorDoMedidor(pDSProgressFCSUBMAXBarraSup, pDSProgressFCSUBMAXBarraSup->Progress(), true);
 }
 
+void TpJanelaMonitorECG::LimpaValoresAoVivo()
+{
+    // Only what is shown: FrequenciaCardiaca, which the trends and the records read, keeps the
+    // last measured value.
+    pLabelFC->clear();
+    pLabelFCBarraSuperior->clear();
+    for (TNAXCGauge *g : {pDSProgressFCMAX, pDSProgressFCMAXBarraSup, pDSProgressFCSUBMAX, pDSProgressFCSUBMAXBarraSup})
+        g->SetProgress(g->MinValue());
+    CorDoMedidor(pDSProgressFCMAX, pDSProgressFCMAX->Progress(), false);
+    CorDoMedidor(pDSProgressFCMAXBarraSup, pDSProgressFCMAXBarraSup->Progress(), false);
+    CorDoMedidor(pDSProgressFCSUBMAX, pDSProgressFCSUBMAX->Progress(), true);
+    CorDoMedidor(pDSProgressFCSUBMAXBarraSup, pDSProgressFCSUBMAXBarraSup->Progress(), true);
+    LimpaPainelMedidas();
+}
+
+IJanelaWatchDog &TpJanelaMonitorECG::JanelaWatchDog()
+{
+    if (!janelaWatchDog_)
+        janelaWatchDog_ = std::make_unique<JanelaDoWatchDog>(*this);
+    return *janelaWatchDog_;
+}
+
 void TpJanelaMonitorECG::HabilitaSalvar()
 {
     if (EstadoExame != 20 && EstadoExame != 30)
@@ -895,8 +918,7 @@ void TpJanelaMonitorECG::FormActivate()
         // 20. The FC, ST and PA graphs again (the six are set at step 12).
         AplicaCoresGraficos();
         // 21. The acquisition watchdog, paused until acquisition starts.
-        janelaWatchDog_ = std::make_unique<JanelaDoWatchDog>(*this);
-        WatchDog = std::make_unique<TWatchDog>(*janelaWatchDog_, &relogio_);
+        WatchDog = std::make_unique<TWatchDog>(JanelaWatchDog(), &relogio_);
         // 22.
         if (pFrmSplashKinvex != nullptr) {
             pFrmSplashKinvex->pLabelMensagem->show();

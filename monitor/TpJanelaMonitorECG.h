@@ -110,6 +110,11 @@ public:
     void MostraEstadoEletrodos(std::uint16_t bits);
     void DesenhaMedias();
     void MostraFrequenciaCardiaca(int frequencia);
+    // Window thread. The unit's data stopped: the heart rate, its gauges and the measures show
+    // no value until the next measurement arrives.
+    void LimpaValoresAoVivo();
+    // Window thread. What the acquisition watchdog reaches of this window (made on first use).
+    IJanelaWatchDog &JanelaWatchDog();
     void HabilitaSalvar();
     void EsteiraDesconectada();
     // R-peak index and average panel 0..13; TCanalInexistente for another panel.

@@ -179,8 +179,8 @@ bool TpDataModuleKinvexFirebird::ServidorResponde(const QString &baseDeDados)
     // The wait for a silent server runs off the window thread, so the splash repaints and an end
     // request is read meanwhile.
     auto resposta = std::make_shared<std::atomic<int>>(int(ServerAnswer::Answered));
-    const int limiteMs = Connection::kConnectTimeoutSeconds * 1000;
-    ExecutaForaDaJanela([resposta, baseDeDados, limiteMs] { resposta->store(int(ProbeServer(baseDeDados, limiteMs))); },
+    constexpr int limiteMs = Connection::kConnectTimeoutSeconds * 1000;
+    ExecutaForaDaJanela([resposta, baseDeDados] { resposta->store(int(ProbeServer(baseDeDados, limiteMs))); },
                         limiteMs + 5000);
     return ServerAnswer(resposta->load()) != ServerAnswer::NotAnswered;
 }

@@ -120,6 +120,7 @@ bool TpFrmCentralDeImpressao::Imprime(const QString &titulo, bool mostraProgress
     // 1.
     DefineOrientacaoDaCorrida(false);
     corrida_ = *this;
+    laudoNaMesmaPagina_ = laudoNaMesmaPagina;
     Cancelado = false;
     if (pFrmRelatorio != nullptr)
         pFrmRelatorio->Cancelado = false;

@@ -96,6 +96,8 @@ public:
 
     // The flags of the run in progress, as they were when it started.
     const SelecaoDeImpressao &SelecaoDaCorrida() const { return corrida_; }
+    // Whether the run in progress puts the report text on the page before it.
+    bool LaudoNaMesmaPaginaDaCorrida() const { return laudoNaMesmaPagina_; }
 
     // The settings read (null: the general settings dialog's, or the defaults). Not owned.
     void DefineConfiguracoes(const TConfiguracoesGerais *configuracoes) { configuracoes_ = configuracoes; }
@@ -243,6 +245,7 @@ private:
 
     bool paisagem_ = false;
     bool emCorrida_ = false;
+    bool laudoNaMesmaPagina_ = false;
     SelecaoDeImpressao corrida_;
 };
 

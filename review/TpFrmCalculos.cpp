@@ -31,8 +31,8 @@ TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes
     ++Criados;
     setObjectName(QStringLiteral("pFrmCalculos"));
     setWindowTitle(QString::fromUtf8("Cálculos"));
-    if (pDataModuleKinvexFirebird != nullptr && pFrmDialogoConfigGerais != nullptr)
-        calculos_ = std::make_unique<TCalculosExame>(*pDataModuleKinvexFirebird, *pFrmDialogoConfigGerais);
+    if (pDataModuleKinvexFirebird != nullptr && configuracoes_ != nullptr)
+        calculos_ = std::make_unique<TCalculosExame>(*pDataModuleKinvexFirebird, *configuracoes_);
     pPageControlCalculos = new QTabWidget(this);
     pPageControlCalculos->setObjectName(QStringLiteral("pPageControlCalculos"));
     pTabSheetCalcBasicos = Pagina(pPageControlCalculos, "pTabSheetCalcBasicos", QString::fromUtf8("Básicos"));
@@ -49,6 +49,10 @@ TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pPageControlCalculos);
     layout->addLayout(botoes);
+    MontaBasicos();
+    MontaEstendidos();
+    MontaEsforcoMaximo();
+    MontaEscores();
     MontaPrescricao();
     pFrmCalculos = this;
 }

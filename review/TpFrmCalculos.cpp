@@ -31,6 +31,7 @@ TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes
     ++Criados;
     setObjectName(QStringLiteral("pFrmCalculos"));
     setWindowTitle(QString::fromUtf8("Cálculos"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (pDataModuleKinvexFirebird != nullptr && configuracoes_ != nullptr)
         calculos_ = std::make_unique<TCalculosExame>(*pDataModuleKinvexFirebird, *configuracoes_);
     pPageControlCalculos = new QTabWidget(this);

@@ -597,6 +597,9 @@ void TpFrmCalculos::FormClose()
     disconnect(pPageControlCalculos, &QTabWidget::currentChanged, this, &TpFrmCalculos::PaginaMudou);
     if (paginaAtual_ == pTabSheetEscores)
         pTabSheetEscoresExit();
+    // A value typed in a box the focus has not left yet (the window closed from it).
+    pEditVelocidadeExit();
+    pEditDistanciaExit();
     // 1. and 2.
     if (calculos_) {
         if (pPageControlCalculos->currentWidget() == pTabSheetEsfMaximo && ConfirmaAlteracaoEsforcoMaximo()) {

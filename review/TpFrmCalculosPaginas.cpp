@@ -765,6 +765,7 @@ bool TpFrmCalculos::ConfirmaAlteracaoEsforcoMaximo()
 
 void TpFrmCalculos::pTabSheetEsfMaximoHide()
 {
+    pEditVelocidadeExit(); // the page may go while the focus is still in the box
     if (!ConfirmaAlteracaoEsforcoMaximo())
         return;
     PostaEReabre(Ergometrias(), __LINE__);
@@ -774,7 +775,11 @@ void TpFrmCalculos::pTabSheetEsfMaximoHide()
     MostraPercentuais();
 }
 
-void TpFrmCalculos::pTabSheetCalcBasicosHide() { PostaEReabre(Ergometrias(), __LINE__); }
+void TpFrmCalculos::pTabSheetCalcBasicosHide()
+{
+    pEditDistanciaExit();
+    PostaEReabre(Ergometrias(), __LINE__);
+}
 
 // ---- Fitness and blood-pressure responses ----
 

@@ -205,10 +205,15 @@ void TpFrmRevisaoCalculos::FormActivate()
     platform::db::TClientDataSet *frases = Frases();
     if (frases == nullptr)
         return;
-    filtroSalvo_ = frases->Filter();
-    filtradoSalvo_ = frases->Filtered();
-    tagSalvo_ = frases->Tag();
-    ativado_ = true;
+    // What the dataset had before the dialog: a later activation (back from the phrase library,
+    // which leaves its own filter and tag set) must not take the dialog's own for it, or the
+    // caller would be left with the blood-pressure group and new phrases filed in it.
+    if (!ativado_) {
+        filtroSalvo_ = frases->Filter();
+        filtradoSalvo_ = frases->Filtered();
+        tagSalvo_ = frases->Tag();
+        ativado_ = true;
+    }
     frases->SetFilter(QStringLiteral("SuperGrupo = 'RespPA'"));
     frases->SetFiltered(true);
     frases->SetTag(TagRespostaPA);

@@ -6,7 +6,7 @@
 // "Confirmar"; "Fechar" recomputes nothing. Whether the report window opens it by itself is the
 // setting [Geral] RevisaoCalculos of WinKVX.ini, written false on first use and at once when
 // its box changes. The phrase dataset's filter and tag are set to the blood-pressure phrases
-// while the dialog is active and given back when it closes.
+// whenever the dialog becomes active and given back, as they were before it, when it closes.
 //
 // Window thread only. The caller creates it for one modal showing and owns it. Needs
 // pDataModuleKinvexFirebird and the settings store, neither owned.
@@ -63,7 +63,7 @@ private:
 
     TConfiguracoesGerais *configuracoes_;
     std::unique_ptr<TpFrmCalculos> calculos_;
-    // The phrase dataset's filter and tag as the latest activation found them.
+    // The phrase dataset's filter and tag as the first activation found them.
     QString filtroSalvo_;
     bool filtradoSalvo_ = false;
     int tagSalvo_ = 0;

@@ -388,37 +388,54 @@ TEST_F(RevisaoCalculos, TheSettingIsWrittenOnFirstUse)
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("Geral"), QStringLiteral("RevisaoCalculos"), false));
 }
 
-// "Fechar" keeps an edited value and recomputes nothing; the phrase filter and tag come back as
-// they were.
-TEST_F(RevisaoCalculos, CloseKeepsTheEditAndTheFilter)
+// "Fechar" keeps an edited value and recomputes nothing. The phrase filter and tag are the
+// blood-pressure ones while the dialog is active and come back as they were when it closes,
+// also after the phrase library (which leaves its own set) was opened from it.
+TEST_F(RevisaoCalculos, CloseKeepsTheEditAndGivesTheFilterBack)
 {
     TClientDataSet &frases = M().pClientDataSetFrases;
-    frases.SetFilter(QStringLiteral("SuperGrupo = 'Laudo'"));
-    frases.SetFiltered(true);
-    frases.SetTag(5);
-    TpFrmRevisaoCalculos d(nullptr, configuracoes.get());
-    QString filtroAberto;
-    int tagAberto = -1;
-    const int resultado = Mostra(d, [&](TpFrmRevisaoCalculos &r) {
-        filtroAberto = frases.Filter();
-        tagAberto = frases.Tag();
-        EXPECT_NE(pFrmCalculos, nullptr);
-        r.pDBEditFCMaxEditavel->setFocus();
-        r.pDBEditFCMaxEditavel->selectAll();
-        QTest::keyClicks(r.pDBEditFCMaxEditavel, QStringLiteral("175"));
-        r.btnFechar->setFocus();
-        r.btnFechar->click();
-    });
-    EXPECT_EQ(resultado, ui::mrCancel);
-    EXPECT_EQ(filtroAberto, "SuperGrupo = 'RespPA'");
-    EXPECT_EQ(tagAberto, 4);
-    EXPECT_EQ(G("FCMaxAval"), 175);
-    EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 0);
-    EXPECT_EQ(TpFrmCalculos::ChamadasClassificaAptidao, 1); // on opening
-    EXPECT_EQ(frases.Filter(), "SuperGrupo = 'Laudo'");
-    EXPECT_TRUE(frases.Filtered());
-    EXPECT_EQ(frases.Tag(), 5);
-    EXPECT_EQ(pFrmCalculos, nullptr);
+    for (const bool biblioteca : {false, true}) {
+        SCOPED_TRACE(biblioteca);
+        TpFrmCalculos::ZeraContadores();
+        frases.SetFilter(QStringLiteral("SuperGrupo = 'Laudo'"));
+        frases.SetFiltered(true);
+        frases.SetTag(5);
+        TpFrmRevisaoCalculos d(nullptr, configuracoes.get());
+        QString filtroAberto;
+        int tagAberto = -1;
+        const int resultado = Mostra(d, [&](TpFrmRevisaoCalculos &r) {
+            filtroAberto = frases.Filter();
+            tagAberto = frases.Tag();
+            EXPECT_NE(pFrmCalculos, nullptr);
+            if (biblioteca) {
+                NoProximoModal([](QWidget &w) {
+                    auto *b = qobject_cast<TpFrmBiblioRespostaPA *>(&w);
+                    ASSERT_NE(b, nullptr);
+                    b->pBotaoSair->click();
+                });
+                r.pBotaoRespostaPAD->click();
+                r.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&r));
+            }
+            r.pDBEditFCMaxEditavel->setFocus();
+            r.pDBEditFCMaxEditavel->selectAll();
+            QTest::keyClicks(r.pDBEditFCMaxEditavel, QStringLiteral("175"));
+            r.btnFechar->setFocus();
+            r.btnFechar->click();
+        });
+        EXPECT_EQ(resultado, ui::mrCancel);
+        EXPECT_EQ(filtroAberto, "SuperGrupo = 'RespPA'");
+        EXPECT_EQ(tagAberto, 4);
+        EXPECT_EQ(G("FCMaxAval"), 175);
+        EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 0);
+        EXPECT_EQ(TpFrmCalculos::ChamadasClassificaAptidao, 1); // on opening
+        EXPECT_EQ(frases.Filter(), "SuperGrupo = 'Laudo'");
+        EXPECT_TRUE(frases.Filtered());
+        EXPECT_EQ(frases.Tag(), 5);
+        EXPECT_EQ(pFrmCalculos, nullptr);
+        if (Ergometrias().State() != TDataSetState::dsBrowse)
+            Ergometrias().Post();
+    }
 }
 
 // An age outside the table's range is told as the dialog opens.

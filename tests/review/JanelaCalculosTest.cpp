@@ -326,6 +326,27 @@ TEST_F(JanelaCalculos, ScoresRecomputedAsTheirInputsAreLeft)
     j->FormClose();
 }
 
+// Choosing a table stores it before classifying by it (age 75 is outside the AHA range); the
+// button classifies by the table shown.
+TEST_F(JanelaCalculos, ChoosingATableStoresItThenClassifies)
+{
+    Altera(Ergometrias(), {{"Idade", std::int32_t(75)}, {"VO2Max", 30.0}});
+    auto j = Abre();
+    ScriptedMessageBoxes caixas;
+    caixas.Expect(StrId(22123), StrId(47322), ui::mrOk);
+    j->DBComboBoxTabela->setCurrentIndex(1);
+    emit j->DBComboBoxTabela->activated(1);
+    EXPECT_EQ(caixas.Pending(), 0u);
+    EXPECT_EQ(Ergometrias().FieldByName(QStringLiteral("Tabela")).AsString(), "AHA");
+    EXPECT_EQ(Ergometrias().FieldByName(QStringLiteral("GrupoFuncional")).AsString(), "");
+    j->DBComboBoxTabela->setCurrentIndex(0);
+    emit j->DBComboBoxTabela->activated(0);
+    EXPECT_EQ(Ergometrias().FieldByName(QStringLiteral("AptidaoCardiorespiratoria")).AsString(), LoadStr(22119));
+    EXPECT_EQ(Ergometrias().FieldByName(QStringLiteral("GrupoFuncional")).AsString(), "I");
+    EXPECT_EQ(j->pDBComboBoxGrupoFuncional->currentText(), "I");
+    j->FormClose();
+}
+
 // "Resp PA&S" opens the blood-pressure phrase library; a phrase added there is stored in the
 // group 'RespPA' and listed by the combo, which filters the phrases as it takes the focus.
 TEST_F(JanelaCalculos, BloodPressurePhrases)

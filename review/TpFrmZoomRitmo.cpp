@@ -167,7 +167,10 @@ void TpFrmZoomRitmo::FormShow()
     // Centred on the review window.
     const QRect dono = revisao_.geometry();
     move(dono.center() - QPoint(width() / 2, height() / 2));
+    // The strip's panel fills the trace panel (set here too, for a window not shown yet).
+    layout()->invalidate();
     layout()->activate();
+    pPaintBoxRitmo->setGeometry(pPanelTracado->rect());
     const int n = TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorBloco();
     const int w = pPaintBoxRitmo->width(), h = pPaintBoxRitmo->height();
     // The block at 25 mm/s, centred.

@@ -753,6 +753,7 @@ TEST_F(Zoom, RecordNoteAndOpening)
     Seleciona(j, {{0, N - 1500, 1500}, {1, 0, N - 1500}});
     TpFrmZoomRitmo &z = AbreZoom(j);
     TpFrmNota nota;
+    nota.resize(301, 101);
     pFrmNota = &nota;
     z.setGeometry(200, 100, TpFrmZoomRitmo::LarguraCliente, TpFrmZoomRitmo::AlturaCliente);
     QTimer::singleShot(0, [&] {
@@ -762,7 +763,7 @@ TEST_F(Zoom, RecordNoteAndOpening)
     z.pToolbarButtonNota->click();
     pFrmNota = nullptr;
     EXPECT_EQ(j.NotaDoTrecho, QString::fromUtf8("extrassístole"));
-    EXPECT_EQ(nota.pos(), z.geometry().center() - QPoint(nota.width() / 2, nota.height() / 2));
+    EXPECT_EQ(nota.pos(), z.geometry().center() - QPoint(301 / 2, 101 / 2));
 
     const int faixas = RR().RecordCount();
     z.pToolbarButtonRegistro->click();

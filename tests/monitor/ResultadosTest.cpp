@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -208,11 +209,19 @@ TEST_F(ResultadosDoExame, ARecordCutInTheRhythmReviewReachesTheResults)
     g.Edit();
     g.FieldByName("NumeroDerivacoes").SetAsInteger(12);
     g.Post();
+    // The running exam's rhythm store, for this test only.
+    ASSERT_EQ(pRitmoOnLine, nullptr);
+    QTemporaryDir pasta;
+    TRitmoOnLine loja(pasta.path() + QLatin1Char('/'));
+    struct Devolve {
+        ~Devolve() { pRitmoOnLine = nullptr; }
+    } devolve;
+    pRitmoOnLine = &loja;
     examteste::BlocoDeRitmo bloco;
     bloco.SegundosTotal = 900;
-    pRitmoOnLine->Inicia(10);
-    examteste::GravaRitmo(*pRitmoOnLine, {bloco});
-    ASSERT_EQ(pRitmoOnLine->NumeroBlocos(), 1);
+    loja.Inicia(10);
+    examteste::GravaRitmo(loja, {bloco});
+    ASSERT_EQ(loja.NumeroBlocos(), 1);
     for (QAction *a : {janela->pMenuItemRegistros, janela->pToolbarButtonRegistros})
         a->setEnabled(false);
     TpFrmRitmo::Roteiro = [](TpFrmRitmo &r) {

@@ -323,7 +323,8 @@ void TpDataModuleKinvexFirebird::DefineTabelasDoExame()
         {"IMPRIME", SI},
         {"DATAHORA", DT, 0, 0, "dd/mm/yyyy hh:nn:ss"},
     });
-    pClientDataSetRegistros.SetIndexFieldNames(QStringLiteral("NumeroExame"));
+    // In record order: a record slotted in before others shows in its place at once.
+    pClientDataSetRegistros.SetIndexFieldNames(QStringLiteral("NumeroExame;NumeroRegistro"));
     Detalhe(pClientDataSetRegistros, pClientDataSetExames, "NumeroExame");
 
     // RegistrosPressao: blood-pressure records.

@@ -12,7 +12,10 @@
 #include "records/TRitmoOnLine.h"
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "review/DialogosCompartilhados.h"
+#include "review/TCalculoVO2.h"
 #include "review/TpFrmImpressaoRitmo.h"
+#include "review/TpFrmZoomRitmo.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 
 #include <QAction>
@@ -804,29 +807,13 @@ void TpFrmRitmo::AtualizaStatus()
         return;
     // 3.
     const TCanalRitmo &L = *Segmentos[std::size_t(UltimoSelecionado)];
-    const TCanalRitmo &F = *Segmentos[std::size_t(PrimeiroSelecionado)];
-    const int taxa = std::max(1, TValoresProporcionaisAAmostragem::Instancia().GetAmostragem());
-    const int e = (n_ - L.ComprimentoDestaque - L.Inicio) / taxa;
-    int fase, minutos, segundos;
-    if (L.Segundos + 60 * L.Minutos - e >= 0) {
-        fase = L.Fase;
-        segundos = L.Segundos - e;
-        minutos = L.Minutos;
-        if (segundos < 0) {
-            segundos += 60;
-            minutos -= 1;
-        }
-    } else {
-        // The phase clock restarted inside L's block.
-        fase = F.Fase;
-        segundos = (L.Inicio + L.ComprimentoDestaque) / taxa + F.Segundos;
-        minutos = F.Minutos;
-        if (segundos >= 60) {
-            segundos -= 60;
-            minutos += 1;
-        }
-    }
-    const QString tempo = DoisDigitos(minutos) + QLatin1Char(':') + DoisDigitos(segundos);
+    const std::vector<TPecaDoTrecho> pecas = Trecho();
+    if (pecas.empty())
+        return;
+    const TTempoDoTrecho t = TempoDoTrecho(pecas.front(), pecas.back(), n_,
+                                           TValoresProporcionaisAAmostragem::Instancia().GetAmostragem());
+    const int fase = t.Fase;
+    const QString tempo = DoisDigitos(t.Minutos) + QLatin1Char(':') + DoisDigitos(t.Segundos);
     // 4.
     const int canal = L.CanalRitmo >= 0 && L.CanalRitmo < Linhas ? L.CanalRitmo : 0;
     if (!PaginaTodas())
@@ -986,11 +973,13 @@ void TpFrmRitmo::PosicionaBandeiras()
 
 // ---- Commands ----
 
-void TpFrmRitmo::pToolbarButtonNotaClick()
+void TpFrmRitmo::pToolbarButtonNotaClick() { EditaNota(*this); }
+
+void TpFrmRitmo::EditaNota(QWidget &sobre)
 {
     if (B() < 1 || pFrmNota == nullptr)
         return;
-    pFrmNota->move(geometry().center() - QPoint(pFrmNota->width() / 2, pFrmNota->height() / 2));
+    pFrmNota->move(sobre.geometry().center() - QPoint(pFrmNota->width() / 2, pFrmNota->height() / 2));
     pFrmNota->pEditNota->setText(NotaDoTrecho);
     if (pFrmNota->ShowModal() == ui::mrOk)
         NotaDoTrecho = pFrmNota->pEditNota->text();
@@ -1035,8 +1024,60 @@ void TpFrmRitmo::pMenuItemApagarRitmoClick()
     SetModalResult(ui::mrOk);
 }
 
-// The zoom window and the records cut from the rhythm come later.
-void TpFrmRitmo::pToolbarButtonZoomClick() {}
-void TpFrmRitmo::pToolbarButtonRegistro1DClick() {}
-void TpFrmRitmo::pToolbarButtonRegistroCurtoClick() {}
-void TpFrmRitmo::pToolbarButtonRegistroLongoClick() {}
+void TpFrmRitmo::pToolbarButtonZoomClick()
+{
+    if (B() < 1 || !Segmentos[0])
+        return;
+    TpFrmZoomRitmo zoom(*this);
+    zoom.ShowModal();
+}
+
+// ---- Records cut from the selection ----
+
+std::vector<TPecaDoTrecho> TpFrmRitmo::Trecho() const
+{
+    std::vector<TPecaDoTrecho> pecas;
+    if (!Segmentos[0])
+        return pecas;
+    int anterior = -1;
+    for (const int i : {PrimeiroSelecionado, MeioSelecionado, UltimoSelecionado}) {
+        if (i == anterior || i < 0 || i >= NumeroSegmentos)
+            continue;
+        anterior = i;
+        const TCanalRitmo &s = *Segmentos[std::size_t(i)];
+        pecas.push_back({s.Bloco, s.Inicio, s.InicioDestaque, s.ComprimentoDestaque, s.Fase, s.Minutos, s.Segundos,
+                         s.SegundosTotal});
+    }
+    return pecas;
+}
+
+void TpFrmRitmo::pToolbarButtonRegistro1DClick()
+{
+    if (B() < 1 || pRitmoOffLine == nullptr || pRegistrosRitmo == nullptr)
+        return;
+    const std::vector<TPecaDoTrecho> pecas = Trecho();
+    if (GravaRegistroRitmo(*pRitmoOffLine, *pRegistrosRitmo, pecas, NotaDoTrecho))
+        NotaDoTrecho.clear();
+}
+
+void TpFrmRitmo::pToolbarButtonRegistroCurtoClick() { GravaRegistroDoRitmo(0); }
+
+void TpFrmRitmo::pToolbarButtonRegistroLongoClick() { GravaRegistroDoRitmo(1); }
+
+void TpFrmRitmo::GravaRegistroDoRitmo(int tipo)
+{
+    TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
+    if (B() < 1 || pRitmoOffLine == nullptr || m == nullptr)
+        return;
+    TCorteDeRegistro corte;
+    corte.Tipo = tipo;
+    corte.NumeroDerivacoes = numeroDerivacoes_;
+    corte.Nota = NotaDoTrecho;
+    corte.Configuracoes = pFrmDialogoConfigGerais;
+    corte.CalculoVO2 = pCalculoVO2;
+    const std::vector<TPecaDoTrecho> pecas = Trecho();
+    if (!GravaRegistroDoTrecho(*m, *pRitmoOffLine, pecas, corte))
+        return;
+    NotaDoTrecho.clear();
+    pToolbarButtonTelaRegistro->setEnabled(true);
+}

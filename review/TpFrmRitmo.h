@@ -20,6 +20,7 @@
 
 #include "platform/canvas/Geometry.h"
 #include "platform/ui/ModalDialog.h"
+#include "review/TrechoDoRitmo.h"
 
 #include <QString>
 #include <array>
@@ -83,6 +84,14 @@ public:
     void pToolbarButtonRegistro1DClick();
     void pToolbarButtonRegistroCurtoClick();
     void pToolbarButtonRegistroLongoClick();
+    // The ECG strip record (0 short, 1 long) cut from the selection and slotted into the exam's
+    // records in time order; the lead count is the exam's. Nothing is stored, and the note is
+    // kept, when a block cannot be read.
+    void GravaRegistroDoRitmo(int tipo);
+    // The note dialog centred over `sobre`, showing NotaDoTrecho and replacing it on OK.
+    void EditaNota(QWidget &sobre);
+    // The selection's pieces in order (first, middle, last; a repeated one taken once).
+    std::vector<TPecaDoTrecho> Trecho() const;
 
     // Selection and paging (both pages) and the keyboard. Each checks its guard (B > 0 and its
     // flag) and ends by redrawing; a search for a visible segment that runs off the table leaves

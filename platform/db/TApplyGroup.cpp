@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/Statement.h"
 #include "platform/db/TClientDataSet.h"
@@ -154,6 +155,17 @@ std::int64_t write(Writer &writer, const Target &t, const TChange &c)
     return 0;
 }
 
+bool isUniqueViolation(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EFirebirdError &e) {
+        return e.isUniqueViolation();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 int TApplyGroup::Apply(int maxErrors)
@@ -188,19 +200,15 @@ int TApplyGroup::Apply(int maxErrors)
         {
             Writer writer(transaction);
             for (const Target &t : targets) {
-                for (const TChange &c : t.changes) {
+                // Writes one change: null when written, else the database's refusal.
+                const auto attempt = [&](const TChange &c) -> std::exception_ptr {
                     std::int64_t rows = 0;
                     try {
                         rows = write(writer, t, c);
                         if (rows == 0)
                             raiseDataSetError(QStringLiteral("Record not found or changed by another user"));
                     } catch (const EDatabaseError &) {
-                        failures.push_back({t.dataSet, c.Row, c.Kind, std::current_exception()});
-                        if (maxErrors >= 0 && int(failures.size()) > maxErrors) {
-                            stopped = true;
-                            break;
-                        }
-                        continue;
+                        return std::current_exception();
                     }
                     if (rows > 1)
                         raiseDataSetError(QStringLiteral("%1: a change reached %2 rows of %3; nothing was written")
@@ -208,6 +216,44 @@ int TApplyGroup::Apply(int maxErrors)
                                               .arg(rows)
                                               .arg(t.table));
                     written.emplace_back(t.dataSet, c.Row);
+                    return nullptr;
+                };
+                const auto fail = [&](const TChange &c, std::exception_ptr error) {
+                    failures.push_back({t.dataSet, c.Row, c.Kind, std::move(error)});
+                    stopped = maxErrors >= 0 && int(failures.size()) > maxErrors;
+                };
+                // An update or insert refused for a key another row still holds waits until
+                // the others are written (that row may be moving away) and is tried again
+                // while the retries make progress.
+                std::vector<std::pair<const TChange *, std::exception_ptr>> waiting;
+                for (const TChange &c : t.changes) {
+                    std::exception_ptr error = attempt(c);
+                    if (!error)
+                        continue;
+                    if (c.Kind != TUpdateKind::ukDelete && isUniqueViolation(error)) {
+                        waiting.emplace_back(&c, std::move(error));
+                        continue;
+                    }
+                    fail(c, std::move(error));
+                    if (stopped)
+                        break;
+                }
+                for (bool progress = true; progress && !stopped && !waiting.empty();) {
+                    progress = false;
+                    for (auto it = waiting.begin(); it != waiting.end();) {
+                        if (std::exception_ptr error = attempt(*it->first)) {
+                            it->second = std::move(error);
+                            ++it;
+                        } else {
+                            progress = true;
+                            it = waiting.erase(it);
+                        }
+                    }
+                }
+                for (auto &[c, error] : waiting) {
+                    if (stopped)
+                        break;
+                    fail(*c, std::move(error));
                 }
                 if (stopped)
                     break;

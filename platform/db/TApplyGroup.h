@@ -8,8 +8,11 @@
 // 1. Pending edits and inserts are posted (CheckBrowseMode); closed datasets are left out.
 // 2. In one read-write transaction each dataset's changes are written in turn: first its
 //    deletes, then its updates and inserts, each group in the order the changes were made. So
-//    a key freed by a delete may be taken by a later insert or update; two kept rows that swap
-//    their keys collide (a unique violation) and must be changed in two applies.
+//    a key freed by a delete may be taken by a later insert or update. An update or insert
+//    refused as a unique violation is tried again once the dataset's other changes are
+//    written, and again while the retries make progress: rows that each move to a key the
+//    next one frees are written whatever order they changed in. Two kept rows that swap their
+//    keys still collide and must be changed in two applies.
 // 3. A change the database refuses (an EFirebirdError with its classification, or the
 //    "Record not found or changed by another user" EDatabaseError) is undone alone and noted;
 //    once more than maxErrors changes failed (maxErrors -1: never) the apply stops and the

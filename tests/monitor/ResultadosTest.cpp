@@ -15,6 +15,7 @@
 #include "review/TpFrmRitmo.h"
 #include "review/TpFrmTabela.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/fixtures/ExamFixture.h"
 #include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
 #include "tests/support/PrintQString.h"
@@ -27,7 +28,9 @@
 #include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -196,6 +199,51 @@ TEST_F(ResultadosDoExame, RhythmReviewRecordsAndTheRhythmCommand)
         EXPECT_FALSE(janela->pMenuItemRitmo->isEnabled());
         EXPECT_FALSE(janela->pToolbarButtonRitmo->isEnabled());
     }
+    EXPECT_TRUE(codigosSaida.empty());
+}
+
+// A short record cut in the real rhythm review, from the running exam's rhythm store: the record
+// takes the next number after the others, Registros comes back and the results are computed
+// again.
+TEST_F(ResultadosDoExame, ARecordCutInTheRhythmReviewReachesTheResults)
+{
+    auto &g = Modulo().pClientDataSetErgometrias;
+    g.Edit();
+    g.FieldByName("NumeroDerivacoes").SetAsInteger(12);
+    g.Post();
+    // The running exam's rhythm store, for this test only.
+    ASSERT_EQ(pRitmoOnLine, nullptr);
+    QTemporaryDir pasta;
+    TRitmoOnLine loja(pasta.path() + QLatin1Char('/'));
+    struct Devolve {
+        ~Devolve() { pRitmoOnLine = nullptr; }
+    } devolve;
+    pRitmoOnLine = &loja;
+    examteste::BlocoDeRitmo bloco;
+    bloco.SegundosTotal = 900;
+    loja.Inicia(10);
+    examteste::GravaRitmo(loja, {bloco});
+    ASSERT_EQ(loja.NumeroBlocos(), 1);
+    for (QAction *a : {janela->pMenuItemRegistros, janela->pToolbarButtonRegistros})
+        a->setEnabled(false);
+    TpFrmRitmo::Roteiro = [](TpFrmRitmo &r) {
+        r.FormShow();
+        r.pToolbarButtonRegistroCurto->click();
+        return platform::ui::mrOk;
+    };
+    janela->pMenuItemRitmo->setEnabled(true);
+    janela->pMenuItemRitmo->trigger();
+    EXPECT_TRUE(janela->pMenuItemRegistros->isEnabled());
+    EXPECT_TRUE(janela->pToolbarButtonRegistros->isEnabled());
+    EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 1);
+    EXPECT_EQ(janela->pPanelNumRegistros->text(), QStringLiteral("4"));
+    ASSERT_EQ(R().RecordCount(), 4);
+    R().Last();
+    EXPECT_EQ(R().FieldByName("NumeroRegistro").AsInteger(), 4);
+    EXPECT_EQ(R().FieldByName("SegundosTotal").AsInteger(), 900);
+    EXPECT_EQ(R().FieldByName("Amostras").AsBytes().size(), 12 * 2 * 4400);
+    // The rhythm is still there.
+    EXPECT_TRUE(janela->pMenuItemRitmo->isEnabled());
     EXPECT_TRUE(codigosSaida.empty());
 }
 

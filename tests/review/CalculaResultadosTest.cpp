@@ -352,26 +352,13 @@ TEST_F(EscritaDoPico, NothingWithoutTheMarkOrWithoutStageRecords)
 
 namespace {
 
-// One value read by isql-fb from the test's database file.
-QString Isql(const QString &base, const QString &sql)
-{
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
-    isql.write(("SET HEADING OFF; " + sql + ";\n").toUtf8());
-    isql.closeWriteChannel();
-    if (!isql.waitForFinished(120000))
-        return QStringLiteral("<isql-fb did not finish>");
-    return QString::fromLatin1(isql.readAll()).trimmed();
-}
-
 // The reference exam computed, saved and closed: the database holds the values.
 TEST_F(CalculaResultados, TheSavedExamHoldsTheResults)
 {
     calculos->CalculaResultados();
     ergometria->AplicaAlteracoes();
     Modulo().DesconectaBaseDeDados();
-    const auto numero = [this](const char *sql) { return Isql(base, QString::fromLatin1(sql)).toDouble(); };
+    const auto numero = [this](const char *sql) { return Isql(QString::fromLatin1(sql)).toDouble(); };
     const struct {
         const char *sql;
         double valor;
@@ -389,7 +376,7 @@ TEST_F(CalculaResultados, TheSavedExamHoldsTheResults)
         {"SELECT FCESFORCOMAXIMO FROM ESCORES", 160},
     };
     for (const auto &e : esperados)
-        EXPECT_NEAR(numero(e.sql), e.valor, 0.01) << e.sql << ": " << Isql(base, QString::fromLatin1(e.sql)).toStdString();
+        EXPECT_NEAR(numero(e.sql), e.valor, 0.01) << e.sql << ": " << Isql(QString::fromLatin1(e.sql)).toStdString();
 }
 
 

@@ -465,22 +465,6 @@ INSTANTIATE_TEST_SUITE_P(Exclusoes, MarcasDosLimiares,
                              return "Row" + std::to_string(i.param.excluida);
                          });
 
-namespace {
-
-// The bytes of a column of the saved exam, as isql-fb shows them (hexadecimal).
-QString Isql(const QString &base, const QString &sql)
-{
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), base});
-    isql.write(("SET HEADING OFF; " + sql + ";\n").toUtf8());
-    isql.closeWriteChannel();
-    if (!isql.waitForFinished(120000))
-        return QStringLiteral("<isql-fb did not finish>");
-    return QString::fromLatin1(isql.readAll()).simplified();
-}
-
-} // namespace
 
 // What the editor and the deletions changed reaches the database when the exam is saved.
 TEST_F(Tabela, TheSavedExamHoldsTheEditedRowsAndArrays)
@@ -506,15 +490,15 @@ TEST_F(Tabela, TheSavedExamHoldsTheEditedRowsAndArrays)
     }
     AplicaExame();
     Modulo().DesconectaBaseDeDados();
-    EXPECT_EQ(Isql(base, QStringLiteral("SELECT CAST(NIVELST AS VARCHAR(52) CHARACTER SET OCTETS) FROM REGISTROS "
+    EXPECT_EQ(Isql(QStringLiteral("SELECT CAST(NIVELST AS VARCHAR(52) CHARACTER SET OCTETS) FROM REGISTROS "
                                         "WHERE NUMEROREGISTRO = 1")),
               QString::fromLatin1(blob.toHex().toUpper()));
-    EXPECT_EQ(Isql(base, QStringLiteral("SELECT FC, CAST(NIVELSTRITMO * 100 AS INTEGER) FROM REGISTROS "
+    EXPECT_EQ(Isql(QStringLiteral("SELECT FC, CAST(NIVELSTRITMO * 100 AS INTEGER) FROM REGISTROS "
                                         "WHERE NUMEROREGISTRO = 1")),
               QStringLiteral("135 -75"));
-    EXPECT_EQ(Isql(base, QStringLiteral("SELECT FC FROM REGISTROSPRESSAO WHERE SEGUNDOSTOTAL = 60")),
+    EXPECT_EQ(Isql(QStringLiteral("SELECT FC FROM REGISTROSPRESSAO WHERE SEGUNDOSTOTAL = 60")),
               QStringLiteral("135"));
-    EXPECT_EQ(Isql(base, QStringLiteral("SELECT COUNT(*), MIN(FC) FROM VENTILOMETRIA")), QStringLiteral("2 140"));
-    EXPECT_EQ(Isql(base, QStringLiteral("SELECT NROREGISTROLA, NROREGISTROLAII FROM ERGOMETRIAS")),
+    EXPECT_EQ(Isql(QStringLiteral("SELECT COUNT(*), MIN(FC) FROM VENTILOMETRIA")), QStringLiteral("2 140"));
+    EXPECT_EQ(Isql(QStringLiteral("SELECT NROREGISTROLA, NROREGISTROLAII FROM ERGOMETRIAS")),
               QStringLiteral("1 -1"));
 }

@@ -193,6 +193,43 @@ TEST_F(DbTest, DeletesGoFirstSoTheirKeysCanBeTakenAgain)
     EXPECT_EQ(rowsOn(db_, "SELECT * FROM ESTAGIOS ORDER BY NUMERO"), "1|00:30; 2|01:30");
 }
 
+// Rows that each move to the key the next one frees are written whatever order they changed in
+// (the lowest one changed first); a real duplicate is still refused.
+TEST_F(DbTest, RowsMovingUpOneKeyAreWrittenInAnyOrder)
+{
+    exec({"CREATE TABLE REGS (K INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10))",
+          "INSERT INTO REGS VALUES (1, 'a')", "INSERT INTO REGS VALUES (2, 'b')",
+          "INSERT INTO REGS VALUES (3, 'c')"});
+    Chain c(db_, "REGS", {{"K", FieldType::Integer, 0, true, true}, {"V", FieldType::String, 10}});
+    c.ds.SetIndexFieldNames("K");
+    c.ds.Open();
+    const auto altera = [&](int k, const char *campo, const Value &v) {
+        ASSERT_TRUE(c.ds.Locate("K", std::int32_t(k)));
+        c.ds.Edit();
+        c.ds.FieldByName(campo).SetAsVariant(v);
+        c.ds.Post();
+    };
+    altera(1, "V", QStringLiteral("a2")); // row 1 enters the change log first
+    altera(3, "K", std::int32_t(4));
+    altera(2, "K", std::int32_t(3));
+    altera(1, "K", std::int32_t(2));
+    c.ds.Append();
+    c.ds.FieldByName("K").SetAsInteger(1);
+    c.ds.FieldByName("V").SetAsString("novo");
+    c.ds.Post();
+    EXPECT_EQ(c.ds.ApplyUpdates(0), 0);
+    EXPECT_EQ(rowsOn(db_, "SELECT K, V FROM REGS ORDER BY K"), "1|novo; 2|a2; 3|b; 4|c");
+
+    // Two rows that would hold one key: refused, nothing written.
+    altera(4, "K", std::int32_t(5));
+    c.ds.Append();
+    c.ds.FieldByName("K").SetAsInteger(6);
+    c.ds.Post();
+    altera(6, "K", std::int32_t(3));
+    EXPECT_THROW(c.ds.ApplyUpdates(0), EFirebirdError);
+    EXPECT_EQ(rowsOn(db_, "SELECT K, V FROM REGS ORDER BY K"), "1|novo; 2|a2; 3|b; 4|c");
+}
+
 struct ReconcileCase {
     const char *name;
     int maxErrors;

@@ -106,8 +106,12 @@ public:
     void FormClose();
 
     // ---- The phrase-library package (TpFrmLaudoPacote.cpp) ----
+    // Package file and success; every failure leaves an existing package file as it was.
     bool ExportaFrases(const QString &arquivo);
     bool ImportaFrases(const QString &arquivo);
+    // Tests: packs the working folder into the package in place of the ZIP component (1 on
+    // success, 0 on failure), to make the write fail; null: the ZIP component.
+    static inline std::function<int(const QString &pasta, const QString &arquivo)> Compactador;
 
     // ---- Controls ----
     QMenuBar *pMenuLaudo;

@@ -116,7 +116,7 @@ bool TpFrmLaudo::ExportaFrases(const QString &arquivo)
         EscreveArquivo(dir.filePath(frases::NomeDoCabecalho()), frases::EscreveCabecalho(registros_));
         // The package replaces the chosen file only once it is complete.
         TNAXZip zip(nullptr);
-        ok = zip.CompactarDiretorio(pasta->path(), arquivo) == 1;
+        ok = (Compactador ? Compactador(pasta->path(), arquivo) : zip.CompactarDiretorio(pasta->path(), arquivo)) == 1;
     } catch (const std::exception &) {
         ok = false;
     }

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -369,6 +371,7 @@ void TpFrmLaudo::LigaEditor()
     }
     connect(pDBRichEditLaudo, &QTextEdit::selectionChanged, this, [this] { AtualizaBotoes(); });
     connect(pDBRichEditLaudo, &QTextEdit::cursorPositionChanged, this, [this] { AtualizaBotoes(); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { AtualizaBotoes(); });
     connect(pDBRichEditLaudo, &QTextEdit::textChanged, this, [this] {
         if (pDBRichEditLaudo->document()->isModified() && recarregando == 0)
             HabilitaSalvar();

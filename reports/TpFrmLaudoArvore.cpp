@@ -69,8 +69,11 @@ QString Campo(const TClientDataSet &d, const char *nome) { return d.FieldByName(
 
 void DefineImagem(QTreeWidgetItem *no, int imagem)
 {
+    // The two images, made once.
+    static const QIcon frase = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    static const QIcon grupo = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     no->setData(0, PapelImagem, imagem);
-    no->setIcon(0, QApplication::style()->standardIcon(imagem == ImagemFrase ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    no->setIcon(0, imagem == ImagemFrase ? frase : grupo);
 }
 
 QTreeWidgetItem *Filho(const QTreeWidgetItem *grupo, const QString &nome)

@@ -4,9 +4,8 @@
 #include "reports/TpFrmLaudo.h"
 
 #include "components/TDBRichEditRyq.h"
-#include "platform/canvas/Colors.h"
 #include "platform/text/StringTable.h"
-#include "platform/ui/Choosers.h"
+#include "reports/FerramentasDeTexto.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -100,54 +99,12 @@ void TpFrmLaudo::Topicos(bool ligado)
 {
     if (Atualizando || pDBRichEditLaudo->isReadOnly())
         return;
-    QTextCursor cursor = pDBRichEditLaudo->textCursor();
-    if (ligado) {
-        if (!cursor.currentList())
-            cursor.createList(QTextListFormat::ListDisc);
-        return;
-    }
-    QTextDocument *doc = pDBRichEditLaudo->document();
-    const QTextBlock fim = doc->findBlock(cursor.selectionEnd());
-    cursor.beginEditBlock();
-    for (QTextBlock b = doc->findBlock(cursor.selectionStart()); b.isValid(); b = b.next()) {
-        if (QTextList *lista = b.textList()) {
-            lista->remove(b);
-            QTextCursor c(b);
-            QTextBlockFormat bf = b.blockFormat();
-            bf.setIndent(0);
-            c.setBlockFormat(bf);
-        }
-        if (b == fim)
-            break;
-    }
-    cursor.endEditBlock();
+    laudo::AplicaTopicos(*pDBRichEditLaudo, ligado);
 }
 
 void TpFrmLaudo::EscolheFonte()
 {
-    const QTextCharFormat atual = pDBRichEditLaudo->currentCharFormat();
-    const QFont fonte = atual.font();
-    ui::FontChoice inicio;
-    inicio.family = fonte.family();
-    inicio.pointSize = std::max(1, qRound(fonte.pointSizeF()));
-    inicio.bold = fonte.bold();
-    inicio.italic = fonte.italic();
-    inicio.underline = fonte.underline();
-    inicio.strikeOut = fonte.strikeOut();
-    inicio.color = atual.foreground().style() == Qt::NoBrush ? platform::canvas::clBlack
-                                                             : platform::canvas::fromQRgb(atual.foreground().color().rgb());
-    const std::optional<ui::FontChoice> escolha = ui::ChooseFont(inicio);
-    if (escolha && !pDBRichEditLaudo->isReadOnly()) {
-        QTextCharFormat f;
-        f.setFontFamilies({escolha->family});
-        if (escolha->pointSize > 0)
-            f.setFontPointSize(escolha->pointSize);
-        f.setFontWeight(escolha->bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(escolha->italic);
-        f.setFontUnderline(escolha->underline);
-        f.setFontStrikeOut(escolha->strikeOut);
-        f.setForeground(QColor::fromRgb(platform::canvas::toQRgb(escolha->color)));
-        pDBRichEditLaudo->mergeCurrentCharFormat(f);
+    if (laudo::EscolheFonte(*pDBRichEditLaudo)) {
         pDBRichEditLaudo->document()->setModified(true);
         HabilitaSalvar();
         AtualizaBotoes();

@@ -191,6 +191,44 @@ TEST_F(JanelaLaudo, EveryOperationKeepsTheGroupRows)
     }
 }
 
+TEST_F(JanelaLaudo, ThePopupMenuNamesWhatItActsOn)
+{
+    Biblioteca({{"G", "a"}, {"H", ""}});
+    Abre();
+    struct Caso {
+        const char *grupo, *frase;
+        const char *inserir, *criar, *observar, *deletar;
+        bool insere, deleta;
+    } casos[] = {
+        {"G", "a", "Inserir Frase a no &Texto", "Criar nova &Frase para o Grupo G", "&Observar Conteúdo da Frase a",
+         "&Deletar Frase a", true, true},
+        {"G", nullptr, nullptr, "Criar nova &Frase para o Grupo G", nullptr, "&Deletar Grupo G", false, false},
+        {"H", nullptr, nullptr, "Criar nova &Frase para o Grupo H", nullptr, "&Deletar Grupo H", false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.deletar);
+        Seleciona(QString::fromUtf8(c.grupo), c.frase ? QString::fromUtf8(c.frase) : QString());
+        janela->PreparaMenu();
+        if (c.inserir) {
+            EXPECT_EQ(janela->pMenuItemInserirFrase->text(), QString::fromUtf8(c.inserir));
+            EXPECT_EQ(janela->pMenuItemObservarFrase->text(), QString::fromUtf8(c.observar));
+        }
+        EXPECT_EQ(janela->pMenuItemCriarFrase->text(), QString::fromUtf8(c.criar));
+        EXPECT_EQ(janela->pMenuItemDeletar->text(), QString::fromUtf8(c.deletar));
+        EXPECT_EQ(janela->pMenuItemInserirFrase->isEnabled(), c.insere);
+        EXPECT_EQ(janela->pMenuItemObservarFrase->isEnabled(), c.insere);
+        EXPECT_EQ(janela->pMenuItemDeletar->isEnabled(), c.deleta);
+    }
+    // An empty tree leaves only the commands that need no node.
+    janela->pArvoreFrases->clear();
+    janela->PreparaMenu();
+    for (QAction *a : {janela->pMenuItemCriarFrase, janela->pMenuItemObservarFrase, janela->pMenuItemInserirFrase,
+                       janela->pMenuItemDeletar, janela->pMenuItemRenomear})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(janela->pMenuItemCriarGrupo->isEnabled());
+    EXPECT_TRUE(janela->pMenuItemAtualizarArvore->isEnabled());
+}
+
 TEST_F(JanelaLaudo, EnterInsertsAPhraseWithItsPlaceholdersFilledAndOnAGroupNothing)
 {
     const char *frase = "INSERT INTO FRASES (SUPERGRUPO, GRUPO, MNEMONICO, TEXTO) VALUES ('Laudo', 'G', 'a', "

@@ -24,6 +24,7 @@
 #include "reports/TpFrmLaudo.h"
 #include "reports/TpFrmRelatorio.h"
 #include "review/TpFrmAjusteFiduciais.h"
+#include "review/TpFrmRevisaoCalculos.h"
 #include "review/TpFrmImpressaoRitmo.h"
 #include "records/TErgometria.h"
 #include "records/TpFrmConfigurarBaseDeDados.h"
@@ -163,6 +164,10 @@ int ExecutaKinvex(platform::timer::Clock &relogio, bool fixaNoProcessador0)
         Cria(pFrmRelatorio, janela.get());
         Cria(pFrmCentralDeImpressao, janela.get());
         Cria(pFrmLaudo, janela.get());
+        TpFrmLaudo::RevisaoCalculos = [](QWidget *dono) {
+            TpFrmRevisaoCalculos revisao(dono);
+            revisao.ShowModal();
+        };
         Cria(pFrmConfigurarBaseDeDados, janela.get());
         Cria(pFrmP300, janela.get());
         pFrmLubrificacao = new TpFrmLubrificacao(janela.get(), relogio);

@@ -1,12 +1,11 @@
 #include "reports/TpFrmFraseLaudo.h"
 
 #include "components/TDBRichEditRyq.h"
-#include "platform/canvas/Colors.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/text/StringTable.h"
-#include "platform/ui/Choosers.h"
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "reports/FerramentasDeTexto.h"
 #include "reports/VariaveisDoLaudo.h"
 
 #include <QComboBox>
@@ -289,58 +288,13 @@ void TpFrmFraseLaudo::Topicos(bool ligado)
 {
     if (Atualizando || pDBRichEditFrase->isReadOnly())
         return;
-    QTextCursor cursor = pDBRichEditFrase->textCursor();
-    if (ligado) {
-        if (!cursor.currentList())
-            cursor.createList(QTextListFormat::ListDisc);
-        return;
-    }
-    // Every paragraph of the selection leaves its list.
-    QTextDocument *doc = pDBRichEditFrase->document();
-    const QTextBlock fim = doc->findBlock(cursor.selectionEnd());
-    cursor.beginEditBlock();
-    for (QTextBlock b = doc->findBlock(cursor.selectionStart()); b.isValid(); b = b.next()) {
-        if (QTextList *lista = b.textList()) {
-            lista->remove(b);
-            QTextCursor c(b);
-            QTextBlockFormat bf = b.blockFormat();
-            bf.setIndent(0);
-            c.setBlockFormat(bf);
-        }
-        if (b == fim)
-            break;
-    }
-    cursor.endEditBlock();
+    laudo::AplicaTopicos(*pDBRichEditFrase, ligado);
 }
 
 void TpFrmFraseLaudo::EscolheFonte()
 {
-    const QTextCharFormat atual = pDBRichEditFrase->currentCharFormat();
-    const QFont fonte = atual.font();
-    ui::FontChoice inicio;
-    inicio.family = fonte.family();
-    inicio.pointSize = std::max(1, qRound(fonte.pointSizeF()));
-    inicio.bold = fonte.bold();
-    inicio.italic = fonte.italic();
-    inicio.underline = fonte.underline();
-    inicio.strikeOut = fonte.strikeOut();
-    inicio.color = atual.foreground().style() == Qt::NoBrush
-                       ? platform::canvas::clBlack
-                       : platform::canvas::fromQRgb(atual.foreground().color().rgb());
-    const std::optional<ui::FontChoice> escolha = ui::ChooseFont(inicio);
-    if (escolha && !pDBRichEditFrase->isReadOnly()) {
-        QTextCharFormat f;
-        f.setFontFamilies({escolha->family});
-        if (escolha->pointSize > 0)
-            f.setFontPointSize(escolha->pointSize);
-        f.setFontWeight(escolha->bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(escolha->italic);
-        f.setFontUnderline(escolha->underline);
-        f.setFontStrikeOut(escolha->strikeOut);
-        f.setForeground(QColor::fromRgb(platform::canvas::toQRgb(escolha->color)));
-        pDBRichEditFrase->mergeCurrentCharFormat(f);
+    if (laudo::EscolheFonte(*pDBRichEditFrase))
         AtualizaBotoes();
-    }
     pDBRichEditFrase->setFocus();
 }
 

@@ -169,6 +169,7 @@ TEST_F(Arranque, TheEntryMakesEveryLongLivedFormIntoItsGlobalInOrder)
             {"AlteracaoResponsavel", pFrmAlteracaoResponsavel},
             {"Progresso", pFrmProgresso},
         };
+        EXPECT_TRUE(bool(TpFrmLaudo::RevisaoCalculos)); // "Cálculos" of the report window reaches the dialog
         const QObjectList filhos = j.children();
         qsizetype anterior = -1;
         for (const auto &[nome, forma] : formas) {

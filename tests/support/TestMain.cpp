@@ -1,5 +1,5 @@
 // The main of every test program: offscreen Qt unless the caller chose a platform, a temporary
-// folder of its own (the programs' shared temporary files, such as the rhythm store's, are locked
+// folder of its own, also as the user's configuration folder (the programs' shared temporary files, such as the rhythm store's, are locked
 // by whoever holds them, and test programs run side by side), one
 // application object (with the program's exception boundary) for the widget tests, message
 // boxes, choosers and the printer set-up that fail the test unless it scripts them, then GoogleTest.
@@ -18,8 +18,11 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir temporaria;
-    if (temporaria.isValid())
+    if (temporaria.isValid()) {
         qputenv("TMPDIR", QFile::encodeName(temporaria.path()));
+        // What a window keeps in the user's configuration folder stays within the run.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temporaria.path() + QStringLiteral("/config")));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     platform::ui::Application app(argc, argv);
     testsupport::ScriptedMessageBoxes noBoxesUnlessScripted;

@@ -209,7 +209,7 @@ void TpJanelaMonitorECG::DispoeParteInferior()
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(central->spacing());
     for (QWidget *w : std::initializer_list<QWidget *>{
-             barra, pNotebookFases, centralWidget()->findChild<QWidget *>(QStringLiteral("pPanelBarraDoExame"))}) {
+             barra, pPanelBarraInferior, centralWidget()->findChild<QWidget *>(QStringLiteral("pPanelBarraDoExame"))}) {
         if (w == nullptr)
             continue;
         central->removeWidget(w);

@@ -20,7 +20,9 @@
 #include "reports/TpFrmLaudo.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,6 +126,40 @@ QWidget *Pagina(QStackedWidget *livro, const QString &nome)
     livro->addWidget(p);
     return p;
 }
+
+// The lower bar's events: its resize centres the pages; when it shows or their needs change
+// they first take the width they ask for and the bar's height.
+class FiltroBarraInferior final : public QObject {
+public:
+    FiltroBarraInferior(TpJanelaMonitorECG &janela, QFrame &barra) : QObject(&barra), janela_(janela), barra_(barra)
+    {
+        barra.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        QWidget *centro = janela_.pPanelBarraInferiorCentralizado;
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+            centro->resize(centro->sizeHint().width(), barra_.height());
+            janela_.pPanelBarraInferiorResize();
+            break;
+        case QEvent::Resize:
+            centro->resize(centro->width(), barra_.height());
+            janela_.pPanelBarraInferiorResize();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TpJanelaMonitorECG &janela_;
+    QFrame &barra_;
+};
 
 // The window as the rhythm store reads it.
 class MonitorRitmoDaJanela final : public IMonitorRitmo {
@@ -290,8 +326,25 @@ void TpJanelaMonitorECG::CriaNotebookFases()
         l->addWidget(pPanelCadenciaManual, 1, 1);
         l->setColumnStretch(2, 1);
     }
+    // The pages stand centred in the bar at the width they ask for.
+    pPanelBarraInferior = new QFrame(centralWidget());
+    pPanelBarraInferior->setObjectName(QStringLiteral("pPanelBarraInferior"));
+    pPanelBarraInferior->setFixedHeight(pNotebookFases->height());
+    pPanelBarraInferiorCentralizado = new QWidget(pPanelBarraInferior);
+    pPanelBarraInferiorCentralizado->setObjectName(QStringLiteral("pPanelBarraInferiorCentralizado"));
+    auto *centro = new QVBoxLayout(pPanelBarraInferiorCentralizado);
+    centro->setContentsMargins(0, 0, 0, 0);
+    centro->addWidget(pNotebookFases);
+    new FiltroBarraInferior(*this, *pPanelBarraInferior);
     if (auto *v = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
-        v->addWidget(pNotebookFases);
+        v->addWidget(pPanelBarraInferior);
+}
+
+void TpJanelaMonitorECG::pPanelBarraInferiorResize()
+{
+    pPanelBarraInferiorCentralizado->move(
+        pPanelBarraInferior->width() / 2 - pPanelBarraInferiorCentralizado->width() / 2,
+        pPanelBarraInferiorCentralizado->y());
 }
 
 // ---- The phase machine ----
@@ -431,12 +484,7 @@ void TpJanelaMonitorECG::SetFase(int fase)
 
 QString TpJanelaMonitorECG::NomeArquivoRR(const QString &nomePaciente)
 {
-    QString nome;
-    nome.reserve(nomePaciente.size());
-    for (QChar c : nomePaciente)
-        nome += (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) ? QChar(u'_') : c;
-    nome.replace(QStringLiteral(".."), QStringLiteral("_"));
-    return LoadStr(15676) + nome + QStringLiteral(".txt");
+    return LoadStr(15676) + platform::paths::FileNameComponent(nomePaciente) + QStringLiteral(".txt");
 }
 
 QString TpJanelaMonitorECG::PastaArquivosRR() { return platform::paths::ProductFolder() + QStringLiteral("/RR"); }

@@ -984,9 +984,6 @@ void TpJanelaMonitorECG::pMenuItemImprimirClick()
 
 // ---- Handlers of later parts ----
 
-void TpJanelaMonitorECG::pMenuItemExportarExameClick() {}
-void TpJanelaMonitorECG::pMenuItemImportarExameClick() {}
-
 void TpJanelaMonitorECG::pMenuItemConfigP300Click()
 {
     if (pFrmP300 != nullptr)

@@ -467,8 +467,14 @@ public:
     // The pressure trend graph's new point (a new graph when `novo`).
     // ---- phases, ergometer status lines and stage identification (FasesDaJanela.cpp) ----
     // Window thread, all of them.
-    // The lower bar's six pages (made by the constructor).
+    // The lower bar's six pages (made by the constructor), in pPanelBarraInferiorCentralizado,
+    // which stands centred in pPanelBarraInferior at its own width.
     void CriaNotebookFases();
+    // Centres pPanelBarraInferiorCentralizado in pPanelBarraInferior (each half truncated), on
+    // every resize of the bar.
+    void pPanelBarraInferiorResize();
+    QFrame *pPanelBarraInferior = nullptr;
+    QWidget *pPanelBarraInferiorCentralizado = nullptr;
     // Creates the R-R interval file of the current patient (the exercise entry calls it when
     // GravaIntervalosRR is set): "Intervalos R-R - <name>.txt" in the folder RR of the product
     // folder; an earlier file of that name is kept under a time-stamped name. False, with one
@@ -773,9 +779,14 @@ public:
     void pMenuItemAlterarCordoFundoClick();
     // The colour the paint bucket applies (pPanelCorTracado's).
     void pPanelCorTracadoClick();
-    // Handlers of later parts; they start empty.
+    // The open exam exported to an exchange file, and an exchange file imported as a new exam
+    // (ExportacaoDaJanela.cpp). Import leaves the exam datasets closed.
     void pMenuItemExportarExameClick();
     void pMenuItemImportarExameClick();
+    // The file name the export proposes: the patient's name, " - ", the exam's number and ".kvn",
+    // as one file-name component.
+    static QString NomeArquivoExportacao(const QString &nomePaciente, const QString &numeroExame);
+    // Handlers of later parts; they start empty.
     void pMenuItemConfigVentilometriaClick();
     void pMenuItemConfigP300Click();
     void ConfiguracoesDicomClick();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -65,6 +66,77 @@ const std::array<const char *, 5> TextosAjuda{
     "e o ponto Y dividida pelo tempo entre eles (mV/s).",
     "Amp R: clique na linha de base e depois no pico da onda R.",
     "FC: clique em um pico R e depois no pico R dois batimentos adiante (dois intervalos R-R)."};
+
+// The small figure of a help page: a schematic beat on its baseline with the points the user
+// clicks for that measure (1 and 2, and Y where it applies); the heart rate's shows three beats.
+class FiguraAjuda final : public QWidget {
+public:
+    FiguraAjuda(int tipo, QWidget *pai) : QWidget(pai), tipo_(tipo)
+    {
+        setObjectName(QStringLiteral("pImageAjuda%1").arg(tipo + 1));
+        setFixedSize(200, 72);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1, Qt::DashLine));
+        p.drawLine(0, LinhaDeBase, width(), LinhaDeBase);
+        // One beat: P wave, QRS, an elevated ST segment, T wave; x0 is where it starts.
+        const auto batimento = [](int x0) {
+            return QList<QPointF>{{x0 + 0.0, 48}, {x0 + 6.0, 44}, {x0 + 12.0, 48}, {x0 + 18.0, 48}, {x0 + 22.0, 53},
+                                  {x0 + 28.0, 8},  {x0 + 34.0, 62}, {x0 + 38.0, 40}, {x0 + 50.0, 37}, {x0 + 60.0, 28},
+                                  {x0 + 70.0, 48}};
+        };
+        QPolygonF tracado;
+        if (tipo_ == TpFrmMedidas::TipoFC) {
+            tracado << QPointF(0, LinhaDeBase);
+            for (int x0 : {4, 66, 128})
+                tracado << batimento(x0);
+        } else {
+            tracado << QPointF(0, LinhaDeBase) << batimento(40) << QPointF(width(), LinhaDeBase);
+        }
+        p.setPen(QPen(QColor(0, 0, 0x80), 1.5));
+        p.drawPolyline(tracado);
+        // The points of the measure: baseline before the QRS, J, Y and the R peaks.
+        const QPointF base(55, LinhaDeBase), j(78, 40), y(90, 37), r(68, 8);
+        switch (tipo_) {
+        case TpFrmMedidas::TipoSTJ: Ponto(p, base, "1"); Ponto(p, j, "2"); Desnivel(p, j); break;
+        case TpFrmMedidas::TipoST: Ponto(p, base, "1"); Ponto(p, j, "2"); Ponto(p, y, "Y"); Desnivel(p, y); break;
+        case TpFrmMedidas::TipoInclST:
+            Ponto(p, base, "1");
+            Ponto(p, j, "2");
+            Ponto(p, y, "Y");
+            p.setPen(QPen(QColor(0xc0, 0, 0), 2));
+            p.drawLine(j, y);
+            break;
+        case TpFrmMedidas::TipoAmpR: Ponto(p, base, "1"); Ponto(p, r, "2"); Desnivel(p, r); break;
+        default: Ponto(p, QPointF(32, 8), "1"); Ponto(p, QPointF(156, 8), "2"); break;
+        }
+    }
+
+private:
+    static constexpr int LinhaDeBase = 48;
+    static void Ponto(QPainter &p, const QPointF &onde, const char *nome)
+    {
+        p.setPen(QPen(QColor(0xc0, 0, 0), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(onde, 3.5, 3.5);
+        p.setPen(QColor(0xc0, 0, 0));
+        p.drawText(QRectF(onde.x() + 5, std::max(0.0, onde.y() - 15), 14, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromLatin1(nome));
+    }
+    // The level measured: from the baseline to the point.
+    static void Desnivel(QPainter &p, const QPointF &ate)
+    {
+        p.setPen(QPen(QColor(0, 0x80, 0), 1));
+        p.drawLine(QPointF(ate.x(), LinhaDeBase), ate);
+    }
+    int tipo_;
+};
 
 QToolButton *Botao(QWidget *pai, QHBoxLayout *l, const char *nome, const QString &texto)
 {
@@ -263,9 +335,14 @@ TpFrmMedidas::TpFrmMedidas(QWidget *owner) : ModalDialog(owner)
     campos->addWidget(pLabelEscala, 0, 6, 2, 1);
     pPageControlAjuda = new QStackedWidget(this);
     pPageControlAjuda->setObjectName(QStringLiteral("pPageControlAjuda"));
-    for (const char *texto : TextosAjuda) {
-        auto *pagina = new QLabel(QString::fromUtf8(texto), pPageControlAjuda);
-        pagina->setWordWrap(true);
+    for (int tipo = 0; tipo < int(TextosAjuda.size()); ++tipo) {
+        auto *pagina = new QWidget(pPageControlAjuda);
+        auto *h = new QHBoxLayout(pagina);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new FiguraAjuda(tipo, pagina), 0, Qt::AlignTop);
+        auto *texto = new QLabel(QString::fromUtf8(TextosAjuda[std::size_t(tipo)]), pagina);
+        texto->setWordWrap(true);
+        h->addWidget(texto, 1);
         pPageControlAjuda->addWidget(pagina);
     }
 

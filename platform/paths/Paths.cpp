@@ -136,6 +136,16 @@ int CreateTempFile(const QString &name)
     return CreateExclusiveFile(TempFolder() + name);
 }
 
+QString FileNameComponent(const QString &text)
+{
+    QString nome;
+    nome.reserve(text.size());
+    for (QChar c : text)
+        nome += (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) ? QChar(u'_') : c;
+    nome.replace(QStringLiteral(".."), QStringLiteral("_"));
+    return nome;
+}
+
 QString FromWindowsPath(const QString &stored, const QString &baseFolder)
 {
     QString path = stored;

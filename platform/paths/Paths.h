@@ -45,4 +45,9 @@ int CreateTempFile(const QString &name);
 // no place here and only has its separators converted.
 QString FromWindowsPath(const QString &stored, const QString &baseFolder = QString());
 
+// A text (a patient's name) made into one file-name component: path separators and control
+// characters become '_', and so does every "..". Used where a name built from a record's fields is
+// proposed or taken as a file name.
+QString FileNameComponent(const QString &text);
+
 } // namespace platform::paths

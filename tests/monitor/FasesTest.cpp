@@ -24,11 +24,14 @@
 #include "tools/sim/ScopedCatalog.h"
 #include "tools/sim/TreadmillModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -815,6 +818,29 @@ TEST_F(Fases, APhaseChangeWithTheChronometerRunningInANewExamStartsTheRhythmCapt
 }
 
 // ---- Pages ----
+
+TEST_F(Fases, TheLowerBarCentresItsPagesEachHalfTruncated)
+{
+    QWidget *centro = janela->pPanelBarraInferiorCentralizado;
+    QFrame *barra = janela->pPanelBarraInferior;
+    ASSERT_NE(centro, nullptr);
+    ASSERT_EQ(centro->parentWidget(), barra);
+    EXPECT_TRUE(centro->isAncestorOf(janela->pNotebookFases));
+    struct Caso {
+        int barra, centro, esquerda;
+    };
+    const Caso casos[] = {{101, 50, 25}, {100, 51, 25}, {99, 51, 24}, {1200, 700, 250}, {40, 51, -5}};
+    for (const Caso &c : casos) {
+        centro->resize(c.centro, centro->height());
+        barra->resize(c.barra, barra->height());
+        // The bar's resize event, as the window's layout sends it when shown.
+        QResizeEvent e(barra->size(), QSize(c.barra + 1, barra->height()));
+        QApplication::sendEvent(barra, &e);
+        EXPECT_EQ(centro->x(), c.esquerda) << c.barra << " " << c.centro;
+        EXPECT_EQ(centro->width(), c.centro);
+        EXPECT_EQ(centro->height(), barra->height());
+    }
+}
 
 TEST_F(Fases, PagesOfTheLowerBarAsPng)
 {

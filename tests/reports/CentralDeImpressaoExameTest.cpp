@@ -19,9 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPushButton>
 #include <QtEndian>
 #include <cstring>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 using examteste::Campos;
@@ -694,6 +697,56 @@ TEST_F(CentralNoExame, LongPageRhythmChannelNameAndValues)
     EXPECT_EQ(rotulo("pLabelAmplR12"), QString());
 }
 
+// A page printed to the PDF printer, rendered by pdftoppm at 600 dpi in grey.
+QImage PaginaA600Dpi(const QString &pdf)
+{
+    const QString png = pdf + QStringLiteral("-600");
+    composicao::Roda(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"),
+                                                  QStringLiteral("600"), QStringLiteral("-singlefile"), pdf, png});
+    QImageReader leitor(png + QStringLiteral(".png"));
+    leitor.setAllocationLimit(0); // a page at 600 dpi is larger than the reader's default allows
+    return leitor.read().convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool Preto(const QImage &imagem, int x, int y) { return qGray(imagem.pixel(x, y)) < 96; }
+
+// The black horizontal runs of a page at least `minimo` pixels long: (row, first column, length).
+std::vector<std::array<int, 3>> TracosHorizontais(const QImage &imagem, int minimo)
+{
+    std::vector<std::array<int, 3>> tracos;
+    for (int y = 0; y < imagem.height(); ++y) {
+        const uchar *linha = imagem.constScanLine(y);
+        for (int x = 0; x < imagem.width();) {
+            if (linha[x] >= 96) {
+                ++x;
+                continue;
+            }
+            const int inicio = x;
+            while (x < imagem.width() && linha[x] < 96)
+                ++x;
+            if (x - inicio >= minimo)
+                tracos.push_back({y, inicio, x - inicio});
+        }
+    }
+    return tracos;
+}
+
+// The lengths in mm of the runs of TracosHorizontais, each edge once (an edge may take more than
+// one pixel row: its first counts).
+std::vector<double> BordasEmMm(const QImage &imagem, double minimoMm)
+{
+    const double pxPorMm = 600 / 25.4;
+    const auto tracos = TracosHorizontais(imagem, int(minimoMm * pxPorMm));
+    std::set<std::pair<int, int>> linhas;
+    for (const auto &t : tracos)
+        linhas.insert({t[0], t[1]});
+    std::vector<double> mm;
+    for (const auto &t : tracos)
+        if (!linhas.count({t[0] - 1, t[1]}))
+            mm.push_back(t[2] / pxPorMm);
+    return mm;
+}
+
 // The four full-page layouts on the PDF printer at 600 dpi with the synthetic ECG: each record
 // block with its data strip or rest header and its footer, each on its own page; the strips
 // and averaged-beat columns at their paper sizes; pictures of the pages for a person.
@@ -755,6 +808,19 @@ TEST_F(CentralNoExame, FullPageLayoutsOnThePdfPrinter)
 
     const QStringList trabalhos = Trabalhos();
     ASSERT_EQ(trabalhos.size(), 4);
+    // The same sizes measured on the pages rendered at 600 dpi: the edges of the areas (frames
+    // and grid lines) run as long as the areas are wide.
+    const struct {
+        std::vector<double> larguras;
+    } medidas[] = {{{70.0, 20.0}}, {{90.4}}, {{125.0}}, {{60.0}}};
+    for (int i = 0; i < 4; ++i) {
+        const QImage pagina = PaginaA600Dpi(trabalhos[i]);
+        ASSERT_FALSE(pagina.isNull()) << i;
+        const std::vector<double> bordas = BordasEmMm(pagina, 15);
+        for (double largura : medidas[i].larguras)
+            EXPECT_GE(std::count_if(bordas.begin(), bordas.end(), [&](double mm) { return std::abs(mm - largura) <= 0.5; }), 2)
+                << i << " " << largura;
+    }
     const QStringList nomes{QStringLiteral("registro-longo"), QStringLiteral("registro-longo-sem-medias"),
                             QStringLiteral("registro-longo-paisagem"), QStringLiteral("registro-repouso")};
     for (int i = 0; i < 4; ++i) {
@@ -765,6 +831,95 @@ TEST_F(CentralNoExame, FullPageLayoutsOnThePdfPrinter)
                                                       QStringLiteral("-singlefile"), trabalhos[i], png});
         EXPECT_FALSE(QImage(png + QStringLiteral(".png")).isNull()) << i;
     }
+}
+
+// The rest page measured on its rendering at 600 dpi: each lead box 60 mm wide; on the rhythm
+// strip, 200 counts at the exam's 200 counts per millivolt and 10 mm/mV rise 1 cm, and the
+// trace of a blob holding half the samples ends half-way; the leads the blob lacks draw nothing.
+TEST_F(CentralNoExame, TheRestPageMeasuredOnItsRendering)
+{
+    platform::print::UsaImpressoraPdf(pdf, 600);
+    relatorio = std::make_unique<TpFrmRelatorio>(nullptr, configuracoes.get());
+    pFrmRelatorio = relatorio.get();
+    configuracoes->RegistroComGrade = false;
+    configuracoes->RegistroColorido = false;
+    configuracoes->EspessuraTracado = 1;
+    configuracoes->CanalRegistroLongo.fill(true);
+    TpFrmCentralDeImpressao real(nullptr);
+    real.DefineConfiguracoes(configuracoes.get());
+    const int n = TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorBloco();
+    const int taxa = TValoresProporcionaisAAmostragem::Instancia().GetAmostragem();
+    // Half a blob: channels 0 to 5 whole and flat, channel 6 (the rhythm lead) half, with a pulse
+    // of 200 counts from its first to its second second; channels 7 to 12 missing.
+    std::vector<std::int16_t> meio(std::size_t(13 * n / 2), 0);
+    for (int i = taxa; i < 2 * taxa; ++i)
+        meio[std::size_t(6 * n + i)] = 200;
+    const QByteArray amostras(reinterpret_cast<const char *>(meio.data()), qsizetype(2 * meio.size()));
+    Altera(Ergometrias(), {{"NumeroDerivacoes", std::int32_t(13)}, {"Amplitude1mV", std::int32_t(200)}});
+    Registro(1, 2, {{"Amostras", amostras}, {"CanalRitmo", std::int32_t(6)}});
+    real.ImprimeRegistros = true;
+    ASSERT_TRUE(real.Imprime(QStringLiteral("Registro em Repouso"), false, true, false));
+    const QStringList trabalhos = Trabalhos();
+    ASSERT_EQ(trabalhos.size(), 1);
+    const QImage pagina = PaginaA600Dpi(trabalhos[0]);
+    ASSERT_FALSE(pagina.isNull());
+    const double pxPorMm = 600 / 25.4;
+
+    // The frames' top and bottom edges: twelve lead boxes of 60 mm; the rhythm strip's box is
+    // the widest, the footer's below it as wide.
+    int caixas60 = 0;
+    for (double mm : BordasEmMm(pagina, 40))
+        caixas60 += std::abs(mm - 60.0) <= 0.5;
+    // The 24 edges and the flat traces of the six leads the blob holds whole; nothing in the
+    // boxes of the six it lacks.
+    EXPECT_EQ(caixas60, 24 + 6);
+    const auto tracos = TracosHorizontais(pagina, int(40 * pxPorMm));
+    int maisLargo = 0;
+    for (const auto &t : tracos)
+        maisLargo = std::max(maisLargo, t[2]);
+    std::array<int, 3> ritmo{-1, 0, 0}, ritmoBaixo{-1, 0, 0};
+    for (const auto &t : tracos) {
+        if (t[2] < maisLargo - 4)
+            continue;
+        if (ritmo[0] < 0)
+            ritmo = t;
+        else if (ritmoBaixo[0] < 0 && t[0] > ritmo[0] + int(20 * pxPorMm))
+            ritmoBaixo = t;
+    }
+    ASSERT_GE(ritmoBaixo[0], 0);
+
+    // The trace inside the rhythm box, its frame and the lead's label above the trace left out.
+    const int x0 = ritmo[1] + 8, x1 = ritmo[1] + ritmo[2] - 8, y0 = ritmo[0] + int(7 * pxPorMm), y1 = ritmoBaixo[0] - 8;
+    int primeira = -1, ultima = -1;
+    std::map<int, int> linhaMaisBaixa; // column -> lowest black row
+    std::map<int, int> linhaMaisAlta;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y)
+            if (Preto(pagina, x, y)) {
+                if (primeira < 0)
+                    primeira = x;
+                ultima = x;
+                linhaMaisAlta.try_emplace(x, y);
+                linhaMaisBaixa[x] = y;
+            }
+    ASSERT_GT(primeira, 0);
+    // The pulse's edges: the columns where the trace climbs and falls.
+    std::vector<int> bordas;
+    for (const auto &[x, alto] : linhaMaisAlta)
+        if (linhaMaisBaixa.at(x) - alto > int(5 * pxPorMm) && (bordas.empty() || x > bordas.back() + 20))
+            bordas.push_back(x);
+    ASSERT_EQ(bordas.size(), 2u);
+    // One second of samples is 25 mm of paper.
+    EXPECT_NEAR((bordas[1] - bordas[0]) / pxPorMm, 25.0, 0.5);
+    // 200 counts rise 1 cm: the baseline before the pulse, its top in the middle.
+    const int base = linhaMaisAlta.at(bordas[0] - 50);
+    const int topo = linhaMaisAlta.at((bordas[0] + bordas[1]) / 2);
+    EXPECT_NEAR((base - topo) / pxPorMm, 10.0, 0.5);
+    // Half the samples: the trace ends at the blob's last sample, near the middle of the strip.
+    EXPECT_NEAR((ultima - bordas[1]) / pxPorMm, double(n / 2 - 2 * taxa) / taxa * 25, 0.5);
+    EXPECT_LT(ultima - ritmo[1], ritmo[2] * 0.6);
+    pagina.scaled(pagina.width() / 6, pagina.height() / 6, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .save(QDir(testsupport::outputFolder()).filePath(QStringLiteral("central-repouso-meio-blob.png")));
 }
 
 TEST(TextosDoRegistro, TimeAndPhaseTexts)

@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QtEndian>
@@ -209,6 +211,69 @@ TEST_F(Medidas_, TypedNumbersTakeEitherSeparatorAndBadOnesAreRestored)
         janela->ValidaInteiro(&fc);
     }
     EXPECT_EQ(fc.text(), QStringLiteral("100"));
+}
+
+// Keys typed into the heart-rate field pass the window's key filter: digits only, and none that
+// would take the value past 240.
+TEST_F(Medidas_, TheHeartRateFieldTakesOnlyDigitsWithinItsLimit)
+{
+    Derivacoes(13);
+    Registro(1);
+    Abre();
+    QLineEdit &fc = Edit(TpFrmMedidas::TipoFC);
+    ASSERT_EQ(fc.text(), QStringLiteral("100"));
+    Campo(TpFrmMedidas::TipoFC);
+    fc.selectAll();
+    QTest::keyClicks(&fc, QStringLiteral("1a,2-"));
+    EXPECT_EQ(fc.text(), QStringLiteral("12"));
+    QTest::keyClick(&fc, Qt::Key_5);
+    EXPECT_EQ(fc.text(), QStringLiteral("125"));
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::LoadStr(49948) + QStringLiteral("0") + platform::text::LoadStr(49947) +
+                          QStringLiteral("240."),
+                      StrId(49946), platform::ui::mrOk);
+        QTest::keyClick(&fc, Qt::Key_0);
+    }
+    EXPECT_EQ(fc.text(), QStringLiteral("125"));
+    QTest::keyClick(&fc, Qt::Key_Backspace);
+    QTest::keyClick(&fc, Qt::Key_0);
+    EXPECT_EQ(fc.text(), QStringLiteral("120"));
+    // Typed at the start, over nothing selected.
+    fc.setCursorPosition(0);
+    {
+        testsupport::ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::LoadStr(49948) + QStringLiteral("0") + platform::text::LoadStr(49947) +
+                          QStringLiteral("240."),
+                      StrId(49946), platform::ui::mrOk);
+        QTest::keyClick(&fc, Qt::Key_3);
+    }
+    EXPECT_EQ(fc.text(), QStringLiteral("120"));
+}
+
+// Each measure's help page shows its small figure: the beat and the points to click.
+TEST_F(Medidas_, EachHelpPageHasItsFigure)
+{
+    Derivacoes(13);
+    Registro(1);
+    Abre();
+    for (int tipo = TpFrmMedidas::TipoSTJ; tipo <= TpFrmMedidas::TipoFC; ++tipo) {
+        Campo(tipo);
+        QWidget *pagina = janela->pPageControlAjuda->currentWidget();
+        auto *figura = pagina->findChild<QWidget *>(QStringLiteral("pImageAjuda%1").arg(tipo + 1));
+        ASSERT_NE(figura, nullptr) << tipo;
+        const QImage imagem = figura->grab().toImage();
+        int tracado = 0, pontos = 0;
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x) {
+                const QColor c = imagem.pixelColor(x, y);
+                tracado += c.blue() > 100 && c.red() < 60 && c.green() < 60;
+                pontos += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+            }
+        EXPECT_GT(tracado, 150) << tipo;
+        EXPECT_GT(pontos, 20) << tipo;
+        testsupport::saveWidgetPng(*pagina, QStringLiteral("medidas-ajuda-%1").arg(tipo + 1));
+    }
 }
 
 TEST_F(Medidas_, MillimetresScaleLevelsAndAmplitudeButNotTheSlope)

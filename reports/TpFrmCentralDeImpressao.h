@@ -19,6 +19,7 @@
 // Window thread only. Long-lived: the program entry creates it into pFrmCentralDeImpressao;
 // the main window owns it. It works on the composer pFrmRelatorio.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -187,16 +188,29 @@ public:
     virtual void ImprimeRegistroLongoSM();
     virtual void ImprimeRegistroLongoPaisagem();
     virtual void ImprimeRegistroRepouso();
-    virtual void ImprimeRegistroCurto() {}
-    virtual void ImprimeRegistroCurtoSM() {}
-    virtual void ImprimeRegistro3D() {}
-    virtual void ImprimeRegistro3DSM() {}
+    virtual void ImprimeRegistroCurto();
+    virtual void ImprimeRegistroCurtoSM();
+    virtual void ImprimeRegistro3D();
+    virtual void ImprimeRegistro3DSM();
     virtual void ImprimeRitmo(bool /*todo*/) {}
     virtual void ImprimeRegistrosDoRitmo() {}
     virtual void ImprimeSecaoGraficos() {}
     virtual void ImprimeResumoVentilometria() {}
     virtual void ImprimeVentilometriaTabela() {}
     virtual void ImprimeGraficosVentilometria() {}
+
+    // What the record pages draw, for those who follow it (tests): every grid and every trace,
+    // with its rectangle in page pixels inside the last block.
+    struct TDesenhoDeRegistro {
+        bool Grade = false;     // a grid (else a trace)
+        QRect Area;
+        int LinhaDeBase = 0;    // from the area's top
+        int Canal = -1;         // the buffer channel traced
+        int Quantidade = 0;
+        float Velocidade = 0, Ganho = 0; // mm/s, mm/mV
+        int Ladrilho = 0;       // a grid's tile width in pixels
+    };
+    std::function<void(const TDesenhoDeRegistro &)> ObservadorDeDesenho;
 
     bool Ocupado = false;
     bool Cancelado = false;
@@ -230,6 +244,18 @@ private:
     void TracadoCentrado(TControleDeBloco &area, const std::vector<std::int16_t> &buffer, int canal, int porCanal,
                          int quantidade, const TRegistroLido &r);
     void Grade(TBlocoRelatorio *bloco, std::initializer_list<const char *> areas);
+    void GradeEm(const QRect &area);
+    // A trace in a rectangle of page pixels at that speed and gain.
+    void TracadoEm(const QRect &area, int linhaDeBase, const std::vector<std::int16_t> &buffer, int canal, int porCanal,
+                   int quantidade, const TRegistroLido &r, float velocidade, float ganho);
+    // The lead count of the exam printed (the short and 3-lead pages read it for themselves).
+    static int DerivacoesDoExame();
+    // The rhythm lead of a short page: position 12 on 13-lead exams, else the record's.
+    static int CanalDeRitmoCurto(int derivacoes, const TRegistroLido &r);
+    // The three strips of a 3-lead page (sample channels 0..2) with their per-lead entries at
+    // positions 0, 1 and 6.
+    void TresDerivacoes(TBlocoRelatorio *bloco, std::initializer_list<const char *> faixas,
+                        std::initializer_list<const char *> medias, const TRegistroLido &r);
     void DozeDerivacoes(TControleDeBloco &coluna0a5, TControleDeBloco &coluna6a11,
                         const std::vector<std::int16_t> &buffer, int porCanal, int quantidade, const TRegistroLido &r);
     // The rhythm channel of a long page: position 12 on 13-lead exams, else the record's.

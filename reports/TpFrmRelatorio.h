@@ -193,6 +193,9 @@ public:
     TBlocoRelatorio *pPanelRegistroLongo = nullptr, *pPanelRegistroLongoSM = nullptr,
                     *pPanelRegistroLongoPaisagem = nullptr, *pPanelCabecalhoRepouso = nullptr,
                     *pPanelRegistroRepouso = nullptr;
+    // The half-page record blocks: short with averages, short without, 3-lead with and without.
+    TBlocoRelatorio *pPanelRegistroCurto = nullptr, *pPanelRegistroCurtoSM = nullptr, *pPanelRegistro3D = nullptr,
+                    *pPanelRegistro3DSM = nullptr;
     // Every block title bar, in the order the title colours are applied.
     std::vector<TControleDeBloco *> BarrasDeTitulo;
     // The report text's source: the exam's Laudo field.
@@ -212,6 +215,7 @@ private:
     void CriaBlocosDasSecoes();
     void CriaBlocosDosRegistros();
     void CriaBlocosDosRegistrosLongos();
+    void CriaBlocosDosRegistrosCurtos();
     void Observa(TEvento::Tipo tipo, const QString &nome = {});
     const TConfiguracoesGerais &Configuracoes() const;
     void CalculaPagina();

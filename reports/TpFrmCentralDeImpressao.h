@@ -36,6 +36,7 @@ class TnaxGraph;
 class TConfiguracoesGerais;
 class TBlocoRelatorio;
 class TControleDeBloco;
+class TRitmoOffLine;
 
 // The section and record flags a caller sets before a run.
 struct SelecaoDeImpressao {
@@ -140,6 +141,24 @@ public:
     // The short name of an exam phase; empty for a code without one.
     static QString TextoFase(int fase);
 
+    // --- The rhythm ----------------------------------------------------------------------
+    // The blocks a strip of the rhythm was read from (up to three: a partial first, a full
+    // second, a partial third): each block's channel, phase and time text ("mm:ss" and two
+    // blanks), and where it starts in the strip.
+    struct TTrechoRitmo {
+        int Blocos = 0;
+        std::array<int, 3> Canais{}, Fases{}, Inicios{};
+        std::array<QString, 3> Tempos;
+    };
+    // The next strip from rhythm position `inicio` (block x N + offset) up to `fim`: at most 2N
+    // samples into `amostras` (resized to 2N; what is not read is SemDado) from the blocks of
+    // `leitor`, each read whole by its number; `inicio` advances by the samples taken. A block
+    // whose channel is outside 0..12 gives no data.
+    void LeTrechoRitmo(TRitmoOffLine &leitor, std::vector<std::int16_t> &amostras, int &inicio, int fim,
+                       TTrechoRitmo &trecho) const;
+    // The name of a channel position; empty outside 0..12.
+    QString NomeCanal(int canal) const;
+
     // --- What the ECG record pages share ------------------------------------------------------
     static constexpr std::int16_t SemDado = 10000; // a sample past the stored data
     // A stored record of the current row, as a page reads it: the 13 sensitivities (signed),
@@ -192,8 +211,10 @@ public:
     virtual void ImprimeRegistroCurtoSM();
     virtual void ImprimeRegistro3D();
     virtual void ImprimeRegistro3DSM();
-    virtual void ImprimeRitmo(bool /*todo*/) {}
-    virtual void ImprimeRegistrosDoRitmo() {}
+    // The rhythm: the whole of it (todo) or the stretch between the exam's marks, 2N samples a
+    // strip and twelve strips a page; and every rhythm strip record, one framed strip each.
+    virtual void ImprimeRitmo(bool todo);
+    virtual void ImprimeRegistrosDoRitmo();
     virtual void ImprimeSecaoGraficos() {}
     virtual void ImprimeResumoVentilometria() {}
     virtual void ImprimeVentilometriaTabela() {}
@@ -209,6 +230,7 @@ public:
         int Quantidade = 0;
         float Velocidade = 0, Ganho = 0; // mm/s, mm/mV
         int Ladrilho = 0;       // a grid's tile width in pixels
+        const std::int16_t *Amostras = nullptr; // a trace's samples, during the call only
     };
     std::function<void(const TDesenhoDeRegistro &)> ObservadorDeDesenho;
 
@@ -248,6 +270,13 @@ private:
     // A trace in a rectangle of page pixels at that speed and gain.
     void TracadoEm(const QRect &area, int linhaDeBase, const std::vector<std::int16_t> &buffer, int canal, int porCanal,
                    int quantidade, const TRegistroLido &r, float velocidade, float ganho);
+    // Any trace: followed by the observer, then drawn.
+    void TracadoBruto(const QRect &area, int linhaDeBase, const std::int16_t *amostras, int quantidade, int canal,
+                      std::int32_t cor, float velocidade, float ganho);
+    // One strip of the rhythm with its block labels, `posicao` its place on the page.
+    enum class PosicaoDaFaixa { Primeira, Meio, Ultima };
+    void ImprimeFaixaDeRitmo(const std::vector<std::int16_t> &amostras, const TTrechoRitmo &trecho,
+                             PosicaoDaFaixa posicao, int &faseAnterior, int &canalAnterior);
     // The lead count of the exam printed (the short and 3-lead pages read it for themselves).
     static int DerivacoesDoExame();
     // The rhythm lead of a short page: position 12 on 13-lead exams, else the record's.

@@ -51,6 +51,13 @@ void TpFrmCentralDeImpressao::TracadoEm(const QRect &g, int linhaDeBase, const s
 {
     if (canal < 0 || canal > 12 || quantidade > porCanal || (canal + 1) * porCanal > static_cast<int>(buffer.size()))
         return;
+    TracadoBruto(g, linhaDeBase, buffer.data() + static_cast<std::ptrdiff_t>(canal) * porCanal, quantidade, canal,
+                 r.Cores[static_cast<std::size_t>(canal)], velocidade, ganho);
+}
+
+void TpFrmCentralDeImpressao::TracadoBruto(const QRect &g, int linhaDeBase, const std::int16_t *amostras,
+                                           int quantidade, int canal, std::int32_t cor, float velocidade, float ganho)
+{
     if (ObservadorDeDesenho) {
         TDesenhoDeRegistro d;
         d.Area = g;
@@ -59,12 +66,12 @@ void TpFrmCentralDeImpressao::TracadoEm(const QRect &g, int linhaDeBase, const s
         d.Quantidade = quantidade;
         d.Velocidade = velocidade;
         d.Ganho = ganho;
+        d.Amostras = amostras;
         ObservadorDeDesenho(d);
     }
-    pFrmRelatorio->DesenhaTracado(g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), linhaDeBase,
-                                  buffer.data() + static_cast<std::ptrdiff_t>(canal) * porCanal, quantidade,
-                                  TValoresProporcionaisAAmostragem::Instancia().GetAmostragem(),
-                                  r.Cores[static_cast<std::size_t>(canal)], velocidade, ganho);
+    pFrmRelatorio->DesenhaTracado(g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), linhaDeBase, amostras,
+                                  quantidade, TValoresProporcionaisAAmostragem::Instancia().GetAmostragem(), cor,
+                                  velocidade, ganho);
 }
 
 void TpFrmCentralDeImpressao::TracadoCentrado(TControleDeBloco &area, const std::vector<std::int16_t> &buffer,

@@ -196,6 +196,9 @@ public:
     // The half-page record blocks: short with averages, short without, 3-lead with and without.
     TBlocoRelatorio *pPanelRegistroCurto = nullptr, *pPanelRegistroCurtoSM = nullptr, *pPanelRegistro3D = nullptr,
                     *pPanelRegistro3DSM = nullptr;
+    // The rhythm pages: the header with the title bar pPanelTituloRitmo, one strip of the
+    // rhythm, one rhythm strip record.
+    TBlocoRelatorio *pPanelCabecalhoRitmo = nullptr, *pPanelRitmo = nullptr, *pPanelRegistroRitmo = nullptr;
     // Every block title bar, in the order the title colours are applied.
     std::vector<TControleDeBloco *> BarrasDeTitulo;
     // The report text's source: the exam's Laudo field.
@@ -216,6 +219,7 @@ private:
     void CriaBlocosDosRegistros();
     void CriaBlocosDosRegistrosLongos();
     void CriaBlocosDosRegistrosCurtos();
+    void CriaBlocosDoRitmo();
     void Observa(TEvento::Tipo tipo, const QString &nome = {});
     const TConfiguracoesGerais &Configuracoes() const;
     void CalculaPagina();

@@ -291,7 +291,6 @@ TBlocoRelatorio *TabelaCondicionamento(QWidget *pai, const char *nome, int altur
 // Title bars of the sections whose blocks are made elsewhere: kept here so that the colours
 // reach them from the start.
 constexpr TDesenhoControle BarrasAvulsas[] = {
-    BARRA("pPanelTituloRitmo", 4, "Traçado do Ritmo"),
     BARRA("pPanelTituloGraficos", 4, "Gráficos"),
     BARRA("pPanelTituloGraficosVentilometria", 4, "Gráficos de Ventilometria"),
     BARRA("pPanelTituloLimiar", 4, "Limiar"),
@@ -362,6 +361,7 @@ void TpFrmRelatorio::CriaBlocosDasSecoes()
         barra(pPanelCabecalhoTabelaRegistrosPressao, "pPanelTituloTabelaPressao"),
         pPanelTituloLaudo,
     };
+    BarrasDeTitulo.push_back(barra(pPanelCabecalhoRitmo, "pPanelTituloRitmo"));
     for (const TDesenhoControle &d : BarrasAvulsas) {
         auto *c = new TControleDeBloco(this, d);
         c->hide();

@@ -7,6 +7,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TField.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "reports/ControlesDosRegistros.h"
 #include "reports/TpFrmRelatorio.h"
 #include "settings/TConfiguracoesGerais.h"
 
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr const char *Derivacoes[12] = {"DI", "DII", "DIII", "AVR", "AVL", "AVF",
-                                        "V1", "V2", "V3", "V4", "V5", "V6"};
+using blocosregistro::Derivacoes;
 
 TControleDeBloco &Filho(TBlocoRelatorio *bloco, const QString &nome) { return *bloco->Controle(nome); }
 TControleDeBloco &Filho(TBlocoRelatorio *bloco, const char *nome) { return *bloco->Controle(QString::fromLatin1(nome)); }

@@ -8,6 +8,7 @@
 #include "platform/text/StringTable.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "components/TGrade.h"
+#include "reports/ControlesDosRegistros.h"
 #include "reports/TpFrmRelatorio.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TConfiguracoesGerais.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-constexpr const char *Derivacoes[12] = {"DI", "DII", "DIII", "AVR", "AVL", "AVF",
-                                        "V1", "V2", "V3", "V4", "V5", "V6"};
+using blocosregistro::Derivacoes;
 
 const platform::db::TField &Campo(const char *nome)
 {

@@ -524,18 +524,6 @@ TEST_F(CentralNoExame, BaselineOfASingleStrip)
     EXPECT_EQ(central->PosicionaLinhaDeBase(v.data(), 2, 10, 100, 500), 200);
 }
 
-// 13 floats: base + position / 100, so each lead's value is its own.
-QByteArray Medidas(float base)
-{
-    QByteArray b(52, Qt::Uninitialized);
-    for (int i = 0; i < 13; ++i) {
-        const float v = base + float(i) / 100.0f;
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        qToLittleEndian<std::uint32_t>(bits, b.data() + 4 * i);
-    }
-    return b;
-}
 
 // The long page's rhythm strip: position 12 on a 13-lead exam whatever CanalRitmo says; the
 // record's rhythm lead on a 12-lead exam, with that lead's name, sensitivity and values; a lead

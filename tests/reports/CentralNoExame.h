@@ -12,6 +12,8 @@
 #include "tools/ecg/EcgSintetico.h"
 
 #include <QDir>
+#include <QtEndian>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -148,6 +150,19 @@ inline Campos EcgSinteticoDoRegistro(int canais)
             medias.append(reinterpret_cast<const char *>(&v), 2);
     }
     return {{"Amostras", amostras}, {"Medias", medias}, {"ComprimentoMedias", std::int32_t(a.GetAmostrasPorMedia())}};
+}
+
+// 13 floats: base + position / 100, so each lead's value is its own.
+inline QByteArray Medidas(float base)
+{
+    QByteArray b(52, Qt::Uninitialized);
+    for (int i = 0; i < 13; ++i) {
+        const float v = base + float(i) / 100.0f;
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        qToLittleEndian<std::uint32_t>(bits, b.data() + 4 * i);
+    }
+    return b;
 }
 
 } // namespace centralteste

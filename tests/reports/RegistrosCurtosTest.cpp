@@ -23,18 +23,6 @@ namespace {
 constexpr const char *Nomes13[13] = {"DI", "DII", "DIII", "aVR", "aVL", "aVF", "V1",
                                      "V2", "V3", "V4", "V5", "V6", "CM5"};
 
-// 13 floats: base + position / 100, so each position's value is its own.
-QByteArray Medidas(float base)
-{
-    QByteArray b(52, Qt::Uninitialized);
-    for (int i = 0; i < 13; ++i) {
-        const float v = base + float(i) / 100.0f;
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        qToLittleEndian<std::uint32_t>(bits, b.data() + 4 * i);
-    }
-    return b;
-}
 
 class RegistrosCurtos : public CentralNoExame {
 protected:

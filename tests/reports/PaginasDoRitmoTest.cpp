@@ -35,7 +35,7 @@ struct Faixa {
     std::vector<std::int16_t> amostras;
 };
 
-class Ritmo : public CentralNoExame {
+class PaginasDoRitmo : public CentralNoExame {
 protected:
     void SetUp() override
     {
@@ -141,7 +141,7 @@ protected:
 
 // A strip from the middle of block 1: part of block 1, all of block 2 and the start of block 3,
 // each from its own channel, the same from the file and from the rows.
-TEST_F(Ritmo, AStripFromTheMiddleOfABlockReadsThreeBlocks)
+TEST_F(PaginasDoRitmo, AStripFromTheMiddleOfABlockReadsThreeBlocks)
 {
     auto blocos = Blocos(5);
     blocos[2].CanalRitmo = 6;
@@ -187,7 +187,7 @@ TEST_F(Ritmo, AStripFromTheMiddleOfABlockReadsThreeBlocks)
 
 // A block whose stored channel is outside the 13 positions gives no samples and no name, in
 // both stores.
-TEST_F(Ritmo, AChannelOutsideThePositionsIsNoData)
+TEST_F(PaginasDoRitmo, AChannelOutsideThePositionsIsNoData)
 {
     const auto blocos = Blocos(2);
     NoArquivo(blocos);
@@ -216,7 +216,7 @@ TEST_F(Ritmo, AChannelOutsideThePositionsIsNoData)
 // The labels of a strip: the first strip shows phase and channel; a change at a block boundary
 // inside a strip labels that block at its place with what changed; a label that would overlap
 // the one before moves to its end + 0.2 inch.
-TEST_F(Ritmo, BlockLabelsShowWhatChangedWhereItChanged)
+TEST_F(PaginasDoRitmo, BlockLabelsShowWhatChangedWhereItChanged)
 {
     auto blocos = Blocos(6);
     for (std::size_t i = 1; i < blocos.size(); ++i)
@@ -250,7 +250,7 @@ TEST_F(Ritmo, BlockLabelsShowWhatChangedWhereItChanged)
 }
 
 // Whole rhythm of exactly twelve strips: one page, the footer after the twelfth.
-TEST_F(Ritmo, TwelveStripsMakeOnePageWithItsFooter)
+TEST_F(PaginasDoRitmo, TwelveStripsMakeOnePageWithItsFooter)
 {
     NoArquivo(Blocos(24));
     Imprime(true);
@@ -265,7 +265,7 @@ TEST_F(Ritmo, TwelveStripsMakeOnePageWithItsFooter)
 }
 
 // The stretch prints only between set marks in order, and stops at the rhythm's end.
-TEST_F(Ritmo, StretchNeedsOrderedMarksAndStopsAtTheRhythmsEnd)
+TEST_F(PaginasDoRitmo, StretchNeedsOrderedMarksAndStopsAtTheRhythmsEnd)
 {
     NoArquivo(Blocos(4));
     const struct {
@@ -292,7 +292,7 @@ TEST_F(Ritmo, StretchNeedsOrderedMarksAndStopsAtTheRhythmsEnd)
 
 // The same blocks print the same pages from the file and from the rows; a block the window
 // thread appends to the file between two strips changes neither the pages nor the file position.
-TEST_F(Ritmo, FileAndRowsPrintTheSamePagesWhateverIsAppended)
+TEST_F(PaginasDoRitmo, FileAndRowsPrintTheSamePagesWhateverIsAppended)
 {
     auto blocos = Blocos(5);
     blocos[2].CanalRitmo = 7;
@@ -323,7 +323,7 @@ TEST_F(Ritmo, FileAndRowsPrintTheSamePagesWhateverIsAppended)
 
 // Rhythm strip records: the data line, the speed, the gain and baseline of the record, a short
 // blob ending the trace where its data end, the footer after the last.
-TEST_F(Ritmo, RhythmStripRecords)
+TEST_F(PaginasDoRitmo, RhythmStripRecords)
 {
     RegistroRitmo(1, 5, 10,
                   {{"Minutos", std::int32_t(5)}, {"Segundos", std::int32_t(7)}, {"FC", std::int32_t(120)},
@@ -366,7 +366,7 @@ TEST_F(Ritmo, RhythmStripRecords)
 
 // A 30-minute rhythm (245 blocks) prints 123 strips on 11 pages of the PDF printer; its first
 // page is kept as a picture for a person to look at.
-TEST_F(Ritmo, ThirtyMinutesOnElevenPages)
+TEST_F(PaginasDoRitmo, ThirtyMinutesOnElevenPages)
 {
     NoArquivo(Blocos(245));
     Imprime(true);

@@ -19,6 +19,7 @@
 // Window thread only. Long-lived: the program entry creates it into pFrmCentralDeImpressao;
 // the main window owns it. It works on the composer pFrmRelatorio.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -39,6 +40,7 @@ class TClientDataSet;
 class TConfiguracoesGerais;
 class TBlocoRelatorio;
 class TControleDeBloco;
+class TRitmoOffLine;
 
 // The section and record flags a caller sets before a run.
 struct SelecaoDeImpressao {
@@ -145,6 +147,24 @@ public:
     // The short name of an exam phase; empty for a code without one.
     static QString TextoFase(int fase);
 
+    // --- The rhythm ----------------------------------------------------------------------
+    // The blocks a strip of the rhythm was read from (up to three: a partial first, a full
+    // second, a partial third): each block's channel, phase and time text ("mm:ss" and two
+    // blanks), and where it starts in the strip.
+    struct TTrechoRitmo {
+        int Blocos = 0;
+        std::array<int, 3> Canais{}, Fases{}, Inicios{};
+        std::array<QString, 3> Tempos;
+    };
+    // The next strip from rhythm position `inicio` (block x N + offset) up to `fim`: at most 2N
+    // samples into `amostras` (resized to 2N; what is not read is SemDado) from the blocks of
+    // `leitor`, each read whole by its number; `inicio` advances by the samples taken. A block
+    // whose channel is outside 0..12 gives no data.
+    void LeTrechoRitmo(TRitmoOffLine &leitor, std::vector<std::int16_t> &amostras, int &inicio, int fim,
+                       TTrechoRitmo &trecho) const;
+    // The name of a channel position; empty outside 0..12.
+    QString NomeCanal(int canal) const;
+
     // --- What the ECG record pages share ------------------------------------------------------
     static constexpr std::int16_t SemDado = 10000; // a sample past the stored data
     // A stored record of the current row, as a page reads it: the 13 sensitivities (signed),
@@ -193,12 +213,14 @@ public:
     virtual void ImprimeRegistroLongoSM();
     virtual void ImprimeRegistroLongoPaisagem();
     virtual void ImprimeRegistroRepouso();
-    virtual void ImprimeRegistroCurto() {}
-    virtual void ImprimeRegistroCurtoSM() {}
-    virtual void ImprimeRegistro3D() {}
-    virtual void ImprimeRegistro3DSM() {}
-    virtual void ImprimeRitmo(bool /*todo*/) {}
-    virtual void ImprimeRegistrosDoRitmo() {}
+    virtual void ImprimeRegistroCurto();
+    virtual void ImprimeRegistroCurtoSM();
+    virtual void ImprimeRegistro3D();
+    virtual void ImprimeRegistro3DSM();
+    // The rhythm: the whole of it (todo) or the stretch between the exam's marks, 2N samples a
+    // strip and twelve strips a page; and every rhythm strip record, one framed strip each.
+    virtual void ImprimeRitmo(bool todo);
+    virtual void ImprimeRegistrosDoRitmo();
     virtual void ImprimeSecaoGraficos();
     virtual void ImprimeResumoVentilometria();
     virtual void ImprimeVentilometriaTabela();
@@ -211,6 +233,20 @@ public:
     void MarcaLimiar(int grafico, platform::db::TClientDataSet &ventilometria, int limiar, int linha);
     // Prints a chart inside its frame of the block just printed.
     void ImprimeGraficoVentilometria(TnaxGraph *grafico, TControleDeBloco *moldura, TBlocoRelatorio *bloco);
+
+    // What the record pages draw, for those who follow it (tests): every grid and every trace,
+    // with its rectangle in page pixels inside the last block.
+    struct TDesenhoDeRegistro {
+        bool Grade = false;     // a grid (else a trace)
+        QRect Area;
+        int LinhaDeBase = 0;    // from the area's top
+        int Canal = -1;         // the buffer channel traced
+        int Quantidade = 0;
+        float Velocidade = 0, Ganho = 0; // mm/s, mm/mV
+        int Ladrilho = 0;       // a grid's tile width in pixels
+        const std::int16_t *Amostras = nullptr; // a trace's samples, during the call only
+    };
+    std::function<void(const TDesenhoDeRegistro &)> ObservadorDeDesenho;
 
     bool Ocupado = false;
     bool Cancelado = false;
@@ -244,6 +280,25 @@ private:
     void TracadoCentrado(TControleDeBloco &area, const std::vector<std::int16_t> &buffer, int canal, int porCanal,
                          int quantidade, const TRegistroLido &r);
     void Grade(TBlocoRelatorio *bloco, std::initializer_list<const char *> areas);
+    void GradeEm(const QRect &area);
+    // A trace in a rectangle of page pixels at that speed and gain.
+    void TracadoEm(const QRect &area, int linhaDeBase, const std::vector<std::int16_t> &buffer, int canal, int porCanal,
+                   int quantidade, const TRegistroLido &r, float velocidade, float ganho);
+    // Any trace: followed by the observer, then drawn.
+    void TracadoBruto(const QRect &area, int linhaDeBase, const std::int16_t *amostras, int quantidade, int canal,
+                      std::int32_t cor, float velocidade, float ganho);
+    // One strip of the rhythm with its block labels, `posicao` its place on the page.
+    enum class PosicaoDaFaixa { Primeira, Meio, Ultima };
+    void ImprimeFaixaDeRitmo(const std::vector<std::int16_t> &amostras, const TTrechoRitmo &trecho,
+                             PosicaoDaFaixa posicao, int &faseAnterior, int &canalAnterior);
+    // The lead count of the exam printed (the short and 3-lead pages read it for themselves).
+    static int DerivacoesDoExame();
+    // The rhythm lead of a short page: position 12 on 13-lead exams, else the record's.
+    static int CanalDeRitmoCurto(int derivacoes, const TRegistroLido &r);
+    // The three strips of a 3-lead page (sample channels 0..2) with their per-lead entries at
+    // positions 0, 1 and 6.
+    void TresDerivacoes(TBlocoRelatorio *bloco, std::initializer_list<const char *> faixas,
+                        std::initializer_list<const char *> medias, const TRegistroLido &r);
     void DozeDerivacoes(TControleDeBloco &coluna0a5, TControleDeBloco &coluna6a11,
                         const std::vector<std::int16_t> &buffer, int porCanal, int quantidade, const TRegistroLido &r);
     // The rhythm channel of a long page: position 12 on 13-lead exams, else the record's.

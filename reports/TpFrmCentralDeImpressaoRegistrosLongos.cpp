@@ -7,6 +7,8 @@
 #include "platform/text/RegionalSettings.h"
 #include "platform/text/StringTable.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "components/TGrade.h"
+#include "reports/ControlesDosRegistros.h"
 #include "reports/TpFrmRelatorio.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TConfiguracoesGerais.h"
@@ -15,23 +17,22 @@
 
 namespace {
 
-constexpr const char *Derivacoes[12] = {"DI", "DII", "DIII", "AVR", "AVL", "AVF",
-                                        "V1", "V2", "V3", "V4", "V5", "V6"};
+using blocosregistro::Derivacoes;
 
 const platform::db::TField &Campo(const char *nome)
 {
     return pDataModuleKinvexFirebird->pClientDataSetRegistros.FieldByName(QString::fromLatin1(nome));
 }
 
-int DerivacoesDoExame()
+TControleDeBloco &Filho(TBlocoRelatorio *bloco, const QString &nome) { return *bloco->Controle(nome); }
+
+} // namespace
+
+int TpFrmCentralDeImpressao::DerivacoesDoExame()
 {
     const auto &erg = pDataModuleKinvexFirebird->pClientDataSetErgometrias;
     return erg.Active() && !erg.IsEmpty() ? erg.FieldByName(QStringLiteral("NumeroDerivacoes")).AsInteger() : 0;
 }
-
-TControleDeBloco &Filho(TBlocoRelatorio *bloco, const QString &nome) { return *bloco->Controle(nome); }
-
-} // namespace
 
 bool TpFrmCentralDeImpressao::CanalImpresso(int canal) const
 {
@@ -41,13 +42,36 @@ bool TpFrmCentralDeImpressao::CanalImpresso(int canal) const
 void TpFrmCentralDeImpressao::Tracado(TControleDeBloco &area, int linhaDeBase, const std::vector<std::int16_t> &buffer,
                                       int canal, int porCanal, int quantidade, const TRegistroLido &r)
 {
-    if (canal < 0 || (canal + 1) * porCanal > static_cast<int>(buffer.size()))
+    TracadoEm(area.geometry(), linhaDeBase, buffer, canal, porCanal, quantidade, r, r.Velocidade, 10.0f);
+}
+
+void TpFrmCentralDeImpressao::TracadoEm(const QRect &g, int linhaDeBase, const std::vector<std::int16_t> &buffer,
+                                        int canal, int porCanal, int quantidade, const TRegistroLido &r,
+                                        float velocidade, float ganho)
+{
+    if (canal < 0 || canal > 12 || quantidade > porCanal || (canal + 1) * porCanal > static_cast<int>(buffer.size()))
         return;
-    const QRect g = area.geometry();
-    pFrmRelatorio->DesenhaTracado(g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), linhaDeBase,
-                                  buffer.data() + static_cast<std::ptrdiff_t>(canal) * porCanal, quantidade,
-                                  TValoresProporcionaisAAmostragem::Instancia().GetAmostragem(),
-                                  r.Cores[static_cast<std::size_t>(canal)], r.Velocidade, 10.0f);
+    TracadoBruto(g, linhaDeBase, buffer.data() + static_cast<std::ptrdiff_t>(canal) * porCanal, quantidade, canal,
+                 r.Cores[static_cast<std::size_t>(canal)], velocidade, ganho);
+}
+
+void TpFrmCentralDeImpressao::TracadoBruto(const QRect &g, int linhaDeBase, const std::int16_t *amostras,
+                                           int quantidade, int canal, std::int32_t cor, float velocidade, float ganho)
+{
+    if (ObservadorDeDesenho) {
+        TDesenhoDeRegistro d;
+        d.Area = g;
+        d.LinhaDeBase = linhaDeBase;
+        d.Canal = canal;
+        d.Quantidade = quantidade;
+        d.Velocidade = velocidade;
+        d.Ganho = ganho;
+        d.Amostras = amostras;
+        ObservadorDeDesenho(d);
+    }
+    pFrmRelatorio->DesenhaTracado(g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), linhaDeBase, amostras,
+                                  quantidade, TValoresProporcionaisAAmostragem::Instancia().GetAmostragem(), cor,
+                                  velocidade, ganho);
 }
 
 void TpFrmCentralDeImpressao::TracadoCentrado(TControleDeBloco &area, const std::vector<std::int16_t> &buffer,
@@ -65,10 +89,20 @@ void TpFrmCentralDeImpressao::Grade(TBlocoRelatorio *bloco, std::initializer_lis
 {
     if (!Configuracoes().RegistroComGrade)
         return;
-    for (const char *nome : areas) {
-        const QRect g = bloco->Controle(QString::fromLatin1(nome))->geometry();
-        pFrmRelatorio->DesenhaGrade(platform::canvas::TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    for (const char *nome : areas)
+        GradeEm(bloco->Controle(QString::fromLatin1(nome))->geometry());
+}
+
+void TpFrmCentralDeImpressao::GradeEm(const QRect &g)
+{
+    if (ObservadorDeDesenho) {
+        TDesenhoDeRegistro d;
+        d.Grade = true;
+        d.Area = g;
+        d.Ladrilho = pFrmRelatorio->PegaGrade() ? pFrmRelatorio->PegaGrade()->PegaLargura() : 0;
+        ObservadorDeDesenho(d);
     }
+    pFrmRelatorio->DesenhaGrade(platform::canvas::TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
 }
 
 // Twelve leads in two columns of six bands each.

@@ -69,6 +69,8 @@ platform::db::TClientDataSet *DataSetDoModulo(const QString &tabela)
         return &m->pClientDataSetRegistrosPressao;
     if (t == QLatin1String("ventilometria"))
         return &m->pClientDataSetVentilometria;
+    if (t == QLatin1String("regritmo"))
+        return &m->pClientDataSetRegRitmo;
     if (t == QLatin1String("responsaveis"))
         return &m->pClientDataSetResponsaveis;
     if (t == QLatin1String("zonasergometria"))

@@ -220,6 +220,12 @@ public:
     // The ventilometry charts, never shown: the section draws on them and places them on the page.
     TnaxGraph *pGraficoVExTEMPO = nullptr, *pGraficoVCFRxTEMPO = nullptr, *pGraficoVExCARGA = nullptr,
               *pGraficoVExFC = nullptr;
+    // The half-page record blocks: short with averages, short without, 3-lead with and without.
+    TBlocoRelatorio *pPanelRegistroCurto = nullptr, *pPanelRegistroCurtoSM = nullptr, *pPanelRegistro3D = nullptr,
+                    *pPanelRegistro3DSM = nullptr;
+    // The rhythm pages: the header with the title bar pPanelTituloRitmo, one strip of the
+    // rhythm, one rhythm strip record.
+    TBlocoRelatorio *pPanelCabecalhoRitmo = nullptr, *pPanelRitmo = nullptr, *pPanelRegistroRitmo = nullptr;
     // Every block title bar, in the order the title colours are applied.
     std::vector<TControleDeBloco *> BarrasDeTitulo;
     // The report text's source: the exam's Laudo field.
@@ -240,6 +246,8 @@ private:
     void CriaBlocosDosRegistros();
     void CriaBlocosDosRegistrosLongos();
     void CriaBlocosDosGraficos();
+    void CriaBlocosDosRegistrosCurtos();
+    void CriaBlocosDoRitmo();
     void Observa(TEvento::Tipo tipo, const QString &nome = {});
     const TConfiguracoesGerais &Configuracoes() const;
     void CalculaPagina();

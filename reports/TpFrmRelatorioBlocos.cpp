@@ -44,6 +44,7 @@ void TpFrmRelatorio::CriaBlocos()
     pImageCarimboGrade = new TControleDeBloco(this, CarimboGrade);
     pImageCarimboGrade->Figura = TGrade::PadraoPapel();
     pImageCarimboGrade->hide();
+    CriaBlocosDoRitmo();
     CriaBlocosDasSecoes();
     CriaBlocosDosRegistros();
 }

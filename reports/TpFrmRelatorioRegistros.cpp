@@ -46,4 +46,5 @@ void TpFrmRelatorio::CriaBlocosDosRegistros()
     pPanelDadosRegistro = CriaBloco(this, "pPanelDadosRegistro", 504, 12, 0, DadosRegistro);
     pPanelDadosRegistroPaisagem = CriaBloco(this, "pPanelDadosRegistroPaisagem", 712, 12, 0, DadosRegistroPaisagem);
     CriaBlocosDosRegistrosLongos();
+    CriaBlocosDosRegistrosCurtos();
 }

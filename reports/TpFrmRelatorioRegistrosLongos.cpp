@@ -2,34 +2,16 @@
 // without them, in landscape, and the resting record. Rectangles in design units (24 per
 // centimetre); font sizes in the designer's points (three quarters of a character height in
 // design units).
+#include "reports/ControlesDosRegistros.h"
 #include "reports/TpFrmRelatorio.h"
 
 namespace {
 
+using namespace blocosregistro;
 using T = TTipoControle;
 constexpr Qt::Alignment E = Qt::AlignLeft | Qt::AlignTop;
 constexpr Qt::Alignment C = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment D = Qt::AlignRight | Qt::AlignTop;
-
-// The names of the lead positions 0..11 in the labels' names.
-constexpr const char *Derivacoes[12] = {"DI", "DII", "DIII", "AVR", "AVL", "AVF",
-                                        "V1", "V2", "V3", "V4", "V5", "V6"};
-constexpr const char *Legendas[12] = {"DI", "DII", "DIII", "aVR", "aVL", "aVF",
-                                      "V1", "V2", "V3", "V4", "V5", "V6"};
-
-void Controle(TBlocoRelatorio *bloco, const QByteArray &nome, T tipo, int x, int y, int w, int h, int fonte,
-              bool negrito, Qt::Alignment alinhamento, const char *texto)
-{
-    const TDesenhoControle d{nome.constData(), tipo, x, y, w, h, fonte, negrito, alinhamento, texto};
-    auto *c = new TControleDeBloco(bloco, d);
-    if (tipo == T::Forma)
-        c->LarguraCaneta = 2;
-}
-
-void Forma(TBlocoRelatorio *b, const char *nome, int x, int y, int w, int h)
-{
-    Controle(b, nome, T::Forma, x, y, w, h, 0, false, E, "");
-}
 
 // Lead labels of a column of six bands.
 void RotulosDeColuna(TBlocoRelatorio *b, int primeira, int esquerda, const int (&topos)[6], const char *sufixo)

@@ -288,12 +288,6 @@ TBlocoRelatorio *TabelaCondicionamento(QWidget *pai, const char *nome, int altur
     return bloco;
 }
 
-// Title bars of the sections whose blocks are made elsewhere: kept here so that the colours
-// reach them from the start.
-constexpr TDesenhoControle BarrasAvulsas[] = {
-    BARRA("pPanelTituloRitmo", 4, "Traçado do Ritmo"),
-};
-
 } // namespace
 
 void TpFrmRelatorio::CriaBlocosDasSecoes()
@@ -356,11 +350,7 @@ void TpFrmRelatorio::CriaBlocosDasSecoes()
         barra(pPanelCabecalhoTabelaRegistrosPressao, "pPanelTituloTabelaPressao"),
         pPanelTituloLaudo,
     };
-    for (const TDesenhoControle &d : BarrasAvulsas) {
-        auto *c = new TControleDeBloco(this, d);
-        c->hide();
-        BarrasDeTitulo.push_back(c);
-    }
+    BarrasDeTitulo.push_back(barra(pPanelCabecalhoRitmo, "pPanelTituloRitmo"));
     pPanelTituloRitmo = BarrasDeTitulo[9];
     BarrasDeTitulo.push_back(barra(pPanelCabecalhoCondFisico, "pPanelTituloProgramaTreinamento"));
     CriaBlocosDosGraficos();

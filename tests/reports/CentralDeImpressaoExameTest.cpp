@@ -13,6 +13,7 @@
 #include "reports/TpFrmRelatorio.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/fixtures/ExamFixture.h"
+#include "tests/reports/CentralNoExame.h"
 #include "tests/reports/ComposicaoDeTeste.h"
 
 #include <QBuffer>
@@ -28,120 +29,9 @@
 #include <gtest/gtest.h>
 
 using examteste::Campos;
+using namespace centralteste;
 
 namespace {
-
-// The centre with each record layout printing one block of a record's height.
-class CentralDeTeste : public TpFrmCentralDeImpressao {
-public:
-    using TpFrmCentralDeImpressao::TpFrmCentralDeImpressao;
-    std::vector<int> impressos; // record numbers, in the order printed
-    std::function<void()> durante; // run inside the first layout called
-
-    void ImprimeRegistroCurto() override { Registro(meiaPagina); }
-    void ImprimeRegistroCurtoSM() override { Registro(meiaPagina); }
-    void ImprimeRegistro3D() override { Registro(meiaPagina); }
-    void ImprimeRegistro3DSM() override { Registro(meiaPagina); }
-    void ImprimeRegistroLongo() override { Registro(paginaInteira); }
-    void ImprimeRegistroLongoSM() override { Registro(paginaInteira); }
-    void ImprimeRegistroRepouso() override { Registro(paginaInteira); }
-    void ImprimeRegistroLongoPaisagem() override { Registro(paisagem); }
-    void ImprimeRitmo(bool) override { Registro(meiaPagina); }
-
-    TBlocoRelatorio *meiaPagina = nullptr, *paginaInteira = nullptr, *paisagem = nullptr;
-
-private:
-    void Registro(TBlocoRelatorio *bloco)
-    {
-        if (durante) {
-            auto f = std::move(durante);
-            durante = nullptr;
-            f();
-        }
-        impressos.push_back(pDataModuleKinvexFirebird->pClientDataSetRegistros.FieldByName(QStringLiteral("NumeroRegistro"))
-                                .AsInteger());
-        pFrmRelatorio->ImprimePainel(bloco);
-    }
-};
-
-constexpr TDesenhoControle TextoDoBloco[] = {
-    {"pLabelBlocoDeTeste", TTipoControle::Rotulo, 20, 20, 300, 20, 12, false, Qt::AlignLeft, "Bloco de teste"}};
-
-class CentralNoExame : public examteste::ExamFixture {
-protected:
-    void SetUp() override
-    {
-        ExamFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        tmpAnterior_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", commonFolder().toLocal8Bit());
-        pdf = QDir(commonFolder()).filePath(QStringLiteral("relatorio.pdf"));
-        platform::print::UsaImpressoraPdf(pdf, 300);
-        relatorio = std::make_unique<TpFrmRelatorio>(nullptr, configuracoes.get());
-        pFrmRelatorio = relatorio.get();
-        central = std::make_unique<CentralDeTeste>(nullptr);
-        central->DefineConfiguracoes(configuracoes.get());
-        central->meiaPagina = CriaBloco(relatorio.get(), "pPanelMeiaPagina", 504, 300, 0, TextoDoBloco);
-        central->paginaInteira = CriaBloco(relatorio.get(), "pPanelPaginaInteira", 504, 600, 0, TextoDoBloco);
-        central->paisagem = CriaBloco(relatorio.get(), "pPanelPaisagem", 712, 360, 0, TextoDoBloco);
-        relatorio->Observador = [this](const TpFrmRelatorio::TEvento &e) {
-            using E = TpFrmRelatorio::TEvento;
-            switch (e.tipo) {
-            case E::Inicio: eventos.push_back(QStringLiteral("inicio %1 %2").arg(e.nome).arg(e.orientacao)); break;
-            case E::Documento: eventos.push_back(QStringLiteral("documento %1").arg(e.orientacao)); break;
-            case E::Painel: eventos.push_back(e.nome); break;
-            case E::Pagina: eventos.push_back(QStringLiteral("pagina")); break;
-            case E::Fim: eventos.push_back(QStringLiteral("fim")); break;
-            }
-            if (aoEvento)
-                aoEvento(e);
-        };
-    }
-    void TearDown() override
-    {
-        central.reset();
-        pFrmRelatorio = nullptr;
-        relatorio.reset();
-        platform::print::UsaImpressoraPdf({});
-        qputenv("TMPDIR", tmpAnterior_);
-        ExamFixture::TearDown();
-    }
-
-    // A strip record of that number and kind (0 short, 1 long, 2 rest).
-    void Registro(int numero, int tipo, const Campos &extras = {})
-    {
-        Campos c{{"TipoRegistro", std::int32_t(tipo)}};
-        c.insert(c.end(), extras.begin(), extras.end());
-        RegistroECG(numero, 2, 60 * numero, c, 60, 30);
-    }
-
-    // The PDF files of the print jobs, in their order.
-    QStringList Trabalhos() const
-    {
-        QStringList t = QDir(commonFolder()).entryList({QStringLiteral("relatorio-*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed);
-        for (QString &s : t)
-            s = QDir(commonFolder()).filePath(s);
-        return t;
-    }
-
-    std::unique_ptr<TpFrmRelatorio> relatorio;
-    std::unique_ptr<CentralDeTeste> central;
-    std::vector<QString> eventos;
-    std::function<void(const TpFrmRelatorio::TEvento &)> aoEvento;
-    QString pdf;
-
-private:
-    QByteArray tmpAnterior_;
-};
-
-std::vector<QString> Lista(std::initializer_list<const char *> itens)
-{
-    std::vector<QString> v;
-    for (const char *i : itens)
-        v.push_back(QString::fromUtf8(i));
-    return v;
-}
 
 // Records only: the job starts at the first record with its kind's title; a landscape long
 // record between short ones ends the portrait job, runs its own and a new portrait job follows;
@@ -637,18 +527,6 @@ TEST_F(CentralNoExame, BaselineOfASingleStrip)
     EXPECT_EQ(central->PosicionaLinhaDeBase(v.data(), 2, 10, 100, 500), 200);
 }
 
-// 13 floats: base + position / 100, so each lead's value is its own.
-QByteArray Medidas(float base)
-{
-    QByteArray b(52, Qt::Uninitialized);
-    for (int i = 0; i < 13; ++i) {
-        const float v = base + float(i) / 100.0f;
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        qToLittleEndian<std::uint32_t>(bits, b.data() + 4 * i);
-    }
-    return b;
-}
 
 // The long page's rhythm strip: position 12 on a 13-lead exam whatever CanalRitmo says; the
 // record's rhythm lead on a 12-lead exam, with that lead's name, sensitivity and values; a lead
@@ -763,20 +641,8 @@ TEST_F(CentralNoExame, FullPageLayoutsOnThePdfPrinter)
     };
     TpFrmCentralDeImpressao real(nullptr);
     real.DefineConfiguracoes(configuracoes.get());
-    const auto &a = TValoresProporcionaisAAmostragem::Instancia();
-    ecg::ParametrosEcg p;
-    p.amostragem = a.GetAmostragem();
-    QByteArray amostras, medias;
-    for (int canal = 0; canal < 13; ++canal) {
-        p.amplitudeR = 0.5 + 0.1 * canal;
-        for (std::int16_t v : ecg::EcgSintetico(p, a.GetAmostrasPorBloco()))
-            amostras.append(reinterpret_cast<const char *>(&v), 2);
-        for (std::int16_t v : ecg::EcgSintetico(p, a.GetAmostrasPorMedia(), ecg::PosicaoR(p, 0) - a.GetAmostrasPorMedia() / 3))
-            medias.append(reinterpret_cast<const char *>(&v), 2);
-    }
     Altera(Ergometrias(), {{"NumeroDerivacoes", std::int32_t(13)}, {"Amplitude1mV", std::int32_t(200)}});
-    const Campos ecgSintetico{{"Amostras", amostras}, {"Medias", medias},
-                              {"ComprimentoMedias", std::int32_t(a.GetAmostrasPorMedia())}};
+    const Campos ecgSintetico = EcgSinteticoDoRegistro(13);
     configuracoes->TipoRegistroLongo = 0;
     configuracoes->ImpressaoMedias = true;
     Registro(1, 1, ecgSintetico);

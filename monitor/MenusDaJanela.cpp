@@ -1036,7 +1036,6 @@ void TpJanelaMonitorECG::pTimerFocoImpressaoTimer()
     }
 }
 void TpJanelaMonitorECG::pToolbarButtonWorklistClick() {}
-void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick() {}
 
 // ---- The live panes ----
 

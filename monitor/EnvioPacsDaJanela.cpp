@@ -240,7 +240,12 @@ void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick()
             const bool impresso =
                 central.Imprime(LoadStr(TituloProva) + pPaciente->GetNome(), false, true, false);
             const int paginas = std::min(relatorio.NumeroPaginas, int(relatorio.Paginas.size()));
-            erro = !impresso || relatorio.Interrompido || paginas <= 0;
+            // The exam's DICOM identity as it is now, after the save and the report.
+            d.AccessionNumber = pErgometria->GetDcmAccessionNumber().toStdString();
+            d.PatientName = pErgometria->GetDcmPatientName().toStdString();
+            d.StudyInstanceUID = pErgometria->GetDcmStudyInstanceUID().toStdString();
+            erro = !UidUtilizavel(QByteArray::fromStdString(d.StudyInstanceUID));
+            erro = erro || !impresso || relatorio.Interrompido || paginas <= 0;
             std::vector<std::string> dicom;
             if (!erro && jpeg) {
                 // 12.

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -105,7 +106,7 @@ std::optional<std::string> SerieDoArquivo(const std::string &arquivo)
 
 bool Grava(DcmDataset *ds, const std::string &destino, E_TransferSyntax sintaxe)
 {
-    DcmFileFormat f(ds);
+    DcmFileFormat f(ds, OFFalse); // takes the dataset over
     const OFCondition c = f.saveFile(destino.c_str(), sintaxe, EET_ExplicitLength, EGL_recalcGL, EPD_withoutPadding);
     if (c.bad())
         std::remove(destino.c_str());
@@ -207,6 +208,13 @@ int naxDcmPdf2Dcm(const std::string &pdf, const DadosDoEstudo &dados, const std:
 
 namespace {
 
+// DCMTK leaves Nagle's algorithm on unless TCP_NODELAY is set in the environment; with it on,
+// every C-STORE waits for the peer's delayed acknowledgement (some 40 ms a file). Set while the
+// program loads, before any thread runs, unless the environment already chooses.
+const bool semNagle = [] {
+    return ::setenv("TCP_NODELAY", "1", 0) == 0;
+}();
+
 // Counts the stores answered with success.
 class Armazenador : public DcmStorageSCU {
 public:
@@ -231,6 +239,7 @@ int naxDcmSendFile(const std::vector<std::string> &arquivos, int quantidade, con
         || porta < 1 || porta > 65535 || !IsValidAETitle(aeLocal) || !IsValidAETitle(aeChamado))
         return DicomArgumentoInvalido;
 
+    (void)semNagle;
     Armazenador scu;
     scu.setPeerHostName(servidor.c_str());
     scu.setPeerPort(static_cast<Uint16>(porta));

@@ -212,7 +212,8 @@ void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick()
             } else if (completo) {
                 selecao.pCheckBoxExameCompletoClick();
             }
-            // 9.
+            // 9. Pages of the paper's size, not of the printer's printable area.
+            relatorio.ImpressaoPorImagens = false;
             central.IniciaSaidaBitmap(300);
             central.LimpaSelecao();
             central.ImprimeDados = selecao.pCheckBoxDados->isChecked();
@@ -325,24 +326,28 @@ void TpJanelaMonitorECG::EnviarExameDaWorklist()
         return;
     auto &modulo = *pDataModuleKinvexFirebird;
     TpFrmExamesWorklist &w = *pFrmExamesWorklist;
-    // 1.
+    // 1. The patient of the labels: by its number, the one key that names it alone (a name and
+    // birth date may be shared, and a wrong patient would send the wrong person's data).
     auto &pacientes = modulo.pClientDataSetPacientes;
     pacientes.Close();
     pacientes.SetCommandText(QStringLiteral("SELECT * FROM PACIENTES ORDER BY NOME,DATANASCIMENTO"));
     pacientes.Open();
     pacientes.First();
-    const QDate nascimento = QDate::fromString(w.pLabelDataNascimento->text(), QStringLiteral("dd/MM/yyyy"));
-    pacientes.Locate(QStringLiteral("Nome;DataNascimento"),
-                     {w.pLabelNomePaciente->text(), QDateTime(nascimento, QTime(0, 0))});
+    const int numeroPaciente = w.pLabelNumeroPaciente->text().toInt();
+    bool achado = pacientes.Locate(QStringLiteral("Numero"), numeroPaciente);
     // 2. The exam of the labels becomes the current row (its keys are never rewritten).
-    if (!modulo.pClientDataSetExames.Locate(QStringLiteral("NumeroExame"), w.pLabelNumeroExame->text().toInt())
-        || modulo.pClientDataSetExames.FieldByName(QStringLiteral("NumeroPaciente")).AsInteger()
-               != w.pLabelNumeroPaciente->text().toInt()) {
+    auto &exames = modulo.pClientDataSetExames;
+    if (achado && !exames.Active())
+        exames.Open();
+    achado = achado && exames.Locate(QStringLiteral("NumeroExame"), w.pLabelNumeroExame->text().toInt())
+             && exames.FieldByName(QStringLiteral("NumeroPaciente")).AsInteger() == numeroPaciente;
+    if (!achado) {
         if (w.EnviandoTodos)
             pMenuItemFecharClick();
         Erro(MsgNaoExportadas);
         return;
     }
+    modulo.AbreTabelasDoExame();
     // 3, 4.
     pErgometria->Abre();
     SetEstadoExame(20);

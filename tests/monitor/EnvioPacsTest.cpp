@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -414,6 +415,44 @@ TEST_F(EnvioPacs, ABatchSuccessClosesTheExamSilently)
     EXPECT_EQ(Recebidos().size(), 3);
     const auto linhas =
         Consulta(base, QStringLiteral("SELECT DCM_STATUSEXAME FROM EXAMES WHERE NUMEROEXAME = %1").arg(numeroExame));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(Inteiro(linhas[0][0]), 2);
+}
+
+// The worklist's batch step: the exam its hidden labels name is opened and sent silently, and
+// closed; labels naming an exam of another patient refuse the send (15598) and send nothing.
+TEST_F(EnvioPacs, TheWorklistStepOpensTheExamOfItsLabelsAndSendsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(IniciaPacs());
+    ExameGuardado();
+    const int exame = numeroExame;
+    const int paciente = pPaciente->GetNumero();
+    ExameGuardado(); // another patient's exam is the open one
+    janela->pMenuItemFecharClick();
+    ASSERT_EQ(janela->EstadoExame, 0);
+    TpFrmExamesWorklist &w = *pFrmExamesWorklist;
+    w.EnviandoTodos = true;
+    w.pLabelNumeroPaciente->setText(QString::number(paciente + 1));
+    w.pLabelNumeroExame->setText(QString::number(exame));
+    {
+        ScriptedMessageBoxes caixas;
+        caixas.Expect(platform::text::StrId{15598}, ui::mrOk);
+        janela->EnviarExameDaWorklist();
+    }
+    EXPECT_EQ(corridas, 0);
+    w.pLabelNumeroPaciente->setText(QString::number(paciente));
+    {
+        ScriptedMessageBoxes caixas;
+        janela->EnviarExameDaWorklist();
+    }
+    w.EnviandoTodos = false;
+    EXPECT_EQ(corridas, 1);
+    EXPECT_EQ(janela->EstadoExame, 0);
+    const QStringList arquivos = Recebidos();
+    ASSERT_EQ(arquivos.size(), 3);
+    EXPECT_EQ(Valor(Dump(arquivos[0]), "0010,0020"), QStringLiteral("RC1"));
+    const auto linhas =
+        Consulta(base, QStringLiteral("SELECT DCM_STATUSEXAME FROM EXAMES WHERE NUMEROEXAME = %1").arg(exame));
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(Inteiro(linhas[0][0]), 2);
 }

@@ -96,6 +96,10 @@ QString PastaTemporaria()
     return temp + QLatin1Char('/');
 }
 
+// A send in progress: the window's messages processed between pages must not start another
+// one on the same pages.
+bool enviando = false;
+
 struct ValoresDoEnvio {
     platform::dicom::DadosDoEstudo dados;
     QString servidor;
@@ -110,8 +114,12 @@ void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick()
 {
     if (pFrmImpressao == nullptr || pFrmCentralDeImpressao == nullptr || pFrmRelatorio == nullptr
         || pDataModuleKinvexFirebird == nullptr || pErgometria == nullptr || pPaciente == nullptr
-        || pFrmDialogoConfigGerais == nullptr)
+        || pFrmDialogoConfigGerais == nullptr || enviando)
         return;
+    enviando = true;
+    struct FimDoEnvio {
+        ~FimDoEnvio() { enviando = false; }
+    } fimDoEnvio;
     TpFrmImpressao &selecao = *pFrmImpressao;
     TpFrmDialogoConfigGerais &cfg = *pFrmDialogoConfigGerais;
     auto &modulo = *pDataModuleKinvexFirebird;
@@ -258,6 +266,10 @@ void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick()
                     temporarios.push_back(jpg);
                     temporarios.push_back(dcm);
                     dicom.push_back(QFile::encodeName(dcm).toStdString());
+                    if (std::size_t(i) >= relatorio.Paginas.size()) {
+                        erro = true;
+                        break;
+                    }
                     TPaginaBitmap *&pagina = relatorio.Paginas[std::size_t(i)];
                     const bool salva = pagina != nullptr && SalvaPaginaJpeg(*pagina, jpg);
                     delete pagina;

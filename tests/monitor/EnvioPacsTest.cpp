@@ -123,7 +123,6 @@ public:
         config->pCheckBoxApagaArquivos->setChecked(false);
         config->pComboBoxTipoDeImagemDicom->setCurrentIndex(0);
         config->RaizUID = QStringLiteral("1.2.3.4");
-        pFrmImpressao->pCheckBoxDados->setChecked(true);
 
         TpFrmCentralDeImpressao::ImpressaoDeTeste() = [this](TpFrmCentralDeImpressao &c, const QString &titulo) {
             ++corridas;
@@ -322,11 +321,31 @@ TEST_F(EnvioPacs, PdfFormSendsOneEncapsulatedPdfOfTheCompleteExam)
         caixas.Expect(platform::text::StrId{15599}, ui::mrOk);
         Envia();
     }
-    EXPECT_TRUE(selecao.ImprimeDados && selecao.ImprimeAnamnese && selecao.ImprimeLaudo && selecao.ImprimeRegistros
-                && selecao.ImprimeTabelaRegistros && selecao.ImprimeTabelaPressao && selecao.ImprimeGraficos
-                && selecao.ImprimeProgramaCondFisico && selecao.ImprimeRegistrosRitmo && selecao.ImprimeTodoRitmo
-                && selecao.ImprimeTrechoRitmo && selecao.ImprimeVentilometria);
-    EXPECT_EQ(selecao.ImprimeCalculosBasicos, pFrmImpressao->pCheckBoxCalculosBasicos->isEnabled());
+    // Every section the exam allows (its box enabled) was asked of the report.
+    const TpFrmImpressao &d = *pFrmImpressao;
+    const std::pair<QCheckBox *, bool SelecaoDeImpressao::*> secoes[] = {
+        {d.pCheckBoxDados, &SelecaoDeImpressao::ImprimeDados},
+        {d.pCheckBoxAnamnese, &SelecaoDeImpressao::ImprimeAnamnese},
+        {d.pCheckBoxCalculosBasicos, &SelecaoDeImpressao::ImprimeCalculosBasicos},
+        {d.pCheckBoxResPrevistosXAvaliados, &SelecaoDeImpressao::ImprimeResPrevAval},
+        {d.pCheckBoxCalculosEstendidos, &SelecaoDeImpressao::ImprimeCalculosEstendidos},
+        {d.pCheckBoxLaudo, &SelecaoDeImpressao::ImprimeLaudo},
+        {d.pCheckBoxRegistros, &SelecaoDeImpressao::ImprimeRegistros},
+        {d.pCheckBoxTabelaRegistros, &SelecaoDeImpressao::ImprimeTabelaRegistros},
+        {d.pCheckBoxTabelaPressao, &SelecaoDeImpressao::ImprimeTabelaPressao},
+        {d.pCheckBoxGraficos, &SelecaoDeImpressao::ImprimeGraficos},
+        {d.pCheckBoxCondicionamento, &SelecaoDeImpressao::ImprimeProgramaCondFisico},
+        {d.pCheckBoxRegistrosRitmo, &SelecaoDeImpressao::ImprimeRegistrosRitmo},
+        {d.pCheckBoxTodaDerivacaoRitmo, &SelecaoDeImpressao::ImprimeTodoRitmo},
+        {d.pCheckBoxTrechoDerivacaoRitmo, &SelecaoDeImpressao::ImprimeTrechoRitmo},
+        {d.pCheckBoxVentilometria, &SelecaoDeImpressao::ImprimeVentilometria}};
+    int habilitadas = 0;
+    for (const auto &[caixa, flag] : secoes) {
+        EXPECT_EQ(selecao.*flag, caixa->isEnabled()) << caixa->objectName().toStdString();
+        habilitadas += caixa->isEnabled() ? 1 : 0;
+    }
+    EXPECT_GE(habilitadas, 4);
+    EXPECT_FALSE(selecao.ImprimeIdentificacaoPaciente);
     const QStringList arquivos = Recebidos();
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_EQ(Valor(Dump(arquivos[0]), "0008,0016"), QStringLiteral("1.2.840.10008.5.1.4.1.1.104.1"));
@@ -461,7 +480,14 @@ TEST_F(EnvioPacs, TheWorklistStepOpensTheExamOfItsLabelsAndSendsIt)
 TEST_F(EnvioPacs, NothingSelectedStopsWithItsMessage)
 {
     ExameGuardado();
-    pFrmImpressao->pCheckBoxDados->setChecked(false);
+    // The choice kept in the settings: no section.
+    TpFrmImpressao &d = *pFrmImpressao;
+    d.CarregaOpcoes();
+    d.pCheckBoxExameCompleto->setChecked(false);
+    for (QCheckBox *c : d.findChildren<QCheckBox *>())
+        if (c != d.pCheckBoxExameCompleto)
+            c->setChecked(false);
+    d.pBotaoSalvarClick();
     {
         ScriptedMessageBoxes caixas;
         caixas.Expect(platform::text::StrId{15610}, QStringLiteral("Kinvex"), ui::mrOk);

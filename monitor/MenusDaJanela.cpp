@@ -1033,7 +1033,6 @@ void TpJanelaMonitorECG::pTimerFocoImpressaoTimer()
     }
 }
 void TpJanelaMonitorECG::pToolbarButtonWorklistClick() {}
-void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick() {}
 
 // ---- The live panes ----
 

@@ -795,6 +795,8 @@ public:
     void pTimerFocoImpressaoTimer();
     void pToolbarButtonWorklistClick();
     void pToolbarButtonEnviarExameAoPACSClick();
+    // One step of the worklist's "Enviar Todos": opens the exam its hidden labels name and sends it.
+    void EnviarExameDaWorklist();
     // The live panes: their repaint, the paint bucket, freeze, sweep speed, base and 1 mV.
     void pPaintBoxEsquerdoPaint();
     void pPaintBoxDireitoPaint();

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <tiffio.h>
 #include <unistd.h>
@@ -353,6 +354,25 @@ bool CarregaImagemGdiPlus(QImage &imagem, const QString &arquivo)
         return false;
     imagem = std::move(lida);
     return true;
+}
+
+} // namespace platform::image
+
+namespace platform::image {
+
+int ObtemClsidCodificador(const QByteArray &mime, QByteArray *formato)
+{
+    const QList<QByteArray> tipos = QImageWriter::supportedMimeTypes();
+    for (qsizetype i = 0; i < tipos.size(); ++i) {
+        if (tipos[i] != mime)
+            continue;
+        if (formato) {
+            const QList<QByteArray> formatos = QImageWriter::imageFormatsForMimeType(mime);
+            *formato = formatos.isEmpty() ? QByteArray() : formatos.first();
+        }
+        return int(i);
+    }
+    return -1;
 }
 
 } // namespace platform::image

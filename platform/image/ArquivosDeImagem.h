@@ -98,3 +98,11 @@ bool CarregaImagemGdiPlus(QImage &imagem, const QString &arquivo);
 std::function<int(const QString &arquivo)> &FalhaDeEscritaDeTeste();
 
 } // namespace platform::image
+
+namespace platform::image {
+
+// The index of the MIME type (exact, case-sensitive) among the image writers Qt has, with the
+// writer's format name in `formato` when given; -1 when no writer has it.
+int ObtemClsidCodificador(const QByteArray &mime, QByteArray *formato = nullptr);
+
+} // namespace platform::image

@@ -1,0 +1,256 @@
+// The report sent to a PACS: 50 A4 pages at 300 dpi (text and a grid) rendered to files,
+// converted to DICOM and stored on DCMTK's storescp, in each image form (BM_EnvioJpeg: one JPEG
+// Secondary Capture per page; BM_EnvioPdf: one Encapsulated PDF). The send part is compared with
+// storescu sending the same files to the same storescp: "ratio" is the median over the
+// iterations of send / storescu (goal: within 1.2); "render_s" is the rendering and conversion.
+//
+// BM_PicoDeMemoria: the peak resident memory of the whole road, rendering, conversion and send,
+// each case in a process of its own (this program started again with --pico): 1, 10 and 50
+// pages in each form (goal: flat in the page count).
+#include "platform/dicom/DicomEcho.h"
+#include "platform/dicom/DicomObjetos.h"
+#include "reports/PdfDasPaginas.h"
+#include "reports/TPaginaBitmap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 PicoKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').front().toLongLong();
+    return 0;
+}
+
+double Mediana(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One A4 page at 300 dpi: a 2 mm grid and 60 lines of text.
+TPaginaBitmap *Pagina(int numero)
+{
+    auto *p = new TPaginaBitmap(300, 300);
+    p->SetLargura(2480);
+    p->SetAltura(3508);
+    QPainter *pintor = p->Pintor();
+    pintor->fillRect(0, 0, 2480, 3508, Qt::white);
+    pintor->setPen(QColor(230, 180, 180));
+    for (int x = 100; x < 2380; x += 24)
+        pintor->drawLine(x, 300, x, 1500);
+    for (int y = 300; y < 1500; y += 24)
+        pintor->drawLine(100, y, 2380, y);
+    pintor->setPen(Qt::black);
+    QFont f = pintor->font();
+    f.setPixelSize(36);
+    pintor->setFont(f);
+    for (int i = 0; i < 60; ++i)
+        pintor->drawText(100, 1600 + i * 30,
+                         QStringLiteral("Página %1, linha %2: frequência cardíaca máxima 182 bpm.").arg(numero).arg(i));
+    return p;
+}
+
+platform::dicom::DadosDoEstudo Dados()
+{
+    platform::dicom::DadosDoEstudo d;
+    d.AccessionNumber = "AC1";
+    d.PatientName = "SOUZA^ANA";
+    d.PatientID = "RC1";
+    d.PatientBirthDate = "19700102";
+    d.PatientSex = "F";
+    d.PatientSize = "1.65";
+    d.PatientWeight = "60";
+    d.StudyInstanceUID = "1.2.3.4.5";
+    d.Modality = "ECG";
+    d.StudyDate = d.SeriesDate = "20261218";
+    d.StudyTime = d.SeriesTime = "101500";
+    d.RaizUID = "1.2.3.4";
+    return d;
+}
+
+// The pages rendered and converted into `pasta`: the DICOM files to send.
+std::vector<std::string> Converte(bool pdf, int paginas, const QString &pasta)
+{
+    const QString base = pasta + QStringLiteral("/1.2.3.4.5");
+    const auto d = Dados();
+    std::vector<std::string> dcm;
+    if (pdf) {
+        std::vector<TPaginaBitmap *> p;
+        for (int i = 0; i < paginas; ++i)
+            p.push_back(Pagina(i + 1));
+        if (!GeraPdfDasPaginas(p, paginas, base)
+            || platform::dicom::naxDcmPdf2Dcm((base + QStringLiteral(".pdf")).toStdString(), d, "1", 4, 0, "") != 0) {
+            std::fprintf(stderr, "PDF conversion failed\n");
+            std::exit(1);
+        }
+        dcm.push_back((base + QStringLiteral(".dcm")).toStdString());
+        return dcm;
+    }
+    for (int i = 0; i < paginas; ++i) {
+        std::unique_ptr<TPaginaBitmap> p(Pagina(i + 1));
+        const QString jpg = base + QStringLiteral("_%1.jpg").arg(i);
+        if (!SalvaPaginaJpeg(*p, jpg)
+            || platform::dicom::naxDcmJpg2Dcm(jpg.toStdString(), d, std::to_string(i + 1), i ? 1 : 0,
+                                              i ? dcm.back() : std::string())
+                   != 0) {
+            std::fprintf(stderr, "JPEG conversion failed\n");
+            std::exit(1);
+        }
+        dcm.push_back((base + QStringLiteral("_%1.dcm").arg(i)).toStdString());
+    }
+    return dcm;
+}
+
+// storescp on a free port, writing into a folder of its own (emptied between runs).
+struct Pacs {
+    QTemporaryDir pasta;
+    QProcess processo;
+    int porta = 0;
+    Pacs()
+    {
+        processo.setStandardOutputFile(QProcess::nullDevice());
+        processo.setStandardErrorFile(QProcess::nullDevice());
+        for (int tentativa = 0; tentativa < 20 && porta == 0; ++tentativa) {
+            const int candidata = 20000 + int(Clock::now().time_since_epoch().count() % 30000);
+            processo.start(QStringLiteral("storescp"), {QStringLiteral("+xa"), QStringLiteral("-aet"), QStringLiteral("PACS"),
+                                                        QStringLiteral("-od"), pasta.path(), QString::number(candidata)});
+            if (!processo.waitForStarted(10000))
+                break;
+            for (int i = 0; i < 100 && processo.state() == QProcess::Running; ++i) {
+                if (platform::dicom::naxDcmEchoServer("127.0.0.1", candidata, "KINVEX", "PACS") == 0) {
+                    porta = candidata;
+                    break;
+                }
+                QThread::msleep(50);
+            }
+            if (porta == 0) {
+                processo.kill();
+                processo.waitForFinished(10000);
+            }
+        }
+        if (porta == 0) {
+            std::fprintf(stderr, "storescp did not start\n");
+            std::exit(1);
+        }
+    }
+    ~Pacs()
+    {
+        processo.terminate();
+        if (!processo.waitForFinished(10000))
+            processo.kill();
+        processo.waitForFinished(10000);
+    }
+    void Esvazia()
+    {
+        for (const QString &f : QDir(pasta.path()).entryList(QDir::Files))
+            QFile::remove(pasta.filePath(f));
+    }
+};
+
+double Segundos(Clock::time_point inicio) { return std::chrono::duration<double>(Clock::now() - inicio).count(); }
+
+void Envio(benchmark::State &state, bool pdf)
+{
+    Pacs pacs;
+    QTemporaryDir pasta;
+    std::vector<double> razoes, render;
+    for (auto _ : state) {
+        auto inicio = Clock::now();
+        const std::vector<std::string> dcm = Converte(pdf, 50, pasta.path());
+        render.push_back(Segundos(inicio));
+        inicio = Clock::now();
+        if (platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", pacs.porta, "KINVEX", "PACS") != 0) {
+            state.SkipWithError("send failed");
+            return;
+        }
+        const double envio = Segundos(inicio);
+        pacs.Esvazia();
+        QStringList argumentos{QStringLiteral("-aet"), QStringLiteral("KINVEX"), QStringLiteral("-aec"), QStringLiteral("PACS"),
+                               QStringLiteral("127.0.0.1"), QString::number(pacs.porta)};
+        for (const std::string &f : dcm)
+            argumentos << QString::fromStdString(f);
+        inicio = Clock::now();
+        QProcess storescu;
+        storescu.start(QStringLiteral("storescu"), argumentos);
+        storescu.waitForFinished(-1);
+        const double referencia = Segundos(inicio);
+        pacs.Esvazia();
+        razoes.push_back(envio / referencia);
+        state.SetIterationTime(envio);
+    }
+    state.counters["ratio"] = Mediana(razoes);
+    state.counters["render_s"] = Mediana(render);
+}
+
+void BM_EnvioJpeg(benchmark::State &state) { Envio(state, false); }
+void BM_EnvioPdf(benchmark::State &state) { Envio(state, true); }
+BENCHMARK(BM_EnvioJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EnvioPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PicoDeMemoria(benchmark::State &state)
+{
+    Pacs pacs;
+    for (auto _ : state) {
+        for (const char *forma : {"jpeg", "pdf"}) {
+            for (int paginas : {1, 10, 50}) {
+                QProcess filho;
+                filho.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--pico"), QString::fromLatin1(forma), QString::number(paginas),
+                             QString::number(pacs.porta)});
+                filho.waitForFinished(-1);
+                const double mb = QString::fromUtf8(filho.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+                state.counters[std::string(forma) + "_" + std::to_string(paginas) + "_MB"] = mb;
+                std::printf("peak resident memory, %s, %d page(s): %.1f MB\n", forma, paginas, mb);
+                pacs.Esvazia();
+            }
+        }
+    }
+}
+BENCHMARK(BM_PicoDeMemoria)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--pico") == 0) {
+        QTemporaryDir pasta;
+        const std::vector<std::string> dcm = Converte(std::strcmp(argv[2], "pdf") == 0, std::atoi(argv[3]), pasta.path());
+        if (platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", std::atoi(argv[4]), "KINVEX", "PACS") != 0)
+            return 1;
+        std::printf("%lld\n", static_cast<long long>(PicoKb()));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

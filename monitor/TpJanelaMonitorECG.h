@@ -67,6 +67,7 @@ class QSlider;
 class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
+class IJanelaWorklist;
 class IFrmPaciente2;
 class QCloseEvent;
 class TWatchDog;
@@ -676,6 +677,9 @@ public:
     // layer's, unless a test replaced it.
     static std::function<std::optional<std::string>(std::string_view)> &GeradorUID();
     void VerificaResponsavel();
+    // Sends the exam the exams dataset holds to the PACS, for the worklist window's
+    // "Enviar Todos" (WorklistDaJanela.cpp).
+    void EnviarExameDaWorklist();
     // Closes the open exam, saving or discarding it as the user answers: 6 (yes, or nothing to
     // ask), 7 (no) or 2 (cancel, or a save that failed: the exam stays open).
     int FechaExame();
@@ -1007,6 +1011,9 @@ private:
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.
     std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    // What the worklist window reaches of the window, registered while the window lives.
+    std::unique_ptr<IJanelaWorklist> janelaWorklist_;
+    void RegistraJanelaDoWorklist();
     // The chronometer: seconds counted by the timer thread, the run they belong to (a Zero
     // starts a new run) and, on the window thread, the last second processed.
     std::atomic<int> segundosContados_{0};

@@ -1035,7 +1035,6 @@ void TpJanelaMonitorECG::pTimerFocoImpressaoTimer()
         TicksFocoImpressao = 0;
     }
 }
-void TpJanelaMonitorECG::pToolbarButtonWorklistClick() {}
 void TpJanelaMonitorECG::pToolbarButtonEnviarExameAoPACSClick() {}
 
 // ---- The live panes ----

@@ -1048,7 +1048,3 @@ void TpJanelaMonitorECG::EstadoSemEletro()
         w->setEnabled(false);
     pPanelBorda->hide();
 }
-
-// ---- Operations that the window's later parts fill ----
-
-void TpJanelaMonitorECG::VerificaResponsavel() {}

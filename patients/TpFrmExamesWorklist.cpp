@@ -292,7 +292,7 @@ TpFrmExamesWorklist::TpFrmExamesWorklist(QWidget *owner) : ModalDialog(owner)
                                   coluna("REGISTROCLINICO", "Registro Clínico"), coluna("PROCEDIMENTO", "Procedimento"),
                                   coluna("DATA", "Data"), coluna("HORA", "Hora"),
                                   coluna("DCM_STATUSEXAME", "Status Exame")});
-    const auto botao = [this, &nomeia](const QString &texto, const char *nome, QWidget *pai) {
+    const auto botao = [&nomeia](const QString &texto, const char *nome, QWidget *pai) {
         auto *b = new QPushButton(texto, pai);
         nomeia(b, nome);
         b->setAutoDefault(false);

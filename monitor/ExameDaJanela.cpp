@@ -244,6 +244,20 @@ void TpJanelaMonitorECG::IdentificacaoDicom(int arco)
                                 QByteArray(), QByteArray());
 }
 
+void TpJanelaMonitorECG::MostraLimitesFCRepouso()
+{
+    const int maximo = pErgometria->Previstos->GetFCMaxPrev();
+    const int submaximo = int(maximo * 85 / 100); // truncated toward zero
+    for (TNAXCGauge *g : {pDSProgressFCMAX, pDSProgressFCMAXBarraSup})
+        g->SetMaxValue(maximo);
+    for (TNAXCGauge *g : {pDSProgressFCSUBMAX, pDSProgressFCSUBMAXBarraSup})
+        g->SetMaxValue(submaximo);
+    pLabelFCMAX->setText(QString::number(maximo));
+    pLabelFCMAX2->setText(pLabelFCMAX->text());
+    pLabelFCSUBMAX->setText(QString::number(submaximo));
+    pLabelFCSUBMAX2->setText(pLabelFCSUBMAX->text());
+}
+
 void TpJanelaMonitorECG::IniciaExame(int resposta, int arco)
 {
     if (pDataModuleKinvexFirebird == nullptr || pErgometria == nullptr)
@@ -259,16 +273,7 @@ void TpJanelaMonitorECG::IniciaExame(int resposta, int arco)
     if (WatchDog)
         WatchDog->SemExame = false;
     if (resposta == -4) {
-        const int maximo = pErgometria->Previstos->GetFCMaxPrev();
-        const int submaximo = int(maximo * 85 / 100); // truncated toward zero
-        for (TNAXCGauge *g : {pDSProgressFCMAX, pDSProgressFCMAXBarraSup})
-            g->SetMaxValue(maximo);
-        for (TNAXCGauge *g : {pDSProgressFCSUBMAX, pDSProgressFCSUBMAXBarraSup})
-            g->SetMaxValue(submaximo);
-        pLabelFCMAX->setText(QString::number(maximo));
-        pLabelFCMAX2->setText(pLabelFCMAX->text());
-        pLabelFCSUBMAX->setText(QString::number(submaximo));
-        pLabelFCSUBMAX2->setText(pLabelFCSUBMAX->text());
+        MostraLimitesFCRepouso();
         modulo.ECGRepouso = true;
     } else {
         pMenuItemAnamneseIndicacaoClick();

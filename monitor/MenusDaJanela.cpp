@@ -1032,7 +1032,6 @@ void TpJanelaMonitorECG::pTimerFocoImpressaoTimer()
         TicksFocoImpressao = 0;
     }
 }
-void TpJanelaMonitorECG::pToolbarButtonWorklistClick() {}
 
 // ---- The live panes ----
 

@@ -22,6 +22,7 @@
 #include "devices/TTango.h"
 #include "devices/TWatchDog.h"
 #include "monitor/TpFrmSplashKinvex.h"
+#include "patients/IJanelaWorklist.h"
 #include "platform/canvas/TCanvasPanel.h"
 #include "platform/paths/Paths.h"
 #include "platform/system/Prioridades.h"
@@ -305,6 +306,7 @@ TpJanelaMonitorECG::TpJanelaMonitorECG(platform::timer::Clock &relogio, QWidget 
     Dispatch();
     monitorRampa_ = std::make_unique<MonitorRampaDaJanela>(*this);
     RegistraMonitorRampa(monitorRampa_.get());
+    RegistraJanelaDoWorklist();
     // Last: it makes only the exam controls no other part has made.
     CriaControlesDoExame();
     CriaControlesMedidas();
@@ -329,6 +331,8 @@ TpJanelaMonitorECG::~TpJanelaMonitorECG()
     ParaRampas();
     if (MonitorRampa() == monitorRampa_.get())
         RegistraMonitorRampa(nullptr);
+    if (JanelaWorklist() == janelaWorklist_.get())
+        RegistraJanelaWorklist(nullptr);
     if (ritmoDaAquisicao_) {
         IRitmoOnLine::Registra(nullptr);
         ritmoDaAquisicao_.reset();
@@ -1044,7 +1048,3 @@ void TpJanelaMonitorECG::EstadoSemEletro()
         w->setEnabled(false);
     pPanelBorda->hide();
 }
-
-// ---- Operations that the window's later parts fill ----
-
-void TpJanelaMonitorECG::VerificaResponsavel() {}

@@ -67,6 +67,7 @@ class QSlider;
 class QSpinBox;
 class IMonitorRampa;
 class IJanelaWatchDog;
+class IJanelaWorklist;
 class IFrmPaciente2;
 class QCloseEvent;
 class TWatchDog;
@@ -675,6 +676,9 @@ public:
     void IniciaExame(int resposta, int arco = 1);
     // The new exam's rows with their DICOM identity (accession number, study UID).
     void IdentificacaoDicom(int arco);
+    // A resting ECG's heart-rate limits: the predicted maximum M and trunc(M x 0.85) on the
+    // gauges and their labels.
+    void MostraLimitesFCRepouso();
     // The UID prefix: the root, the arc and the digits of the serial number from its first
     // digit on (leading zeros dropped; left out when there are none), joined by single dots.
     static QByteArray PrefixoUID(const QString &raiz, int arco, const QByteArray &numeroSerie);
@@ -1020,6 +1024,13 @@ private:
     std::unique_ptr<IMonitorRampa> monitorRampa_;
     // What the watchdog reaches of the window.
     std::unique_ptr<IJanelaWatchDog> janelaWatchDog_;
+    // What the worklist window reaches of the window, registered while the window lives.
+    std::unique_ptr<IJanelaWorklist> janelaWorklist_;
+    void RegistraJanelaDoWorklist();
+    // The worklist button's two roads: the exam of the worklist window's hidden labels opened,
+    // or a new exam (resposta -1 stress test, -4 resting ECG) with the chosen order's identity.
+    void AbreExameDoWorklist();
+    void IniciaExameDoWorklist(int resposta);
     // The chronometer: seconds counted by the timer thread, the run they belong to (a Zero
     // starts a new run) and, on the window thread, the last second processed.
     std::atomic<int> segundosContados_{0};

@@ -522,12 +522,13 @@ int TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &dataN
                                         const QString &registroClinico, bool existe)
 {
     HabilitaNovoExameDados(true);
+    const bool semNascimento = !existe && dataNascimento.trimmed().isEmpty();
     if (existe) {
         pBotaoSalvar->setEnabled(false);
         PacienteSalvo = true;
     } else {
         // Read before the row is started, so that a text that is not a date leaves nothing pending.
-        const QDate nascimento = platform::text::StrToDate(dataNascimento);
+        const QDate nascimento = semNascimento ? QDate() : platform::text::StrToDate(dataNascimento);
         Paciente().Insere();
         PacienteSalvo = false;
         NomeSelecionado.clear();
@@ -536,7 +537,8 @@ int TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &dataN
         pBotaoOk->setEnabled(false);
         pBotaoCancelar->setEnabled(true);
         Paciente().SetNome(nome);
-        Paciente().SetDataNascimento(QDateTime(nascimento, QTime(0, 0), Qt::UTC));
+        if (!semNascimento)
+            Paciente().SetDataNascimento(QDateTime(nascimento, QTime(0, 0), Qt::UTC));
         Paciente().SetRegistroClinico(registroClinico);
         if (sexo == QLatin1String("M")) {
             pDBComboBoxSexo->setCurrentIndex(0);
@@ -549,6 +551,8 @@ int TpFrmPaciente2::PacienteDaWorklist(const QString &nome, const QString &dataN
     MostraPagina(PaginaDados, true);
     for (QLineEdit *e : {pDBEditNome, pDBEditDataNascimento, pDBEditRegistroClinico})
         e->setReadOnly(true);
+    // An order without a birth date leaves it to the user.
+    pDBEditDataNascimento->setReadOnly(!semNascimento);
     for (QLineEdit *e : {pDBEditRG, pDBEditCPF})
         e->setReadOnly(false);
     pDBComboBoxSexo->setEnabled(false);

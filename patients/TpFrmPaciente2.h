@@ -56,7 +56,8 @@ public:
     // The patient of a worklist entry: existe tells that the caller already positioned the
     // patients dataset on a stored patient with that name and birth date. The birth date text is
     // read as dd/mm/yyyy; a text that is not a date raises platform::EConvertError before the
-    // dialog shows. sexo: "M" or "F" (any other code leaves the new row's sex).
+    // dialog shows; an empty one leaves the new patient's birth date empty and editable.
+    // sexo: "M" or "F" (any other code leaves the new row's sex).
     int PacienteDaWorklist(const QString &nome, const QString &dataNascimento, const QString &sexo,
                                     const QString &registroClinico, bool existe);
 

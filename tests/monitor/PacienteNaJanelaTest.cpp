@@ -6,7 +6,9 @@
 #include "devices/TWatchDog.h"
 #include "monitor/FrmPaciente2.h"
 #include "monitor/TpJanelaMonitorECG.h"
+#include "patients/TpFrmAguardeWorklist.h"
 #include "patients/TpFrmAnamnese.h"
+#include "patients/TpFrmExamesWorklist.h"
 #include "patients/TpFrmPaciente2.h"
 #include "platform/db/ui/TDBGrid.h"
 #include "platform/timer/LocalTime.h"
@@ -23,6 +25,7 @@
 #include "tests/devices/EletroTeste.h"
 #include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
+#include "tests/support/PeersDicom.h"
 #include "tests/support/PrintQString.h"
 
 #include <QApplication>
@@ -217,6 +220,199 @@ TEST_F(PacienteNaJanela, OpenOpensTheExamChosenInTheDialog)
     EXPECT_FALSE(pErgometria->GetNovo());
     EXPECT_EQ(pRitmoOnLine->NumeroExame(), 11);
     EXPECT_EQ(Modulo().pClientDataSetPacientes.FieldByName("Nome").AsString(), "Carlos Pinto");
+}
+
+} // namespace
+
+namespace {
+
+// The "Worklist" button with the real worklist window on orders served by wlmscpfs: the user
+// picks an order or an exam in progress and the main window starts or opens the exam.
+class WorklistNaJanela : public PacienteNaJanela {
+protected:
+    void SetUp() override
+    {
+        PacienteNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        Executa(base, {
+            "INSERT INTO PACIENTES (NUMERO, NOME, DATANASCIMENTO, SEXO) VALUES (1, 'ERICA SOUZA', '1996-03-09', 'Feminino')",
+            "ALTER SEQUENCE NUMERO_PROXIMO_PACIENTE RESTART WITH 2",
+            "INSERT INTO RESPONSAVEIS (ID, NOME, CRM) VALUES (3, 'Dra. Ana', '1234')",
+            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
+            "DCM_STUDYINSTANCEUID, ID_RESPONSAVEL) VALUES (7, 'ERGOMETRIA', 1, 107, '2026-03-08', 1, 0, '1.2.3.7', 3)",
+            "INSERT INTO ERGOMETRIAS (NUMEROEXAME, IDADE) VALUES (7, 29)",
+            "ALTER SEQUENCE NUMERO_PROXIMO_EXAME RESTART WITH 20",
+        });
+        testsupport::OrdemWorklist ordem;
+        ordem.nome = "SOUZA^ERICA";
+        ordem.sexo = "F";
+        ordem.nascimento = "19960309";
+        ordem.data = "20260309";
+        ordem.studyUid = "1.2.3.30";
+        ordem.adesao = "AC030";
+        ordem.altura = "1.65";
+        ordem.peso = "61.5";
+        ordem.solicitante = "DR^PEDRO";
+        ordem.procedimento = "ERGOMETRIA";
+        ASSERT_TRUE(servidor.Adiciona(QStringLiteral("erica"), ordem));
+        ASSERT_TRUE(servidor.Inicia());
+        config->ServidorWorklist = "127.0.0.1";
+        config->PortaServidorWorklist = QByteArray::number(servidor.Porta());
+        config->LocalAEWorklist = "KINVEX";
+        config->CalledAEWorklist = "KVXWL";
+        janela.Cria(pFrmAguardeWorklist, nullptr);
+        janela.Cria(pFrmExamesWorklist, nullptr);
+        // A unit open, monitoring on.
+        janela->SemEletro = 0;
+        janela->pSpeedButtonMonitor->setChecked(true);
+    }
+    // Runs `usuario` once on the worklist window when it shows modally; a window it leaves
+    // open is closed with "Fechar".
+    void NaWorklist(std::function<void(TpFrmExamesWorklist &)> usuario)
+    {
+        vigiaWorklist = std::make_unique<QTimer>();
+        vigiaWorklist->setInterval(5);
+        QObject::connect(vigiaWorklist.get(), &QTimer::timeout, [this, usuario] {
+            auto *w = qobject_cast<TpFrmExamesWorklist *>(QApplication::activeModalWidget());
+            if (w == nullptr)
+                return;
+            vigiaWorklist->stop();
+            usuario(*w);
+            Atualiza();
+            if (w->isVisible() && w->ModalResult() == ui::mrNone)
+                w->pBotaoFechar->click();
+        });
+        vigiaWorklist->start();
+    }
+    // The order is double-clicked and the patient dialog answers `resposta`.
+    void Ordem(int resposta)
+    {
+        NaWorklist([this, resposta](TpFrmExamesWorklist &w) {
+            ASSERT_EQ(w.pModeloWorklist.Celula(0, cwAdesao), "AC030");
+            w.SelecionaLinha(0);
+            NoDialogo([resposta](TpFrmPaciente2 &d) {
+                Clica(resposta == TpFrmPaciente2::ResultadoECGRepouso ? d.pBotaoECGRepouso2 : d.pBotaoNovoExame2);
+            });
+            w.pStringGridWorklistDblClick();
+        });
+    }
+    QString Texto(const QString &sql)
+    {
+        const auto linhas = Consulta(base, sql);
+        return linhas.empty() ? QString() : std::get<QString>(linhas[0][0]);
+    }
+
+    testsupport::ServidorWorklistDcmtk servidor;
+    std::unique_ptr<QTimer> vigiaWorklist;
+};
+
+TEST_F(WorklistNaJanela, ARestingECGFromAnOrderTakesItsDicomIdentity)
+{
+    Ordem(TpFrmPaciente2::ResultadoECGRepouso);
+    janela->pToolbarButtonWorklistClick();
+    EXPECT_TRUE(dialogoVisto);
+    EXPECT_EQ(pFrmPaciente2, nullptr);
+    EXPECT_FALSE(pFrmAguardeWorklist->isVisible());
+    ASSERT_EQ(janela->EstadoExame, 10);
+    EXPECT_EQ(respondeAnamnese.vezes, 0);
+    EXPECT_TRUE(Modulo().ECGRepouso);
+    EXPECT_EQ(Modulo().NumeroDerivacoesPadrao, 12);
+    EXPECT_FALSE(janela->WatchDog->SemExame);
+    EXPECT_EQ(pErgometria->GetDcmAccessionNumber(), "AC030");
+    EXPECT_EQ(pErgometria->GetDcmStudyInstanceUID(), "1.2.3.30");
+    EXPECT_EQ(pErgometria->GetDcmPatientName(), "SOUZA^ERICA");
+    EXPECT_EQ(pErgometria->GetProcedimento(), "ERGOMETRIA");
+    EXPECT_EQ(pErgometria->GetSolicitante(), "DR^PEDRO");
+    EXPECT_EQ(pErgometria->GetDcmExameDicom(), 1);
+    EXPECT_FLOAT_EQ(float(pErgometria->Anamnese->GetEstatura()), 165.0f);
+    EXPECT_FLOAT_EQ(float(pErgometria->Anamnese->GetPeso()), 61.5f);
+    // Born 9 March 1996, the exam on 9 March 2026: M = 190, S = trunc(161.5).
+    EXPECT_EQ(janela->pLabelFCMAX->text(), "190");
+    EXPECT_EQ(janela->pLabelFCSUBMAX->text(), "161");
+    EXPECT_EQ(janela->pLabelFCSUBMAX2->text(), "161");
+}
+
+TEST_F(WorklistNaJanela, AStressTestFromAnOrderOpensTheAnamnesis)
+{
+    Ordem(TpFrmPaciente2::ResultadoNovoExame);
+    janela->pToolbarButtonWorklistClick();
+    ASSERT_EQ(janela->EstadoExame, 10);
+    EXPECT_EQ(respondeAnamnese.vezes, 1);
+    EXPECT_FALSE(Modulo().ECGRepouso);
+    EXPECT_EQ(pErgometria->GetDcmStudyInstanceUID(), "1.2.3.30");
+}
+
+TEST_F(WorklistNaJanela, AnExamInProgressOpensAndTakesItsPhysician)
+{
+    Modulo().pClientDataSetExames.Close();
+    NaWorklist([this](TpFrmExamesWorklist &w) {
+        auto &a = Modulo().pClientDataSetAndamento;
+        ASSERT_EQ(a.RecordCount(), 1);
+        a.First();
+        w.pDBGridAndamentoCellClick();
+        w.pDBGridAndamentoDblClick();
+    });
+    janela->pToolbarButtonWorklistClick();
+    ASSERT_EQ(janela->EstadoExame, 20);
+    EXPECT_EQ(pErgometria->GetNumeroExame(), 7);
+    EXPECT_EQ(Modulo().pClientDataSetPacientes.FieldByName("Nome").AsString(), "ERICA SOUZA");
+    EXPECT_EQ(Texto("SELECT RESPONSAVEL FROM EXAMES WHERE NUMEROEXAME = 7"), "Dra. Ana");
+    EXPECT_EQ(Texto("SELECT CRM FROM EXAMES WHERE NUMEROEXAME = 7"), "1234");
+}
+
+TEST_F(WorklistNaJanela, ClosingTheWindowWithoutAChoiceChangesNothing)
+{
+    NaWorklist([](TpFrmExamesWorklist &) {});
+    janela->pToolbarButtonWorklistClick();
+    EXPECT_EQ(janela->EstadoExame, 0);
+    EXPECT_EQ(pFrmPaciente2, nullptr);
+    EXPECT_FALSE(pFrmAguardeWorklist->isVisible());
+}
+
+// The responsible physician of an open exam, as the catalogue has it now.
+TEST_F(WorklistNaJanela, TheResponsiblePhysicianIsCompletedFromTheCatalogue)
+{
+    const struct {
+        const char *caso;
+        const char *id;          // ID_RESPONSAVEL
+        const char *responsavel; // typed name
+        const char *esperado;    // RESPONSAVEL CRM afterwards
+        int anamneses;
+    } casos[] = {
+        {"physician of the catalogue", "3", "NULL", "Dra. Ana 1234", 0},
+        {"identifier no longer there", "9", "'Dr. Velho'", " ", 0},
+        {"name without identifier", "0", "'Dr. Digitado'", "Dr. Digitado ", 1},
+    };
+    // The anamnesis asks for the physician of a typed name in the catalogue: closed unchosen.
+    QTimer catalogo;
+    catalogo.setInterval(5);
+    QObject::connect(&catalogo, &QTimer::timeout, [] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (m && QByteArray(m->metaObject()->className()).contains("Biblioteca"))
+            static_cast<QDialog *>(m)->reject();
+    });
+    catalogo.start();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Executa(base, {QStringLiteral("UPDATE EXAMES SET ID_RESPONSAVEL = %1, RESPONSAVEL = %2, CRM = NULL WHERE NUMEROEXAME = 7")
+                           .arg(QString::fromLatin1(c.id), QString::fromLatin1(c.responsavel))
+                           .toUtf8()
+                           .constData()});
+        respondeAnamnese.vezes = 0;
+        auto &exames = Modulo().pClientDataSetExames;
+        exames.Close();
+        exames.SetFilter(QStringLiteral("TipoExame = 'ERGOMETRIA' AND NUMEROEXAME=7"));
+        exames.SetFiltered(true);
+        exames.Open();
+        Modulo().AbreTabelasDoExame();
+        janela->VerificaResponsavel();
+        EXPECT_EQ(respondeAnamnese.vezes, c.anamneses);
+        const auto linhas = Consulta(base, "SELECT COALESCE(RESPONSAVEL, '') || ' ' || COALESCE(CRM, '') FROM EXAMES "
+                                           "WHERE NUMEROEXAME = 7");
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_EQ(std::get<QString>(linhas[0][0]), QString::fromLatin1(c.esperado));
+    }
 }
 
 } // namespace

@@ -186,6 +186,7 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     pDBEditFC = new QLineEdit(this);
     pDBEditFC->setObjectName(QStringLiteral("pDBEditFC"));
     pDBEditFC->setFixedWidth(50);
+    pDBEditFC->setEnabled(false);
     pDBEditProtocolo = CampoSoLeitura(this, "pDBEditProtocolo", 160);
     pDBEditEstagio = CampoSoLeitura(this, "pDBEditEstagio", 160);
     DBText1 = CampoSoLeitura(this, "DBText1", 60);
@@ -343,7 +344,7 @@ void TpFrmRegistros::FormShow()
         pToolbarButtonAnterior->setEnabled(pClientDataSetRegistros.RecNo() != 1);
         pToolbarButtonProximo->setEnabled(pClientDataSetRegistros.RecNo() != pClientDataSetRegistros.RecordCount());
         for (QWidget *w : std::initializer_list<QWidget *>{
-                 pToolbarButtonMedidas, pToolbarButtonNota, pToolbarButtonExportar, pToolbarButtonBalde, pPanelCor,
+                 pDBEditFC, pToolbarButtonMedidas, pToolbarButtonNota, pToolbarButtonExportar, pToolbarButtonBalde, pPanelCor,
                  pToolbarButtonSelecaoImpressao, pToolbarButtonSelecaoTipo, pComboBoxTipoRegistro})
             w->setEnabled(true);
         AlocaBuffers();
@@ -369,7 +370,11 @@ void TpFrmRegistros::FormShow()
                              platform::ui::MessageButtons::Ok);
 }
 
-void TpFrmRegistros::FormHide() { ImagemGrade.reset(); }
+void TpFrmRegistros::FormHide()
+{
+    ImagemGrade.reset();
+    DevolveLaudo();
+}
 
 void TpFrmRegistros::pToolbarButtonSairClick() { SetModalResult(1); }
 

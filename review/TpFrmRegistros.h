@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QCursor>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class QWindow;
 class TCanalPanel;
 class TConfiguracoesGerais;
 class TpFrmImpressaoRegistros;
@@ -226,7 +228,12 @@ private:
     int SlotDaCor(int par) const;
     int PaintBoxAltura() const;
 
+    // The report text window's own transient parent while it stands beside the viewer.
+    void DevolveLaudo();
+
     platform::db::Value FCAntesDaEdicao_;
+    QPointer<QWindow> DonoDoLaudo_;
+    bool LaudoAoLado_ = false;
 };
 
 // The viewer while it shows (null otherwise). Not owned.

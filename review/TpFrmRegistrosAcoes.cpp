@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -351,9 +352,30 @@ void TpFrmRegistros::pToolbarButtonLaudoClick()
 {
     if (pFrmLaudo == nullptr)
         return;
+    // The viewer is modal: the report text window opened from it stays usable beside it as a
+    // window of the viewer's until the viewer hides (FormHide gives it back to its owner).
+    pFrmLaudo->winId();
+    QWindow *laudo = pFrmLaudo->windowHandle();
+    if (laudo != nullptr && windowHandle() != nullptr && laudo->transientParent() != windowHandle()) {
+        if (!LaudoAoLado_) {
+            DonoDoLaudo_ = laudo->transientParent();
+            LaudoAoLado_ = true;
+        }
+        laudo->setTransientParent(windowHandle());
+    }
     pFrmLaudo->show();
     pFrmLaudo->raise();
     pFrmLaudo->activateWindow();
+}
+
+void TpFrmRegistros::DevolveLaudo()
+{
+    if (!LaudoAoLado_)
+        return;
+    LaudoAoLado_ = false;
+    if (pFrmLaudo != nullptr && pFrmLaudo->windowHandle() != nullptr)
+        pFrmLaudo->windowHandle()->setTransientParent(DonoDoLaudo_);
+    DonoDoLaudo_ = nullptr;
 }
 
 // ---- Closing ----

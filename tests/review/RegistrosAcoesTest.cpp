@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -512,17 +513,43 @@ TEST_F(Acoes, ClosingPrintsTheHeldShortRecordAndLeavesTheModuleOnTheViewersRow)
     EXPECT_EQ(viewer->ProximaJanela, 99);
 }
 
-// "Laudo" shows the report text window beside the viewer.
-TEST_F(Acoes, LaudoShowsTheReportTextWindow)
+// "Laudo" shows the report text window beside the modal viewer, and the user can work in it:
+// the viewer's modality does not block it.
+TEST_F(Acoes, LaudoShowsTheReportTextWindowUsableBesideTheViewer)
 {
     Derivacoes(13);
     Registro(1);
-    TpFrmLaudo laudo(nullptr);
+    QWidget principal; // the main window, its owner
+    principal.show();
+    TpFrmLaudo laudo(&principal);
     pFrmLaudo = &laudo;
-    Abre();
-    ASSERT_TRUE(viewer->pToolbarButtonLaudo->isEnabled());
-    viewer->pToolbarButtonLaudo->click();
-    EXPECT_TRUE(laudo.isVisible());
+    // Whether the window is blocked, as the modality tells it.
+    struct Bloqueios : QObject {
+        bool bloqueada = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked)
+                bloqueada = e->type() == QEvent::WindowBlocked;
+            return false;
+        }
+    } bloqueios;
+    laudo.installEventFilter(&bloqueios);
+    viewer = std::make_unique<TpFrmRegistros>(nullptr);
+    bool visivel = false, bloqueado = true;
+    QTimer::singleShot(0, viewer.get(), [&] {
+        EXPECT_TRUE(viewer->pToolbarButtonLaudo->isEnabled());
+        viewer->pToolbarButtonLaudo->click();
+        visivel = laudo.isVisible();
+        bloqueado = bloqueios.bloqueada;
+        viewer->pToolbarButtonSair->click();
+    });
+    viewer->ShowModal();
+    EXPECT_TRUE(visivel);
+    EXPECT_FALSE(bloqueado);
+    // Once the viewer is gone the window belongs to its owner again.
+    viewer.reset();
+    ASSERT_NE(laudo.windowHandle(), nullptr);
+    EXPECT_EQ(laudo.windowHandle()->transientParent(), principal.windowHandle());
     laudo.hide();
     pFrmLaudo = nullptr;
 }

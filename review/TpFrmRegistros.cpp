@@ -250,6 +250,7 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     AlocaBuffers();
     if (TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
         m != nullptr && m->pClientDataSetRegistros.Active()) {
+        pClientDataSetRegistros.SetName(QStringLiteral("pClientDataSetRegistros"));
         pClientDataSetRegistros.CloneCursor(m->pClientDataSetRegistros);
         pClientDataSetRegistros.FieldByName(QStringLiteral("Tempo")).SetDisplayFormat(QStringLiteral("nn:ss"));
         using platform::db::DBEditBinding;

@@ -5,6 +5,7 @@
 
 #include "tests/review/RegistrosFixture.h"
 
+#include "platform/db/DbError.h"
 #include "platform/print/Impressoras.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/ExceptionBoundary.h"
@@ -314,6 +315,57 @@ TEST_F(Acoes, AClickWhileColouringWritesTheSlotTheStripIsDrawnFrom)
         EXPECT_EQ(caixa->cursor().shape(), Qt::ArrowCursor);
         viewer.reset();
     }
+}
+
+// Every post of the viewer that the database refuses goes to the error window, naming the table,
+// this unit and the post's line.
+TEST_F(Acoes, ARefusedPostNamesTheUnitAndItsLine)
+{
+    Derivacoes(13);
+    Registro(1);
+    Abre();
+    TpFrmNota nota;
+    pFrmNota = &nota;
+    viewer->pClientDataSetRegistros.BeforePost = [](platform::db::TClientDataSet &) {
+        throw platform::db::EDatabaseError("recusado");
+    };
+    TpFrmRegistros &v = *viewer;
+    struct Caso {
+        int linha;
+        std::function<void()> acao;
+    };
+    const Caso casos[] = {
+        {422,
+         [&] {
+             QTimer::singleShot(0, &nota, [&nota] { nota.SetModalResult(platform::ui::mrOk); });
+             v.pToolbarButtonNota->click();
+         }},
+        {635,
+         [&] {
+             v.pToolbarButtonBalde->setChecked(true);
+             v.pPaintBoxGrade13Click();
+         }},
+        {1082, [&] { v.pToolbarButtonSelecaoImpressao->click(); }},
+        {1107, [&] { v.pToolbarButtonSelecaoTipo->click(); }},
+        {1183,
+         [&] {
+             v.pComboBoxTipoRegistro->setCurrentIndex(1);
+             emit v.pComboBoxTipoRegistro->activated(1);
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.linha);
+        FechaJanelasDeErro janelas;
+        c.acao();
+        v.pClientDataSetRegistros.Cancel();
+        ASSERT_EQ(janelas.relatorios.size(), 1u);
+        const QString relatorio = janelas.relatorios[0].join(u'\n');
+        for (const QString &linha : {platform::text::LoadStr(StrId(49950)) + QStringLiteral("frmRegistros.cpp"),
+                                     platform::text::LoadStr(StrId(49949)) + QString::number(c.linha),
+                                     platform::text::LoadStr(StrId(49953)) + QStringLiteral("Registros")})
+            EXPECT_TRUE(janelas.relatorios[0].contains(linha)) << relatorio.toStdString();
+    }
+    pFrmNota = nullptr;
 }
 
 // The picture's name: only the last component's extension gives way to the filter's.

@@ -69,8 +69,6 @@ public:
         std::array<QLabel *, 4> Letras{};
     };
 
-    // The paint-bucket cursor's number among the screen cursors.
-    static constexpr int CursorBaldeNumero = -21;
     // Heart rates the record takes.
     static constexpr int FCMaxima = 240;
     // The picture dialog's filter and its entries.
@@ -189,6 +187,7 @@ public:
     int CanalSobMouse = 0;
     // The swatch's colour, which colouring gives a lead.
     platform::canvas::TColor CorBalde = platform::canvas::clBlue;
+    // The paint bucket the paint box, the swatch and the window show while colouring.
     QCursor CursorBalde;
     // The settings read (the general settings dialog's; null: the defaults). Not owned.
     const TConfiguracoesGerais *Configuracoes = nullptr;

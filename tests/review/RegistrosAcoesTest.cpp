@@ -486,7 +486,10 @@ TEST_F(Acoes, PrintGoesThroughTheRecordPrintDialog)
     Regs().First();
     GravaCorridas();
     int dialogos = 0;
-    TpFrmImpressaoRegistros::Roteiro = [&](TpFrmImpressaoRegistros &) { return ++dialogos, platform::ui::mrCancel; };
+    TpFrmImpressaoRegistros::Roteiro = [&](TpFrmImpressaoRegistros &) {
+        ++dialogos;
+        return platform::ui::mrCancel;
+    };
 
     impressora = false;
     Abre();

@@ -397,7 +397,8 @@ TEST_F(Acoes, TheRecordPageSavedAsGifAndBmp)
         GTEST_SKIP() << "ImageMagick's identify is not installed";
     Derivacoes(13);
     Registro(1, {{"TipoRegistro", std::int32_t(1)},
-                 {"Amostras", registrosteste::Sintetico(examteste::SlotsDoExame(13), registrosteste::N)}});
+                 {"Amostras", registrosteste::Sintetico(examteste::SlotsDoExame(13), registrosteste::N)},
+                 {"Medias", registrosteste::Sintetico(examteste::SlotsDoExame(13), registrosteste::Q)}});
     Registro(2, {{"TipoRegistro", std::int32_t(0)}, {"Imprime", std::int32_t(0)}});
     Regs().First();
     Abre();
@@ -420,6 +421,8 @@ TEST_F(Acoes, TheRecordPageSavedAsGifAndBmp)
               QStringList{QStringLiteral("Registro.gif")});
     // The record's trace is on the picture.
     const QImage gif(Arquivo(QStringLiteral("exames.2024/Registro.gif")));
+    gif.scaledToWidth(gif.width() / 3, Qt::SmoothTransformation)
+        .save(QDir(testsupport::outputFolder()).filePath(QStringLiteral("registros-figura.png")));
     int escuros = 0;
     for (int y = 0; y < gif.height(); y += 2)
         for (int x = 0; x < gif.width(); x += 2)

@@ -4,6 +4,7 @@
 #include "reports/TpFrmRelatorio.h"
 
 #include "components/TnaxGraph.h"
+#include "platform/canvas/Colors.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
@@ -47,6 +48,30 @@ TpFrmCentralDeImpressao::TpFrmCentralDeImpressao(QWidget *owner) : QWidget(owner
     pSLGgraphPA->setObjectName("pSLGgraphPA");
     pSLGgraphFC->setObjectName("pSLGgraphFC");
     pSLGgraphDP->setObjectName("pSLGgraphDP");
+    // As designed: X 3 divisions of 5 minutes; heart rate 3 x 80 bpm, ST 4 x 0.25 mV from -0.5,
+    // pressures 3 x 100 mmHg from 0, double product 3 x 4000.
+    const struct {
+        TnaxGraph *grafico;
+        int divisoes;
+        double origem, escala;
+        int decimais;
+    } eixos[] = {{pSLGgraphFC, 3, 0, 80.0, 0}, {pSLGgraphST, 4, -0.5, 0.25, 2}, {pSLGgraphPA, 3, 0, 100.0, 0},
+                 {pSLGgraphDP, 3, 0, 4000.0, 0}};
+    for (const auto &e : eixos) {
+        e.grafico->XAxis()->SetNumberOfDivisions(3);
+        e.grafico->XAxis()->SetScalePerDivision(5.0);
+        e.grafico->YAxis()->SetNumberOfDivisions(e.divisoes);
+        e.grafico->YAxis()->SetOriginValue(e.origem);
+        e.grafico->YAxis()->SetScalePerDivision(e.escala);
+        e.grafico->YAxis()->SetNumberOfDecimals(e.decimais);
+        for (TAxis *a : {e.grafico->XAxis(), e.grafico->YAxis(), e.grafico->YAxis2()})
+            a->SetAxisLabel(QString());
+        e.grafico->SetMinorXGridDivisions(5);
+        e.grafico->SetPenWidth(3);
+        e.grafico->SetPrinterPenWidth(3);
+    }
+    pSLGgraphFC->SetPenColor(platform::canvas::clBlue);
+    pSLGgraphST->SetPenColor(platform::canvas::clGreen);
 }
 
 TpFrmCentralDeImpressao::~TpFrmCentralDeImpressao() = default;
@@ -120,6 +145,7 @@ bool TpFrmCentralDeImpressao::Imprime(const QString &titulo, bool mostraProgress
     // 1.
     DefineOrientacaoDaCorrida(false);
     corrida_ = *this;
+    laudoNaMesmaPagina_ = laudoNaMesmaPagina;
     Cancelado = false;
     if (pFrmRelatorio != nullptr)
         pFrmRelatorio->Cancelado = false;

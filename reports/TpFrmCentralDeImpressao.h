@@ -32,6 +32,10 @@ class QProgressBar;
 class QPushButton;
 class TPaginaBitmap;
 class TnaxGraph;
+class TAxis;
+namespace platform::db {
+class TClientDataSet;
+}
 class TConfiguracoesGerais;
 class TBlocoRelatorio;
 class TControleDeBloco;
@@ -96,6 +100,8 @@ public:
 
     // The flags of the run in progress, as they were when it started.
     const SelecaoDeImpressao &SelecaoDaCorrida() const { return corrida_; }
+    // Whether the run in progress puts the report text on the page before it.
+    bool LaudoNaMesmaPaginaDaCorrida() const { return laudoNaMesmaPagina_; }
 
     // The settings read (null: the general settings dialog's, or the defaults). Not owned.
     void DefineConfiguracoes(const TConfiguracoesGerais *configuracoes) { configuracoes_ = configuracoes; }
@@ -193,10 +199,18 @@ public:
     virtual void ImprimeRegistro3DSM() {}
     virtual void ImprimeRitmo(bool /*todo*/) {}
     virtual void ImprimeRegistrosDoRitmo() {}
-    virtual void ImprimeSecaoGraficos() {}
-    virtual void ImprimeResumoVentilometria() {}
-    virtual void ImprimeVentilometriaTabela() {}
-    virtual void ImprimeGraficosVentilometria() {}
+    virtual void ImprimeSecaoGraficos();
+    virtual void ImprimeResumoVentilometria();
+    virtual void ImprimeVentilometriaTabela();
+    virtual void ImprimeGraficosVentilometria();
+    // Widens an axis so that it shows the value: a value above the top raises the scale; one at
+    // or below the origin becomes the origin, the top kept.
+    static void AjustaEixo(TAxis &eixo, double valor);
+    // The vertical line of threshold 0 (red dashes) or 1 (blue dash-dot-dot) on ventilometry
+    // chart 0..3 at the x of that row (0-based) of the ventilometry dataset.
+    void MarcaLimiar(int grafico, platform::db::TClientDataSet &ventilometria, int limiar, int linha);
+    // Prints a chart inside its frame of the block just printed.
+    void ImprimeGraficoVentilometria(TnaxGraph *grafico, TControleDeBloco *moldura, TBlocoRelatorio *bloco);
 
     bool Ocupado = false;
     bool Cancelado = false;
@@ -235,6 +249,10 @@ private:
     // The rhythm channel of a long page: position 12 on 13-lead exams, else the record's.
     int CanalDeRitmoLongo(const TRegistroLido &r) const;
     void ImprimeRegistroLongoSemMedias(bool paisagem);
+    // A chart placed in the frame of `bloco`, which was printed and followed by `alturaDepois`
+    // pixels of other blocks.
+    void PosicionaGrafico(TnaxGraph &grafico, const TControleDeBloco &moldura, TBlocoRelatorio &bloco,
+                          int alturaDepois);
 
     const TConfiguracoesGerais *configuracoes_ = nullptr;
     bool trabalhoIniciado_ = false;
@@ -243,6 +261,7 @@ private:
 
     bool paisagem_ = false;
     bool emCorrida_ = false;
+    bool laudoNaMesmaPagina_ = false;
     SelecaoDeImpressao corrida_;
 };
 

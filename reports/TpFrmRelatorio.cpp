@@ -71,6 +71,8 @@ platform::db::TClientDataSet *DataSetDoModulo(const QString &tabela)
         return &m->pClientDataSetVentilometria;
     if (t == QLatin1String("responsaveis"))
         return &m->pClientDataSetResponsaveis;
+    if (t == QLatin1String("zonasergometria"))
+        return &m->pClientDataSetZonasErgometria;
     return nullptr;
 }
 

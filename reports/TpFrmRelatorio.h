@@ -31,6 +31,7 @@ class QProgressBar;
 class TConfiguracoesGerais;
 class TDBRichEditRyq;
 class TGrade;
+class TnaxGraph;
 class TPaginaBitmap;
 namespace platform::db {
 class TClientDataSet;
@@ -193,6 +194,32 @@ public:
     TBlocoRelatorio *pPanelRegistroLongo = nullptr, *pPanelRegistroLongoSM = nullptr,
                     *pPanelRegistroLongoPaisagem = nullptr, *pPanelCabecalhoRepouso = nullptr,
                     *pPanelRegistroRepouso = nullptr;
+    // The graph section's block and its four chart frames (the trend charts belong to the
+    // printing centre).
+    TBlocoRelatorio *pPanelGraficos = nullptr;
+    TControleDeBloco *pShapeGraficoFC = nullptr, *pShapeGraficoST = nullptr, *pShapeGraficoPA = nullptr,
+                     *pShapeGraficoDP = nullptr;
+    // The ventilometry section: charts block, legend, threshold, maximal effort, zones and table.
+    TBlocoRelatorio *pPanelVentilometriaGraficos = nullptr, *pPanelLegendaVentilometria = nullptr,
+                    *pPanelVentilometriaLimiar = nullptr, *pPanelVentilometriaEsforcoMaximo = nullptr,
+                    *pPanelVentilometriaZonasTreinamento1 = nullptr, *pPanelVentilometriaZonasTreinamento2 = nullptr,
+                    *pPanelVentilometriaZonasTreinamento3 = nullptr, *pPanelVentilometriaDadosTabulares1 = nullptr,
+                    *pPanelVentilometriaDadosTabulares2 = nullptr, *pPanelVentilometriaDadosTabulares3 = nullptr;
+    TControleDeBloco *pShapeVExTEMPO = nullptr, *pShapeVCFRxTEMPO = nullptr, *pShapeVExCARGA = nullptr,
+                     *pShapeVExFC = nullptr, *pLegendaLVI = nullptr, *pLegendaLVII = nullptr,
+                     *pLabelLegendaLVI = nullptr, *pLabelLegendaLVII = nullptr;
+    TControleDeBloco *pPanelTituloGraficos = nullptr, *pPanelTituloGraficosVentilometria = nullptr,
+                     *pPanelTituloLimiar = nullptr, *pPanelTituloEsforcoMaximo = nullptr,
+                     *pPanelTituloZonasTreinamento = nullptr, *pPanelTituloDadosTabulares = nullptr;
+    TControleDeBloco *pLabelLVFC = nullptr, *pLabelFCMax = nullptr, *pLabelLVCarga = nullptr,
+                     *pLabelCargaMax = nullptr, *pLabelTempoLV = nullptr, *pLabelLVVO2 = nullptr,
+                     *pLabelVO2Max = nullptr, *pLabelVELV = nullptr, *pLabelEstagioLV = nullptr;
+    TControleDeBloco *pLabelEMFCMax = nullptr, *pLabelEMCargaMax = nullptr, *pLabelResevaVentilatoria = nullptr,
+                     *pLabelTempoMax = nullptr, *pLabelEMVO2Max = nullptr, *pLabelVEMax = nullptr,
+                     *pLabelEstagioMax = nullptr;
+    // The ventilometry charts, never shown: the section draws on them and places them on the page.
+    TnaxGraph *pGraficoVExTEMPO = nullptr, *pGraficoVCFRxTEMPO = nullptr, *pGraficoVExCARGA = nullptr,
+              *pGraficoVExFC = nullptr;
     // Every block title bar, in the order the title colours are applied.
     std::vector<TControleDeBloco *> BarrasDeTitulo;
     // The report text's source: the exam's Laudo field.
@@ -212,6 +239,7 @@ private:
     void CriaBlocosDasSecoes();
     void CriaBlocosDosRegistros();
     void CriaBlocosDosRegistrosLongos();
+    void CriaBlocosDosGraficos();
     void Observa(TEvento::Tipo tipo, const QString &nome = {});
     const TConfiguracoesGerais &Configuracoes() const;
     void CalculaPagina();

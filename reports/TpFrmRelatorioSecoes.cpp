@@ -292,12 +292,6 @@ TBlocoRelatorio *TabelaCondicionamento(QWidget *pai, const char *nome, int altur
 // reach them from the start.
 constexpr TDesenhoControle BarrasAvulsas[] = {
     BARRA("pPanelTituloRitmo", 4, "Traçado do Ritmo"),
-    BARRA("pPanelTituloGraficos", 4, "Gráficos"),
-    BARRA("pPanelTituloGraficosVentilometria", 4, "Gráficos de Ventilometria"),
-    BARRA("pPanelTituloLimiar", 4, "Limiar"),
-    BARRA("pPanelTituloEsforcoMaximo", 4, "Esforço Máximo"),
-    BARRA("pPanelTituloDadosTabulares", 4, "Dados Tabulares"),
-    BARRA("pPanelTituloZonasTreinamento", 4, "Zonas de Treinamento"),
 };
 
 } // namespace
@@ -367,8 +361,12 @@ void TpFrmRelatorio::CriaBlocosDasSecoes()
         c->hide();
         BarrasDeTitulo.push_back(c);
     }
-    BarrasDeTitulo.insert(BarrasDeTitulo.begin() + 11, barra(pPanelCabecalhoCondFisico, "pPanelTituloProgramaTreinamento"));
     pPanelTituloRitmo = BarrasDeTitulo[9];
+    BarrasDeTitulo.push_back(barra(pPanelCabecalhoCondFisico, "pPanelTituloProgramaTreinamento"));
+    CriaBlocosDosGraficos();
+    for (TControleDeBloco *b : {pPanelTituloGraficos, pPanelTituloGraficosVentilometria, pPanelTituloLimiar,
+                                pPanelTituloEsforcoMaximo, pPanelTituloDadosTabulares, pPanelTituloZonasTreinamento})
+        BarrasDeTitulo.push_back(b);
     for (TControleDeBloco *b : BarrasDeTitulo) {
         b->Fundo = QColor(0, 0, 128);
         b->Fonte.Cor = Qt::white;

@@ -31,8 +31,9 @@ TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes
     ++Criados;
     setObjectName(QStringLiteral("pFrmCalculos"));
     setWindowTitle(QString::fromUtf8("Cálculos"));
-    if (pDataModuleKinvexFirebird != nullptr && pFrmDialogoConfigGerais != nullptr)
-        calculos_ = std::make_unique<TCalculosExame>(*pDataModuleKinvexFirebird, *pFrmDialogoConfigGerais);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (pDataModuleKinvexFirebird != nullptr && configuracoes_ != nullptr)
+        calculos_ = std::make_unique<TCalculosExame>(*pDataModuleKinvexFirebird, *configuracoes_);
     pPageControlCalculos = new QTabWidget(this);
     pPageControlCalculos->setObjectName(QStringLiteral("pPageControlCalculos"));
     pTabSheetCalcBasicos = Pagina(pPageControlCalculos, "pTabSheetCalcBasicos", QString::fromUtf8("Básicos"));
@@ -49,6 +50,10 @@ TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pPageControlCalculos);
     layout->addLayout(botoes);
+    MontaBasicos();
+    MontaEstendidos();
+    MontaEsforcoMaximo();
+    MontaEscores();
     MontaPrescricao();
     pFrmCalculos = this;
 }

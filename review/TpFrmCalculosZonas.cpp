@@ -6,7 +6,6 @@
 
 #include "platform/db/ui/TDBGrid.h"
 #include "platform/text/StringTable.h"
-#include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "settings/PadroesPrescricao.h"
 #include "settings/TConfiguracoesGerais.h"
@@ -26,12 +25,10 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <vector>
 
 using platform::db::TClientDataSet;
 using platform::db::TDataSetState;
 using platform::text::LoadStr;
-using platform::text::StrId;
 
 namespace {
 
@@ -243,7 +240,7 @@ void TpFrmCalculos::pmemtbZonasBeforePost()
         CalculaFCZona(pmemtbZonas.FieldByName(SupRef).AsString(), pmemtbZonas.FieldByName(SupPorc).AsFloat()));
 }
 
-void TpFrmCalculos::FormShow()
+void TpFrmCalculos::CarregaPrescricao()
 {
     ListaPadroes();
     TpDataModuleKinvexFirebird *dm = Exame();
@@ -399,53 +396,9 @@ void TpFrmCalculos::pDBGridZonasTreinamentoKeyDown(int &tecla, Qt::KeyboardModif
 
 bool TpFrmCalculos::ValidaZonas()
 {
-    TClientDataSet &t = pmemtbZonas;
-    PostaPendente(t);
-    struct Linha {
-        QString zona, infRef, supRef;
-        bool infVazia, supVazia;
-    };
-    std::vector<Linha> linhas;
-    {
-        ControlesDesligados desligados(t);
-        const platform::db::TBookmark marca = t.GetBookmark();
-        t.First();
-        while (!t.Eof()) {
-            linhas.push_back({t.FieldByName(Zona).AsString(), t.FieldByName(InfRef).AsString(),
-                              t.FieldByName(SupRef).AsString(), t.FieldByName(InfPorc).IsNull(),
-                              t.FieldByName(SupPorc).IsNull()});
-            t.Next();
-        }
-        if (t.BookmarkValid(marca))
-            t.GotoBookmark(marca);
-    }
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        const Linha &l = linhas[i];
-        int erro = 0;
-        for (size_t j = i + 1; j < linhas.size() && !erro; ++j)
-            if (linhas[j].zona == l.zona)
-                erro = 36985;
-        if (!erro) {
-            if (l.zona.isEmpty())
-                erro = 36984;
-            else if (l.infVazia)
-                erro = 36983;
-            else if (l.infRef.isEmpty())
-                erro = 36982;
-            else if (l.supVazia)
-                erro = 36981;
-            else if (l.supRef.isEmpty())
-                erro = 36980;
-        }
-        if (erro) {
-            t.SetRecNo(int(i) + 1);
-            platform::ui::MessageBox(StrId(erro), StrId(49941), platform::ui::MessageIcon::Error);
-            pPageControlCalculos->setCurrentWidget(pTabSheetPrescricao);
-            pDBGridZonasTreinamento->setFocus();
-            return false;
-        }
-    }
-    return true;
+    PostaPendente(pmemtbZonas);
+    return teclasgradezonas::ValidaZonas(pmemtbZonas, *pDBGridZonasTreinamento, *pPageControlCalculos,
+                                         *pTabSheetPrescricao, false);
 }
 
 void TpFrmCalculos::pBotaoSalvarPadraoPrescricaoClick()
@@ -514,7 +467,7 @@ void TpFrmCalculos::done(int result)
     ModalDialog::done(result);
 }
 
-void TpFrmCalculos::FormClose()
+void TpFrmCalculos::GravaPrescricao()
 {
     TpDataModuleKinvexFirebird *dm = Exame();
     if (dm == nullptr)

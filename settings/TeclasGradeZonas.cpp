@@ -4,10 +4,15 @@
 #include "platform/db/TField.h"
 #include "platform/db/ui/TDBGrid.h"
 
+#include "platform/text/StringTable.h"
+#include "platform/ui/MessageBox.h"
+
 #include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QTabWidget>
 
 #include <array>
+#include <vector>
 
 using platform::db::TClientDataSet;
 using platform::db::TDataSetState;
@@ -25,7 +30,64 @@ const QString SupFC = QStringLiteral("SuperiorFC");
 const std::array<QString, 4> Referencias{QStringLiteral("LV I"), QStringLiteral("LV II"), QStringLiteral("FC Pico"),
                                          QStringLiteral("FC Max")};
 
+// The string number of the first problem of a zone, 0 when none; `linhas` from the zone on.
+struct LinhaZona {
+    QString zona, infRef, supRef;
+    bool infVazia, supVazia;
+    double inf, sup;
+};
+
+int ProblemaDaZona(const std::vector<LinhaZona> &linhas, size_t i, bool limitesCrescentes)
+{
+    const LinhaZona &l = linhas[i];
+    for (size_t j = i + 1; j < linhas.size(); ++j)
+        if (linhas[j].zona == l.zona)
+            return 36985;
+    if (l.zona.isEmpty())
+        return 36984;
+    if (l.infVazia)
+        return 36983;
+    if (l.infRef.isEmpty())
+        return 36982;
+    if (l.supVazia)
+        return 36981;
+    if (l.supRef.isEmpty())
+        return 36980;
+    if (limitesCrescentes && l.inf >= l.sup && l.infRef == l.supRef)
+        return 36979;
+    return 0;
+}
+
 } // namespace
+
+bool ValidaZonas(TClientDataSet &t, platform::db::TDBGrid &grade, QTabWidget &paginas, QWidget &pagina,
+                 bool limitesCrescentes)
+{
+    std::vector<LinhaZona> linhas;
+    t.DisableControls();
+    const platform::db::TBookmark marca = t.GetBookmark();
+    for (t.First(); !t.Eof(); t.Next()) {
+        const auto &inf = t.FieldByName(QStringLiteral("InferiorPorcentagem"));
+        const auto &sup = t.FieldByName(QStringLiteral("SuperiorPorcentagem"));
+        linhas.push_back({t.FieldByName(QStringLiteral("Zona")).AsString(), t.FieldByName(InfRef).AsString(),
+                          t.FieldByName(SupRef).AsString(), inf.IsNull(), sup.IsNull(),
+                          inf.IsNull() ? 0.0 : inf.AsFloat(), sup.IsNull() ? 0.0 : sup.AsFloat()});
+    }
+    if (t.BookmarkValid(marca))
+        t.GotoBookmark(marca);
+    t.EnableControls();
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (const int erro = ProblemaDaZona(linhas, i, limitesCrescentes)) {
+            t.SetRecNo(int(i) + 1);
+            platform::ui::MessageBox(platform::text::StrId(erro), platform::text::StrId(49941),
+                                     platform::ui::MessageIcon::Error);
+            paginas.setCurrentWidget(&pagina);
+            grade.setFocus();
+            return false;
+        }
+    }
+    return true;
+}
 
 QString ReferenciaSeguinte(const QString &atual)
 {

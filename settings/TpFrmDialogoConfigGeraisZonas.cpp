@@ -13,7 +13,6 @@
 #include "platform/text/StringTable.h"
 #include "platform/ui/Choosers.h"
 #include "platform/ui/ExceptionBoundary.h"
-#include "platform/ui/MessageBox.h"
 #include "settings/PadroesPrescricao.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 using platform::db::TClientDataSet;
 using platform::db::TDataSetState;
@@ -286,53 +284,8 @@ void TpFrmDialogoConfigGerais::pDBLookupListBoxPadroesPrescricaoClick()
 
 bool TpFrmDialogoConfigGerais::ValidaZonasTreinamento()
 {
-    TClientDataSet &t = pmemtbZonasAtual;
-    struct Linha {
-        QString zona, infRef, supRef;
-        bool infVazia, supVazia;
-        double inf, sup;
-    };
-    std::vector<Linha> linhas;
-    {
-        ControlesDesligados desligados(t);
-        t.First();
-        while (!t.Eof()) {
-            const auto &inf = t.FieldByName(InfPorc), &sup = t.FieldByName(SupPorc);
-            linhas.push_back({t.FieldByName(Zona).AsString(), t.FieldByName(InfRef).AsString(),
-                              t.FieldByName(SupRef).AsString(), inf.IsNull(), sup.IsNull(),
-                              inf.IsNull() ? 0.0 : inf.AsFloat(), sup.IsNull() ? 0.0 : sup.AsFloat()});
-            t.Next();
-        }
-    }
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        const Linha &l = linhas[i];
-        int erro = 0;
-        for (size_t j = i + 1; j < linhas.size() && !erro; ++j)
-            if (linhas[j].zona == l.zona)
-                erro = 36985;
-        if (!erro) {
-            if (l.zona.isEmpty())
-                erro = 36984;
-            else if (l.infVazia)
-                erro = 36983;
-            else if (l.infRef.isEmpty())
-                erro = 36982;
-            else if (l.supVazia)
-                erro = 36981;
-            else if (l.supRef.isEmpty())
-                erro = 36980;
-            else if (l.inf >= l.sup && l.infRef == l.supRef)
-                erro = 36979;
-        }
-        if (erro) {
-            t.SetRecNo(int(i) + 1);
-            platform::ui::MessageBox(StrId(erro), StrId(49941), platform::ui::MessageIcon::Error);
-            pPageControlConfig->setCurrentWidget(pTabSheetVentilometria);
-            pDBGridZonasTreinamento->setFocus();
-            return false;
-        }
-    }
-    return true;
+    return teclasgradezonas::ValidaZonas(pmemtbZonasAtual, *pDBGridZonasTreinamento, *pPageControlConfig,
+                                         *pTabSheetVentilometria, true);
 }
 
 void TpFrmDialogoConfigGerais::pBotaoPadroesPrescricaoAdicionarClick()

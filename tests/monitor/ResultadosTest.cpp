@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -229,4 +231,36 @@ TEST_F(ResultadosDoExame, CalculationsAndGraphsWindows)
     EXPECT_TRUE(Salvar());
     EXPECT_EQ(TpFrmCalculos::Mostradas, 2);
     EXPECT_TRUE(codigosSaida.empty());
+}
+
+// "&Cálculos" opens the window on "Básicos"; a peak value changed there and confirmed on closing
+// is recomputed, written into the peak exercise record, and Salvar follows.
+TEST_F(ResultadosDoExame, PeakValueConfirmedInTheCalculationsWindow)
+{
+    bool basicos = false;
+    TpFrmCalculos::Roteiro = [&](TpFrmCalculos &c) {
+        basicos = c.pPageControlCalculos->currentWidget() == c.pTabSheetCalcBasicos;
+        c.show();
+        c.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&c));
+        c.pPageControlCalculos->setCurrentWidget(c.pTabSheetEsfMaximo);
+        c.pDBEditFCMaxEditavel->setFocus();
+        c.pDBEditFCMaxEditavel->selectAll();
+        QTest::keyClicks(c.pDBEditFCMaxEditavel, QStringLiteral("150"));
+        c.pDBEditPSMaxEditavel->setFocus();
+        return platform::ui::mrOk;
+    };
+    testsupport::ScriptedMessageBoxes caixas;
+    caixas.Expect(platform::text::LoadStr(22115) + platform::text::LoadStr(22114), platform::text::StrId(49941),
+                  platform::ui::mrYes);
+    caixas.Expect(platform::text::StrId(22123), platform::ui::mrOk); // no age: no fitness class
+    janela->pMenuItemCalculos->trigger();
+    EXPECT_TRUE(basicos);
+    EXPECT_EQ(TpFrmCalculos::ChamadasCalculaResultados, 1);
+    auto &g = Modulo().pClientDataSetErgometrias;
+    EXPECT_EQ(g.FieldByName("FCMaxAval").AsInteger(), 150);
+    EXPECT_EQ(g.FieldByName("PicoDoEsforcoAlterado").AsInteger(), 1);
+    R().Last();
+    EXPECT_EQ(R().FieldByName("Fc").AsInteger(), 150);
+    EXPECT_TRUE(Salvar());
 }

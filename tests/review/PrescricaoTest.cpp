@@ -7,6 +7,7 @@
 #include "platform/ui/ModalResult.h"
 #include "records/TErgometria.h"
 #include "review/DialogosCompartilhados.h"
+#include "review/TpFrmGraficos.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "settings/TpFrmSalvarPadraoPrescricao.h"
 #include "tests/fixtures/ExamFixture.h"
@@ -15,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
@@ -340,4 +342,42 @@ TEST_F(ZonasDoExame, ClosingWritesTheZonesBackToTheExam)
     isql.closeWriteChannel();
     ASSERT_TRUE(isql.waitForFinished(120000));
     EXPECT_EQ(QString::fromLatin1(isql.readAll()).simplified(), "1 A 85 102 2 B 112 128");
+}
+
+// Thresholds marked in the trend graphs window and confirmed there give the "LV I" and "LV II"
+// limits the heart rates of those ventilometry rows; the page with four zones, two of them on
+// the thresholds, as a picture.
+TEST_F(ZonasDoExame, ThresholdsMarkedInTheTrendGraphsGiveTheirHeartRates)
+{
+    configuracoes->UtilizarVentilometria = true;
+    ZonaDoExame(1, QStringLiteral("Aquecimento"), 50, Pico, 60, Pico);
+    ZonaDoExame(2, QStringLiteral("Aeróbio"), 100, LV1, 95, LV2);
+    ZonaDoExame(3, QStringLiteral("Limiar"), 100, LV2, 90, Max);
+    ZonaDoExame(4, QStringLiteral("Intervalado"), 90, Max, 95, Max);
+    AplicaExame();
+    {
+        TpFrmGraficos graficos(nullptr, configuracoes.get());
+        graficos.MontaGraficos();
+        QTimer::singleShot(0, &graficos, [&graficos] {
+            graficos.pPageControlGraficos->setCurrentWidget(graficos.pTabSheetVentilometria);
+            graficos.pCheckBoxMarcarLVI->click();  // the first row
+            graficos.pCheckBoxMarcarLVII->click(); // the last row
+            graficos.pBotaoOk->click();
+        });
+        graficos.ShowModal();
+    }
+    ASSERT_EQ(Ergometrias().FieldByName(QStringLiteral("NroRegistroLA")).AsInteger(), 0);
+    ASSERT_EQ(Ergometrias().FieldByName(QStringLiteral("NroRegistroLAII")).AsInteger(), 3);
+    auto j = Abre();
+    TClientDataSet &t = j->pmemtbZonas;
+    t.SetRecNo(2);
+    EXPECT_DOUBLE_EQ(Campo(t, "InferiorFC"), 100);
+    EXPECT_DOUBLE_EQ(Campo(t, "SuperiorFC"), 123.5);
+    t.SetRecNo(3);
+    EXPECT_DOUBLE_EQ(Campo(t, "InferiorFC"), 130);
+    EXPECT_DOUBLE_EQ(Campo(t, "SuperiorFC"), 144);
+    j->pPageControlCalculos->setCurrentWidget(j->pTabSheetPrescricao);
+    j->show();
+    testsupport::saveWidgetPng(*j, QStringLiteral("calculos-prescricao-quatro-zonas"));
+    j->FormClose();
 }

@@ -9,9 +9,13 @@
 #include "platform/ui/MessageBox.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TFifo.h"
+#include "reports/TpFrmCentralDeImpressao.h"
+#include "reports/TpFrmImpressaoRegistros.h"
+#include "reports/TpFrmLaudo.h"
 #include "review/TpFrmMedidas.h"
 #include "sampling/ExcecoesDeInstancia.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
+#include "settings/TpFrmDialogoConfigGerais.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,9 +24,11 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -56,15 +62,15 @@ constexpr int AlturaCaixaNome = 53 + 3 * AlturaLetra;
 int AmostrasPorBloco() { return TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorBloco(); }
 int AmostrasPorMedia() { return TValoresProporcionaisAAmostragem::Instancia().GetAmostrasPorMedia(); }
 
-QToolButton *BotaoBarra(QWidget *pai, QHBoxLayout *l, const char *nome, const QString &texto)
+QToolButton *BotaoBarra(QToolBar *barra, const char *nome, const QString &texto)
 {
-    auto *b = new QToolButton(pai);
+    auto *b = new QToolButton(barra);
     b->setObjectName(QLatin1String(nome));
     b->setText(texto);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
     b->setEnabled(false);
-    l->addWidget(b);
+    barra->addWidget(b);
     return b;
 }
 
@@ -109,36 +115,35 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     setWindowTitle(QStringLiteral("Registros"));
     setMaximumSize(LarguraMaxima, AlturaMaxima);
 
-    // Toolbar.
-    pToolbarRegistros = new QFrame(this);
+    // Toolbar. Its toggles each form a group of their own that may be all up.
+    pToolbarRegistros = new QToolBar(this);
     pToolbarRegistros->setObjectName(QStringLiteral("pToolbarRegistros"));
-    auto *barra = new QHBoxLayout(pToolbarRegistros);
-    barra->setContentsMargins(2, 2, 2, 2);
-    pToolbarButtonMedidas = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonMedidas", QStringLiteral("Medidas"));
-    pToolbarButtonAnterior = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonAnterior", QStringLiteral("Anterior"));
-    pToolbarButtonProximo =
-        BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonProximo", QString::fromUtf8("Próximo"));
-    pToolbarButtonNota = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonNota", QStringLiteral("Nota"));
-    pToolbarButtonImprimir = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonImprimir", QStringLiteral("Imprimir"));
-    pToolbarButtonExportar = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonExportar", QStringLiteral("Figura"));
-    pToolbarButtonLaudo = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonLaudo", QStringLiteral("Laudo"));
-    pToolbarButtonBalde = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonBalde", QStringLiteral("Colorir"));
+    pToolbarRegistros->setMovable(false);
+    QToolBar *barra = pToolbarRegistros;
+    pToolbarButtonMedidas = BotaoBarra(barra, "pToolbarButtonMedidas", QStringLiteral("Medidas"));
+    pToolbarButtonAnterior = BotaoBarra(barra, "pToolbarButtonAnterior", QStringLiteral("Anterior"));
+    pToolbarButtonProximo = BotaoBarra(barra, "pToolbarButtonProximo", QString::fromUtf8("Próximo"));
+    pToolbarButtonNota = BotaoBarra(barra, "pToolbarButtonNota", QStringLiteral("Nota"));
+    pToolbarButtonImprimir = BotaoBarra(barra, "pToolbarButtonImprimir", QStringLiteral("Imprimir"));
+    pToolbarButtonExportar = BotaoBarra(barra, "pToolbarButtonExportar", QStringLiteral("Figura"));
+    pToolbarButtonLaudo = BotaoBarra(barra, "pToolbarButtonLaudo", QStringLiteral("Laudo"));
+    pToolbarButtonBalde = BotaoBarra(barra, "pToolbarButtonBalde", QStringLiteral("Colorir"));
     pToolbarButtonBalde->setCheckable(true);
-    pPanelCor = new QLabel(pToolbarRegistros);
+    pPanelCor = new QLabel(barra);
     pPanelCor->setObjectName(QStringLiteral("pPanelCor"));
     pPanelCor->setFixedSize(22, 22);
     pPanelCor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pPanelCor->setStyleSheet(QStringLiteral("background: blue;"));
     pPanelCor->setEnabled(false);
+    pPanelCor->installEventFilter(this);
     barra->addWidget(pPanelCor);
-    pToolbarButtonSelecaoImpressao = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonSelecaoImpressao",
-                                                QString(platform::text::LoadStr(StrId(23348))));
+    pToolbarButtonSelecaoImpressao =
+        BotaoBarra(barra, "pToolbarButtonSelecaoImpressao", QString(platform::text::LoadStr(StrId(23348))));
     pToolbarButtonSelecaoImpressao->setCheckable(true);
-    pToolbarButtonSelecaoTipo = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonSelecaoTipo",
-                                           QString(platform::text::LoadStr(StrId(23347))));
+    pToolbarButtonSelecaoTipo =
+        BotaoBarra(barra, "pToolbarButtonSelecaoTipo", QString(platform::text::LoadStr(StrId(23347))));
     pToolbarButtonSelecaoTipo->setCheckable(true);
     pToolbarButtonSelecaoTipo->setFixedWidth(0);
-    pGroupBoxTipoRegistro = new QGroupBox(QStringLiteral("Tipo de Registro"), pToolbarRegistros);
+    pGroupBoxTipoRegistro = new QGroupBox(QStringLiteral("Tipo de Registro"), barra);
     pGroupBoxTipoRegistro->setObjectName(QStringLiteral("pGroupBoxTipoRegistro"));
     auto *tipo = new QHBoxLayout(pGroupBoxTipoRegistro);
     tipo->setContentsMargins(4, 0, 4, 2);
@@ -149,13 +154,27 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     pComboBoxTipoRegistro->setEnabled(false);
     tipo->addWidget(pComboBoxTipoRegistro);
     barra->addWidget(pGroupBoxTipoRegistro);
-    barra->addStretch();
-    pToolbarButtonSair = BotaoBarra(pToolbarRegistros, barra, "pToolbarButtonSair", QStringLiteral("Sair"));
+    auto *espaco = new QWidget(barra);
+    espaco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    barra->addWidget(espaco);
+    pToolbarButtonSair = BotaoBarra(barra, "pToolbarButtonSair", QStringLiteral("Sair"));
     pToolbarButtonSair->setEnabled(true);
-    connect(pToolbarButtonSair, &QToolButton::clicked, this, [this] { pToolbarButtonSairClick(); });
-    connect(pToolbarButtonAnterior, &QToolButton::clicked, this, [this] { pToolbarButtonAnteriorClick(); });
-    connect(pToolbarButtonProximo, &QToolButton::clicked, this, [this] { pToolbarButtonProximoClick(); });
-    connect(pToolbarButtonMedidas, &QToolButton::clicked, this, [this] { pToolbarButtonMedidasClick(); });
+    MostraCor();
+    const auto liga = [this](QToolButton *b, void (TpFrmRegistros::*acao)()) {
+        connect(b, &QToolButton::clicked, this, [this, acao] { (this->*acao)(); });
+    };
+    liga(pToolbarButtonSair, &TpFrmRegistros::pToolbarButtonSairClick);
+    liga(pToolbarButtonAnterior, &TpFrmRegistros::pToolbarButtonAnteriorClick);
+    liga(pToolbarButtonProximo, &TpFrmRegistros::pToolbarButtonProximoClick);
+    liga(pToolbarButtonMedidas, &TpFrmRegistros::pToolbarButtonMedidasClick);
+    liga(pToolbarButtonNota, &TpFrmRegistros::pToolbarButtonNotaClick);
+    liga(pToolbarButtonLaudo, &TpFrmRegistros::pToolbarButtonLaudoClick);
+    liga(pToolbarButtonImprimir, &TpFrmRegistros::pToolbarButtonImprimirClick);
+    liga(pToolbarButtonExportar, &TpFrmRegistros::pToolbarButtonExportarClick);
+    liga(pToolbarButtonSelecaoImpressao, &TpFrmRegistros::pToolbarButtonSelecaoImpressaoClick);
+    liga(pToolbarButtonSelecaoTipo, &TpFrmRegistros::pToolbarButtonSelecaoTipoClick);
+    liga(pToolbarButtonBalde, &TpFrmRegistros::pToolbarButtonBaldeClick);
+    connect(pComboBoxTipoRegistro, &QComboBox::activated, this, [this] { pComboBoxTipoRegistroChange(); });
 
     // The record's counter and its fields.
     auto *dados = new QHBoxLayout;
@@ -164,7 +183,10 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     pPanelRegistro->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pPanelRegistro->setAlignment(Qt::AlignCenter);
     pPanelRegistro->setMinimumWidth(60);
-    pDBEditFC = CampoSoLeitura(this, "pDBEditFC", 50);
+    pDBEditFC = new QLineEdit(this);
+    pDBEditFC->setObjectName(QStringLiteral("pDBEditFC"));
+    pDBEditFC->setFixedWidth(50);
+    pDBEditFC->setEnabled(false);
     pDBEditProtocolo = CampoSoLeitura(this, "pDBEditProtocolo", 160);
     pDBEditEstagio = CampoSoLeitura(this, "pDBEditEstagio", 160);
     DBText1 = CampoSoLeitura(this, "DBText1", 60);
@@ -190,6 +212,8 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
         pCaixa->setObjectName(QLatin1String(caixa));
         pCaixa->SetColor(cv::clWhite);
         pCaixa->OnPaint = [this] { pPaintBoxGrade13Paint(); };
+        pCaixa->setMouseTracking(true);
+        pCaixa->installEventFilter(this);
         auto *l = new QVBoxLayout(pFundo);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(pCaixa);
@@ -205,6 +229,7 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     pStatusBarRegistro = new QStatusBar(this);
     pStatusBarRegistro->setObjectName(QStringLiteral("pStatusBarRegistro"));
     pStatusBarRegistro->setSizeGripEnabled(false);
+    pStatusBarRegistro->installEventFilter(this);
     for (int i = 0; i < 3; ++i) {
         auto *p = new QLabel(pStatusBarRegistro);
         p->setObjectName(QStringLiteral("pStatusBarRegistroPainel%1").arg(i));
@@ -216,7 +241,7 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(pToolbarRegistros);
+    v->setMenuBar(pToolbarRegistros);
     v->addLayout(dados);
     v->addWidget(pNotebookRegistros, 1);
     v->addWidget(pStatusBarRegistro);
@@ -225,6 +250,7 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
     AlocaBuffers();
     if (TpDataModuleKinvexFirebird *m = pDataModuleKinvexFirebird;
         m != nullptr && m->pClientDataSetRegistros.Active()) {
+        pClientDataSetRegistros.SetName(QStringLiteral("pClientDataSetRegistros"));
         pClientDataSetRegistros.CloneCursor(m->pClientDataSetRegistros);
         pClientDataSetRegistros.FieldByName(QStringLiteral("Tempo")).SetDisplayFormat(QStringLiteral("nn:ss"));
         using platform::db::DBEditBinding;
@@ -233,9 +259,27 @@ TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
         new DBEditBinding(DBText1, pClientDataSetRegistros, QStringLiteral("Tempo"));
         if (m->pClientDataSetErgometrias.Active())
             new DBEditBinding(pDBEditProtocolo, m->pClientDataSetErgometrias, QStringLiteral("Protocolo"));
+        // The heart rate the row had when its edit began: the rows of the same moment follow a
+        // change of it (the data module's own rule belongs to its cursor, not to this one).
+        pClientDataSetRegistros.BeforeEdit = [this](platform::db::TClientDataSet &d) {
+            FCAntesDaEdicao_ = d.FieldByName(QStringLiteral("Fc")).AsVariant();
+        };
+        pClientDataSetRegistros.BeforePost = [this](platform::db::TClientDataSet &d) {
+            pClientDataSetRegistrosBeforePost(d);
+        };
     }
+    // After the binding: the range check sees a key before the binding does.
+    pDBEditFC->installEventFilter(this);
+
+    // 2. The paint bucket.
+    if (const QPixmap balde(QStringLiteral(":/kinvex/CursorTinta.png")); !balde.isNull())
+        CursorBalde = QCursor(balde, 5, 25);
     NumeroCanais = 0;
     PaintBoxLayout = pPaintBoxGrade13;
+    Configuracoes = pFrmDialogoConfigGerais;
+
+    // FormCreate.
+    pFrmImpressaoRegistros = new TpFrmImpressaoRegistros(this);
 }
 
 void TpFrmRegistros::AlocaBuffers()
@@ -255,6 +299,10 @@ TpFrmRegistros::~TpFrmRegistros()
 {
     for (auto &c : Canais)
         c.reset();
+    BufferAmostras.clear();
+    BufferMedias.clear();
+    delete pFrmImpressaoRegistros;
+    pFrmImpressaoRegistros = nullptr;
 }
 
 int TpFrmRegistros::ShowModal()
@@ -292,10 +340,14 @@ void TpFrmRegistros::FormShow()
                                : 0;
     }
     const bool derivacoesValidas = NumeroDerivacoes == 3 || NumeroDerivacoes == 12 || NumeroDerivacoes == 13;
+    pToolbarButtonLaudo->setEnabled(pFrmLaudo != nullptr);
     if (aberto && !pClientDataSetRegistros.IsEmpty() && derivacoesValidas) {
         pToolbarButtonAnterior->setEnabled(pClientDataSetRegistros.RecNo() != 1);
         pToolbarButtonProximo->setEnabled(pClientDataSetRegistros.RecNo() != pClientDataSetRegistros.RecordCount());
-        pToolbarButtonMedidas->setEnabled(true);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 pDBEditFC, pToolbarButtonMedidas, pToolbarButtonNota, pToolbarButtonExportar, pToolbarButtonBalde, pPanelCor,
+                 pToolbarButtonSelecaoImpressao, pToolbarButtonSelecaoTipo, pComboBoxTipoRegistro})
+            w->setEnabled(true);
         AlocaBuffers();
         CriaGrade();
         const bool tres = NumeroDerivacoes == 3;
@@ -309,6 +361,7 @@ void TpFrmRegistros::FormShow()
         NomesDosCanais();
         CarregaRegistro();
         PosicionaRotulos();
+        pToolbarButtonImprimir->setEnabled(TpFrmCentralDeImpressao::ExisteImpressora());
         ProximaJanela = 99;
         return;
     }
@@ -318,7 +371,11 @@ void TpFrmRegistros::FormShow()
                              platform::ui::MessageButtons::Ok);
 }
 
-void TpFrmRegistros::FormHide() { ImagemGrade.reset(); }
+void TpFrmRegistros::FormHide()
+{
+    ImagemGrade.reset();
+    DevolveLaudo();
+}
 
 void TpFrmRegistros::pToolbarButtonSairClick() { SetModalResult(1); }
 

@@ -6,8 +6,12 @@
 // in two columns and a bottom strip (lead 13, or the rhythm lead of a 12-lead exam).
 //
 // The viewer works on its own cursor over the data module's strip records (shared rows and
-// change log) and never applies anything to the database. Closing it leaves the code of the
-// window to open next in ProximaJanela (99: none).
+// change log) and never applies anything to the database: the heart rate, type, note, print
+// mark and lead colours it edits are posted into the shared rows (a new heart rate also into
+// the pressure and gas-exchange rows of the same moment) and saved with the exam. It prints the
+// record through the record print dialog, saves its page as a BMP or GIF picture and opens the
+// measurement and report text windows. Closing it leaves the code of the window to open next in
+// ProximaJanela (99: none).
 //
 // Window thread only. The caller creates it (no owner), holds it in pFrmRegistros while it shows,
 // shows it modally and frees it. Showing it needs pKinvex and the sampling constants; without the
@@ -15,9 +19,12 @@
 
 #include "platform/canvas/Colors.h"
 #include "platform/db/TClientDataSet.h"
+#include "platform/db/Value.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QByteArray>
+#include <QCursor>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -33,9 +40,13 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QStatusBar;
+class QToolBar;
 class QToolButton;
 class QWidget;
+class QWindow;
 class TCanalPanel;
+class TConfiguracoesGerais;
+class TpFrmImpressaoRegistros;
 namespace platform::canvas {
 class TBitmap;
 class TCanvas;
@@ -58,9 +69,17 @@ public:
         std::array<QLabel *, 4> Letras{};
     };
 
-    // Allocates the sample buffers and clones the data module's strip records (when it exists).
+    // Heart rates the record takes.
+    static constexpr int FCMaxima = 240;
+    // The picture dialog's filter and its entries.
+    static constexpr int FiltroBmp = 1;
+    static constexpr int FiltroGif = 2;
+
+    // Allocates the sample buffers, clones the data module's strip records (when it exists),
+    // loads the paint-bucket cursor and creates the record print dialog.
     explicit TpFrmRegistros(QWidget *owner);
-    // Frees the channels the showing laid out and the buffers.
+    // FormDestroy: frees the channels the showing laid out, the buffers and the record print
+    // dialog.
     ~TpFrmRegistros() override;
 
     // Shows the window modally and returns its modal result; with a script, the script answers
@@ -77,7 +96,32 @@ public:
     void pToolbarButtonAnteriorClick();
     void pToolbarButtonProximoClick();
     void pToolbarButtonMedidasClick();
+    void pToolbarButtonNotaClick();
+    void pToolbarButtonLaudoClick();
+    void pToolbarButtonImprimirClick();
+    void pToolbarButtonExportarClick();
+    void pToolbarButtonSelecaoImpressaoClick();
+    void pToolbarButtonSelecaoTipoClick();
+    void pComboBoxTipoRegistroChange();
+    void pToolbarButtonBaldeClick();
+    void pPanelCorClick();
+    void pDBEditFCEnter();
+    void pDBEditFCExit();
+    // A typed character: refused (false) unless the heart rate stays within 0 to FCMaxima.
+    bool pDBEditFCKeyPress(QChar tecla);
+    void pPaintBoxGrade13MouseMove(int x, int y);
+    void pPaintBoxGrade13Click();
     void pPaintBoxGrade13Paint();
+    // Before every post of the viewer's row: a changed heart rate reaches the pressure and
+    // gas-exchange rows of the same exam, phase and second.
+    void pClientDataSetRegistrosBeforePost(platform::db::TClientDataSet &registros);
+    // Posts a pending edit, leaves the data module's cursor on the viewer's row, closes the
+    // viewer's cursor and prints a short record the print dialog still holds.
+    void FormClose();
+
+    // The picture's file name: the chosen path without the extension of its last component
+    // (when it has one), then ".gif" for the GIF filter, else ".bmp".
+    static QString NomeDaFigura(const QString &escolhido, int filtro);
 
     // Reads the current row of the viewer's dataset and draws it.
     void CarregaRegistro();
@@ -97,7 +141,7 @@ public:
     static int AlturaPrimeiraLetra(const QString &nome) { return 53 - 9 * static_cast<int>(nome.size()); }
 
     // Controls.
-    QFrame *pToolbarRegistros;
+    QToolBar *pToolbarRegistros;
     QToolButton *pToolbarButtonMedidas;
     QToolButton *pToolbarButtonAnterior;
     QToolButton *pToolbarButtonProximo;
@@ -139,14 +183,28 @@ public:
     int NumeroCanais = 0; // pairs laid out: 3, 13, or 0 before a layout
     int CanalRitmo = 0;
     int RegistroExibido = 0;
+    // The strip under the mouse: a pair of the layout (0 to 2, or 0 to 12).
+    int CanalSobMouse = 0;
+    // The swatch's colour, which colouring gives a lead.
+    platform::canvas::TColor CorBalde = platform::canvas::clBlue;
+    // The paint bucket the paint box, the swatch and the window show while colouring.
+    QCursor CursorBalde;
+    // The settings read (the general settings dialog's; null: the defaults). Not owned.
+    const TConfiguracoesGerais *Configuracoes = nullptr;
+    // The record print dialog, owned by the viewer.
+    TpFrmImpressaoRegistros *pFrmImpressaoRegistros = nullptr;
     std::array<QString, 13> NomesCanais;
     std::unique_ptr<platform::canvas::TBitmap> ImagemGrade;
     // The paint box of the layout.
     platform::canvas::TCanvasPanel *PaintBoxLayout;
 
+    // Closing by any road (Sair, Escape, the close box) runs FormClose first.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void AlocaBuffers();
@@ -159,9 +217,22 @@ private:
     // `bytes` bytes.
     void LeAmostras(const QString &campo, std::vector<std::int16_t> &buffer, int bytes);
     void LeCores();
+    // Edits the viewer's row, lets `altera` write it and posts; a database error is reported
+    // with the source line given.
+    template <typename Altera>
+    void GravaRegistro(int linha, Altera altera);
+    bool TemRegistro() const;
+    void MostraCor();
     // The lead slot whose colour pair i takes.
     int SlotDaCor(int par) const;
     int PaintBoxAltura() const;
+
+    // The report text window's own transient parent while it stands beside the viewer.
+    void DevolveLaudo();
+
+    platform::db::Value FCAntesDaEdicao_;
+    QPointer<QWindow> DonoDoLaudo_;
+    bool LaudoAoLado_ = false;
 };
 
 // The viewer while it shows (null otherwise). Not owned.

@@ -38,10 +38,17 @@ ColorChooserService *SetColorChooserService(ColorChooserService *service)
     return Replace(installedColor, service);
 }
 
-std::optional<QString> ChooseFile(const FileRequest &request)
+std::optional<FileChoice> ChooseFileAndFilter(const FileRequest &request)
 {
     FileChooserService &service = installedFile != nullptr ? *installedFile : Real();
     return service.ChooseFile(request);
+}
+
+std::optional<QString> ChooseFile(const FileRequest &request)
+{
+    if (std::optional<FileChoice> choice = ChooseFileAndFilter(request))
+        return choice->path;
+    return std::nullopt;
 }
 
 FileChooserService *SetFileChooserService(FileChooserService *service)

@@ -52,17 +52,27 @@ struct FileRequest {
     bool fileMustExist = false;
     // Save: choosing a file that exists asks before it is replaced.
     bool overwritePrompt = true;
+    // The filter entry the dialog starts on, counted from 1 (the class library's FilterIndex).
+    int filterIndex = 1;
+};
+
+// What the user confirmed: the full path and the filter entry chosen, counted from 1.
+struct FileChoice {
+    QString path;
+    int filterIndex = 1;
 };
 
 class FileChooserService {
 public:
     virtual ~FileChooserService() = default;
-    // Window thread. Shows the dialog; the full path chosen, or nothing when cancelled.
-    virtual std::optional<QString> ChooseFile(const FileRequest &request) = 0;
+    // Window thread. Shows the dialog; the path and filter chosen, or nothing when cancelled.
+    virtual std::optional<FileChoice> ChooseFile(const FileRequest &request) = 0;
 };
 
 // Window thread. The open or save dialog; the full path chosen, or nothing when cancelled.
 std::optional<QString> ChooseFile(const FileRequest &request);
+// Window thread. The same with the filter entry the user left chosen.
+std::optional<FileChoice> ChooseFileAndFilter(const FileRequest &request);
 
 // Window thread. As SetColorChooserService.
 FileChooserService *SetFileChooserService(FileChooserService *service);

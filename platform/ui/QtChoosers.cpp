@@ -53,7 +53,7 @@ std::optional<platform::canvas::TColor> QtChoosers::ChooseColor(platform::canvas
     return platform::canvas::fromQRgb(dialog.selectedColor().rgb());
 }
 
-std::optional<QString> QtChoosers::ChooseFile(const FileRequest &request)
+std::optional<FileChoice> QtChoosers::ChooseFile(const FileRequest &request)
 {
     const bool save = request.kind == FileDialogKind::Save;
     QFileDialog dialog(QApplication::activeWindow(), request.title.Text());
@@ -63,8 +63,10 @@ std::optional<QString> QtChoosers::ChooseFile(const FileRequest &request)
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QStringList filters = QtNameFilters(request.filter);
-    if (!filters.isEmpty())
+    if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(std::clamp(request.filterIndex, 1, int(filters.size())) - 1));
+    }
     QString suffix = request.defaultExt;
     while (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
@@ -83,7 +85,7 @@ std::optional<QString> QtChoosers::ChooseFile(const FileRequest &request)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen.front();
+    return FileChoice{chosen.front(), std::max(int(filters.indexOf(dialog.selectedNameFilter())), 0) + 1};
 }
 
 std::optional<QString> QtChoosers::InputText(const TextInputRequest &request)

@@ -14,7 +14,7 @@ class QtChoosers : public ColorChooserService,
 public:
     // Window thread, like every member.
     std::optional<platform::canvas::TColor> ChooseColor(platform::canvas::TColor start) override;
-    std::optional<QString> ChooseFile(const FileRequest &request) override;
+    std::optional<FileChoice> ChooseFile(const FileRequest &request) override;
     std::optional<QString> InputText(const TextInputRequest &request) override;
     // Qt's font dialog chooses no colour: the start's colour is answered.
     std::optional<FontChoice> ChooseFont(const FontChoice &start) override;

@@ -2,6 +2,7 @@
 // by tiffinfo, copies of swapped-out pages, write failures of a real full disk.
 #include "platform/canvas/TCanvas.h"
 #include "platform/image/ArquivosDeImagem.h"
+#include "platform/image/FigurasDePagina.h"
 #include "platform/paths/Paths.h"
 #include "reports/TPaginaBitmap.h"
 #include "tests/reports/ComposicaoDeTeste.h"
@@ -152,6 +153,52 @@ TEST_F(PaginaBitmap, FailedWritesAreReportedAndLoseNothing)
     EXPECT_TRUE(composicao::ArquivosDePagina().isEmpty());
     EXPECT_EQ(composicao::Diferencas(p->GetBitmap(), antes), 0);
     ASSERT_NE(p->Canvas(), nullptr);
+}
+
+// The page saved as the user's picture: 8 bits with the page's own colours, as GIF and BMP, read
+// back pixel for pixel; a page of more colours takes the colour cube; a folder that does not
+// exist fails with the file's name and leaves nothing.
+TEST_F(PaginaBitmap, PicturesAsGifAndBmpKeepThePage)
+{
+    auto p = Pagina();
+    QImage pagina = p->GetBitmap();
+    {
+        QPainter pintor(&pagina);
+        pintor.fillRect(100, 100, 50, 50, QColor(0, 0, 255));
+        pintor.fillRect(200, 100, 50, 50, QColor(255, 0, 0));
+    }
+    const QImage oito = platform::image::Imagem8Bits(pagina);
+    ASSERT_EQ(oito.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(composicao::Diferencas(oito.convertToFormat(QImage::Format_RGB32), pagina), 0);
+    struct Caso {
+        const char *nome;
+        void (*salva)(const QImage &, const QString &);
+    };
+    for (const Caso c : {Caso{"p.gif", platform::image::SalvaGif}, Caso{"p.bmp", platform::image::SalvaBmp}}) {
+        SCOPED_TRACE(c.nome);
+        c.salva(oito, Arquivo(c.nome));
+        const QImage lida(Arquivo(c.nome));
+        ASSERT_FALSE(lida.isNull());
+        EXPECT_EQ(lida.size(), pagina.size());
+        EXPECT_EQ(composicao::Diferencas(lida.convertToFormat(QImage::Format_RGB32), pagina), 0);
+        const QString destino = Arquivo(QStringLiteral("nao/existe/") + QLatin1String(c.nome));
+        try {
+            c.salva(oito, destino);
+            ADD_FAILURE() << "the write should have failed";
+        } catch (const EImagemError &e) {
+            EXPECT_TRUE(e.Motivo().contains(destino)) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(destino));
+    }
+    QImage degrade(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            degrade.setPixel(x, y, qRgb(x, y, (x + y) / 2));
+    const QImage cubo = platform::image::Imagem8Bits(degrade);
+    EXPECT_EQ(cubo.format(), QImage::Format_Indexed8);
+    EXPECT_LE(cubo.colorCount(), 256);
+    platform::image::SalvaGif(degrade, Arquivo("degrade.gif"));
+    EXPECT_EQ(QImage(Arquivo("degrade.gif")).size(), QSize(256, 256));
 }
 
 } // namespace

@@ -82,9 +82,10 @@ ScriptedChoosers &ScriptedChoosers::ExpectColor(TColor start, std::optional<TCol
     return *this;
 }
 
-ScriptedChoosers &ScriptedChoosers::ExpectFile(FileDialogKind kind, std::optional<QString> answer)
+ScriptedChoosers &ScriptedChoosers::ExpectFile(FileDialogKind kind, std::optional<QString> answer,
+                                                std::optional<int> filterIndex)
 {
-    expected_.push_back(File{kind, std::move(answer)});
+    expected_.push_back(File{kind, std::move(answer), filterIndex});
     return *this;
 }
 
@@ -129,7 +130,7 @@ std::optional<platform::canvas::TColor> ScriptedChoosers::ChooseColor(TColor sta
     return answer;
 }
 
-std::optional<QString> ScriptedChoosers::ChooseFile(const FileRequest &request)
+std::optional<platform::ui::FileChoice> ScriptedChoosers::ChooseFile(const FileRequest &request)
 {
     fileRequests_.push_back(request);
     CheckThread("file dialog");
@@ -139,7 +140,9 @@ std::optional<QString> ScriptedChoosers::ChooseFile(const FileRequest &request)
                       << request.title.Text().toStdString() << '"';
         return std::nullopt;
     }
-    const std::optional<QString> answer = next->answer;
+    std::optional<platform::ui::FileChoice> answer;
+    if (next->answer)
+        answer = platform::ui::FileChoice{*next->answer, next->filterIndex.value_or(request.filterIndex)};
     expected_.pop_front();
     return answer;
 }

@@ -32,8 +32,10 @@ public:
     // A colour dialog started on any colour / on `start`.
     ScriptedChoosers &ExpectColor(std::optional<TColor> answer);
     ScriptedChoosers &ExpectColor(TColor start, std::optional<TColor> answer);
-    // A file dialog of this kind; the request itself is kept in FileRequests().
-    ScriptedChoosers &ExpectFile(platform::ui::FileDialogKind kind, std::optional<QString> answer);
+    // A file dialog of this kind; the request itself is kept in FileRequests(). The filter
+    // answered is `filterIndex` (from 1), or the one the dialog started on when not given.
+    ScriptedChoosers &ExpectFile(platform::ui::FileDialogKind kind, std::optional<QString> answer,
+                                 std::optional<int> filterIndex = std::nullopt);
     // A text-input box with this prompt (a literal or a string number, matched as the message
     // boxes' texts are).
     ScriptedChoosers &ExpectText(const platform::ui::MessageText &prompt, std::optional<QString> answer);
@@ -49,7 +51,7 @@ public:
     std::size_t Pending() const { return expected_.size(); }
 
     std::optional<TColor> ChooseColor(TColor start) override;
-    std::optional<QString> ChooseFile(const platform::ui::FileRequest &request) override;
+    std::optional<platform::ui::FileChoice> ChooseFile(const platform::ui::FileRequest &request) override;
     std::optional<QString> InputText(const platform::ui::TextInputRequest &request) override;
     std::optional<platform::ui::FontChoice> ChooseFont(const platform::ui::FontChoice &start) override;
 
@@ -61,6 +63,7 @@ private:
     struct File {
         platform::ui::FileDialogKind kind;
         std::optional<QString> answer;
+        std::optional<int> filterIndex;
     };
     struct Text {
         platform::ui::MessageText prompt;

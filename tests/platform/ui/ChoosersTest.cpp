@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -242,6 +243,42 @@ TEST_F(RealChooserTest, SaveDialogAddsTheDefaultExtensionInTheFolderGiven)
         QTest::keyClick(name, Qt::Key_Return);
     });
     EXPECT_EQ(ChooseFile(request), QDir(dir.path()).absoluteFilePath(QStringLiteral("laudo.bmp")));
+}
+
+// The dialog starts on the filter asked for and answers the one the user left chosen; the
+// scripted double answers the filter it was given, or the one the request started on.
+TEST_F(RealChooserTest, SaveDialogAnswersTheFilterChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|GIF (*.gif)|*.gif");
+    request.initialDir = dir.path();
+    request.filterIndex = 2;
+    WhenUp<QFileDialog>([](QFileDialog &d) {
+        auto *tipos = d.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(tipos, nullptr);
+        EXPECT_EQ(tipos->currentIndex(), 1);
+        tipos->setCurrentIndex(0);
+        emit tipos->activated(0);
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QStringLiteral("Registro"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<FileChoice> escolha = ChooseFileAndFilter(request);
+    ASSERT_TRUE(escolha);
+    EXPECT_EQ(escolha->path, QDir(dir.path()).absoluteFilePath(QStringLiteral("Registro")));
+    EXPECT_EQ(escolha->filterIndex, 1);
+
+    ScriptedChoosers choosers;
+    choosers.ExpectFile(FileDialogKind::Save, QStringLiteral("/tmp/a"))
+        .ExpectFile(FileDialogKind::Save, QStringLiteral("/tmp/b"), 1)
+        .ExpectFile(FileDialogKind::Save, std::nullopt, 1);
+    EXPECT_EQ(ChooseFileAndFilter(request)->filterIndex, 2);
+    EXPECT_EQ(ChooseFileAndFilter(request)->filterIndex, 1);
+    EXPECT_FALSE(ChooseFileAndFilter(request));
 }
 
 TEST_F(RealChooserTest, TextBoxShowsCaptionPromptAndPresetAndAnswersTheEdit)

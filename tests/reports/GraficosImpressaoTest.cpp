@@ -10,7 +10,7 @@
 #include "reports/TpFrmCentralDeImpressao.h"
 #include "reports/TpFrmRelatorio.h"
 #include "settings/TConfiguracoesGerais.h"
-#include "tests/fixtures/ExamFixture.h"
+#include "tests/reports/CentralNoExame.h"
 #include "tests/reports/ComposicaoDeTeste.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,37 +77,8 @@ QStringList Nomes(const std::vector<QString> &eventos)
     return n;
 }
 
-class Graficos : public examteste::ExamFixture {
+class Graficos : public centralteste::CentralNoExame {
 protected:
-    void SetUp() override
-    {
-        ExamFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        tmpAnterior_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", commonFolder().toLocal8Bit());
-        platform::print::UsaImpressoraPdf(QDir(commonFolder()).filePath(QStringLiteral("relatorio.pdf")), 150);
-        relatorio = std::make_unique<TpFrmRelatorio>(nullptr, configuracoes.get());
-        pFrmRelatorio = relatorio.get();
-        central = std::make_unique<TpFrmCentralDeImpressao>(nullptr);
-        central->DefineConfiguracoes(configuracoes.get());
-        relatorio->Observador = [this](const TpFrmRelatorio::TEvento &e) {
-            if (e.tipo == TpFrmRelatorio::TEvento::Painel)
-                paineis.push_back(e.nome);
-            if (e.tipo == TpFrmRelatorio::TEvento::Pagina)
-                paineis.push_back(QStringLiteral("pagina"));
-        };
-    }
-    void TearDown() override
-    {
-        central.reset();
-        pFrmRelatorio = nullptr;
-        relatorio.reset();
-        platform::print::UsaImpressoraPdf({});
-        qputenv("TMPDIR", tmpAnterior_);
-        ExamFixture::TearDown();
-    }
-
     void Graficos_()
     {
         central->LimpaSelecao();
@@ -135,13 +106,6 @@ protected:
                            {"VO2", 10.0 + 2 * i},
                            {"Estagio", QStringLiteral("E%1").arg(i + 1)}});
     }
-    QStringList Trabalhos() const
-    {
-        QStringList t = QDir(commonFolder()).entryList({QStringLiteral("relatorio-*.pdf")}, QDir::Files, QDir::Name);
-        for (QString &s : t)
-            s = QDir(commonFolder()).filePath(s);
-        return t;
-    }
     QString Texto(const QString &pdf)
     {
         return composicao::Roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -157,13 +121,6 @@ protected:
             s = QDir(pasta).filePath(s);
         return t;
     }
-
-    std::unique_ptr<TpFrmRelatorio> relatorio;
-    std::unique_ptr<TpFrmCentralDeImpressao> central;
-    std::vector<QString> paineis;
-
-private:
-    QByteArray tmpAnterior_;
 };
 
 TEST(AjustaEixo, WidensAboveTheTopAndMovesTheOriginDown)
@@ -237,7 +194,7 @@ TEST_F(Graficos, TrendAxesAndLines)
     ASSERT_EQ(dp.size(), 2u);
     EXPECT_EQ(dp[0].pontos, (std::vector<std::pair<float, float>>{{5.0f, 20000.0f}, {5.0f, 20000.0f}}));
     EXPECT_EQ(dp[1].pontos, (std::vector<std::pair<float, float>>{{5.0f, 20000.0f}, {10.0f, 20000.0f}}));
-    EXPECT_TRUE(Nomes(paineis).contains(QStringLiteral("pPanelGraficos")));
+    EXPECT_TRUE(Nomes(eventos).contains(QStringLiteral("pPanelGraficos")));
 }
 
 // No trend samples: the heart-rate axis stays as it was and nothing is drawn on it; no pressure
@@ -253,7 +210,7 @@ TEST_F(Graficos, AnEmptyTrendLeavesItsAxisAndDrawsNothing)
     EXPECT_EQ(central->pSLGgraphFC->YAxis()->OriginValue(), 60);
     EXPECT_EQ(central->pSLGgraphDP->YAxis()->ScalePerDivision(), 4000);
     EXPECT_EQ(central->pSLGgraphST->XAxis()->ScalePerDivision(), 1.0); // trunc(0 / 12) + 1
-    EXPECT_EQ(Nomes(paineis).filter(QStringLiteral("pPanelGraficos")).size(), 1);
+    EXPECT_EQ(Nomes(eventos).filter(QStringLiteral("pPanelGraficos")).size(), 1);
     EXPECT_EQ(central->pSLGgraphST->Title(), QStringLiteral("STY (mV)"));
 }
 
@@ -273,22 +230,20 @@ TEST_F(Graficos, ThresholdsGiveTheirBlocksLegendsAndLines)
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.la).arg(c.la2).toStdString());
         Altera(Ergometrias(), {{"NroRegistroLA", std::int32_t(c.la)}, {"NroRegistroLAII", std::int32_t(c.la2)}});
         QStringList titulos;
-        relatorio->Observador = [&](const TpFrmRelatorio::TEvento &e) {
-            if (e.tipo != TpFrmRelatorio::TEvento::Painel)
-                return;
-            paineis.push_back(e.nome);
-            if (e.nome == QLatin1String("pPanelVentilometriaLimiar"))
+        aoEvento = [&](const TpFrmRelatorio::TEvento &e) {
+            if (e.tipo == TpFrmRelatorio::TEvento::Painel && e.nome == QLatin1String("pPanelVentilometriaLimiar"))
                 titulos << relatorio->pPanelTituloLimiar->Texto;
         };
-        paineis.clear();
+        eventos.clear();
         Ventilometria_();
         QStringList esperados;
         for (const char *t : c.titulos)
             esperados << QString::fromUtf8(t);
         EXPECT_EQ(titulos, esperados);
+        aoEvento = nullptr;
         EXPECT_EQ(!relatorio->pLegendaLVI->isHidden(), c.legenda1);
         EXPECT_EQ(!relatorio->pLegendaLVII->isHidden(), c.legenda2);
-        const QStringList n = Nomes(paineis);
+        const QStringList n = Nomes(eventos);
         const bool legenda = c.legenda1 || c.legenda2;
         EXPECT_EQ(n.contains(QStringLiteral("pPanelLegendaVentilometria")), legenda);
         EXPECT_EQ(n.contains(QStringLiteral("pPanelVentilometriaDadosTabulares3")), !legenda);

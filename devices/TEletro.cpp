@@ -193,6 +193,77 @@ unsigned TEletro::Le(std::uint8_t *destino, unsigned quantidade)
 
 void TEletro::Aguarda(int ms) { platform::timer::pauseOn(ms, Relogio()); }
 
+bool TEletro::LeByteComEspera(std::uint8_t &byte)
+{
+    if (!Comunicacao)
+        return false;
+    const auto chegou = [this] {
+        unsigned quantidade = 0, status = 0;
+        return Comunicacao->BytesNaFila(&quantidade, &status) == 0 && quantidade > 0;
+    };
+    platform::timer::waitForCondition(chegou, 100, Relogio());
+    return Le(&byte, 1) == 1;
+}
+
+void TEletro::LimpaTransporte()
+{
+    if (Comunicacao) {
+        Comunicacao->LimpaBuffers(true, true);
+        Comunicacao->Purga();
+    }
+}
+
+void TEletro::AguardaIdentificacao(char resposta, int limiteMs, bool esperaByte)
+{
+    auto &relogio = Relogio();
+    const auto inicio = relogio.now();
+    for (;;) {
+        Envia('I');
+        Aguarda(100);
+        std::uint8_t byte = 0;
+        const bool lido = esperaByte ? LeByteComEspera(byte) : Le(&byte, 1) == 1;
+        if (lido && byte == std::uint8_t(resposta)) {
+            Erro.store(ErroNenhum);
+            return;
+        }
+        if (relogio.now() - inicio > std::chrono::milliseconds(limiteMs)) {
+            Erro.store(ErroSemResposta);
+            return;
+        }
+    }
+}
+
+char TEletro::LetraDoComando(int codigo)
+{
+    switch (codigo) {
+    case 50: return 'B';
+    case 60: return 'A';
+    case 80: return 'U';
+    case 90: return 'Z';
+    case 100: return 'C';
+    case 140: return 'F';
+    case 150: return 'G';
+    case 160: return 'J';
+    case 170: return 'K';
+    case 190: return 'l';
+    case 200: return 'd';
+    default: return 0;
+    }
+}
+
+bool TEletro::LeituraVazia(int &vazias, int tolerancia)
+{
+    if (BytesLidos != 0) {
+        vazias = 0;
+        return false;
+    }
+    if (++vazias > tolerancia) {
+        vazias = 0;
+        Comando(130);
+    }
+    return true;
+}
+
 void TEletro::AguardaComMensagens(int ms)
 {
     if (platform::timer::pauseWithMessages(ms, Relogio()) == platform::timer::WaitResult::Refused)

@@ -275,6 +275,23 @@ protected:
     void Envia(char byte);
     unsigned Le(std::uint8_t *destino, unsigned quantidade);
     void Aguarda(int ms);
+    // Calling thread: one byte read after waiting up to 100 ms for one to arrive (false when
+    // none came or without a transport).
+    bool LeByteComEspera(std::uint8_t &byte);
+    // Calling thread: both transport buffers cleared, then what the link still holds dropped
+    // (nothing without a transport).
+    void LimpaTransporte();
+    // Window thread (the USB units' identification): "I" every 100 ms until the unit answers
+    // `resposta` (Erro = ErroNenhum) or `limiteMs` pass (ErroSemResposta). `esperaByte`: each
+    // read waits up to 100 ms for the answer (LeByteComEspera) instead of taking what is there.
+    void AguardaIdentificacao(char resposta, int limiteMs, bool esperaByte);
+    // The byte a plain command sends (codes 50, 60, 80, 90, 100, 140 to 170, 190 and 200; 0 for
+    // any other): each unit lists the codes it sends this way.
+    static char LetraDoComando(int codigo);
+    // Acquisition thread (the USB units' parsers): whether the last read brought nothing. After
+    // more than `tolerancia` empty reads in a row, `vazias` starts again and command 130
+    // reconnects; a read with bytes clears `vazias`.
+    bool LeituraVazia(int &vazias, int tolerancia);
     // Window thread: a pause that lets window messages run; a plain one when another wait
     // refuses it.
     void AguardaComMensagens(int ms);

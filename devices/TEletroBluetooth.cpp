@@ -82,10 +82,7 @@ void TEletroBluetooth::ComandoDaUnidade(int codigo)
     case 10:
         TamanhoQuadroAnterior = 0;
         ReenvioPendente = false;
-        if (Comunicacao) {
-            Comunicacao->LimpaBuffers(true, true);
-            Comunicacao->Purga();
-        }
+        LimpaTransporte();
         IniciaTransmissao();
         Envia('O');
         AguardandoInicio = true;
@@ -97,26 +94,21 @@ void TEletroBluetooth::ComandoDaUnidade(int codigo)
             Comunicacao->LimpaBuffers(true, true);
         Aguarda(100);
         break;
-    case 50: Envia('B'); break;
-    case 60: Envia('A'); break;
+    case 50: case 60: case 140: case 150: case 160: case 170: case 190: case 200:
+        Envia(LetraDoComando(codigo));
+        break;
     case 70: Envia('S'); break;
     case 110:
         Envia('T');
         Envia('O');
         break;
     case 130: Reconecta(); break;
-    case 140: Envia('F'); break;
-    case 150: Envia('G'); break;
-    case 160: Envia('J'); break;
-    case 170: Envia('K'); break;
     case 180:
         Envia('L');
         ModoSimulador.store(!ModoSimulador.load());
         if (Comunicacao)
             Comunicacao->SetModoSimulador(ModoSimulador.load() ? 1 : 0);
         break;
-    case 190: Envia('l'); break;
-    case 200: Envia('d'); break;
     default: break;
     }
 }
@@ -158,8 +150,7 @@ void TEletroBluetooth::Reconecta()
         return;
     }
     Conectado.store(true);
-    Comunicacao->LimpaBuffers(true, true);
-    Comunicacao->Purga();
+    LimpaTransporte();
     ReiniciaFiltrosEAneis();
     ReiniciaDetector();
     IniciaTransmissao();

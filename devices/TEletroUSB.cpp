@@ -48,10 +48,7 @@ void TEletroUSB::ComandoDaUnidade(int codigo)
 {
     switch (codigo) {
     case 10:
-        if (Comunicacao) {
-            Comunicacao->LimpaBuffers(true, true);
-            Comunicacao->Purga();
-        }
+        LimpaTransporte();
         AmostrasIniciais = 0;
         Envia('O');
         break;
@@ -64,22 +61,16 @@ void TEletroUSB::ComandoDaUnidade(int codigo)
         if (Comunicacao)
             Comunicacao->Purga();
         break;
-    case 50: Envia('B'); break;
-    case 60: Envia('A'); break;
+    case 50: case 60: case 80: case 90: case 100: case 140: case 150: case 160: case 170:
+        Envia(LetraDoComando(codigo));
+        break;
     case 70: Envia('S'); break;
-    case 80: Envia('U'); break;
-    case 90: Envia('Z'); break;
-    case 100: Envia('C'); break;
     case 110:
         EstadoExecucao = 30;
         EstadoParser = 10;
         Envia('O');
         break;
     case 130: ReconectaUSB(); break;
-    case 140: Envia('F'); break;
-    case 150: Envia('G'); break;
-    case 160: Envia('J'); break;
-    case 170: Envia('K'); break;
     case 180:
         Envia('L');
         if (Comunicacao)
@@ -96,21 +87,7 @@ void TEletroUSB::Identifica()
     if (Erro.load() != 0)
         return;
     Identificando.store(true);
-    auto &relogio = Relogio();
-    const auto inicio = relogio.now();
-    for (;;) {
-        Envia('I');
-        Aguarda(100);
-        std::uint8_t byte = 0;
-        if (Le(&byte, 1) == 1 && byte == 'I') {
-            Erro.store(ErroNenhum);
-            break;
-        }
-        if (relogio.now() - inicio > std::chrono::milliseconds(1500)) {
-            Erro.store(ErroSemResposta);
-            break;
-        }
-    }
+    AguardaIdentificacao('I', 1500, false);
 }
 
 void TEletroUSB::VerificaEco()
@@ -264,14 +241,8 @@ void TEletroUSB::Calibra()
 
 void TEletroUSB::ProcessaDados()
 {
-    if (BytesLidos == 0) {
-        if (++P.LeiturasVazias > LeiturasVaziasToleradas) {
-            P.LeiturasVazias = 0;
-            Comando(130);
-        }
+    if (LeituraVazia(P.LeiturasVazias, LeiturasVaziasToleradas))
         return;
-    }
-    P.LeiturasVazias = 0;
     const unsigned n = std::min<unsigned>(BytesLidos, unsigned(BufferLeitura.size()));
     const auto consome = [this] { return EstadoExecucao == 20 || EstadoExecucao == 30; };
     const std::uint8_t *bytes = BufferLeitura.data();

@@ -51,15 +51,9 @@ TEletroUSBR2::~TEletroUSBR2()
 
 void TEletroUSBR2::ComandoDaUnidade(int codigo)
 {
-    const auto limpa = [this] {
-        if (Comunicacao) {
-            Comunicacao->LimpaBuffers(true, true);
-            Comunicacao->Purga();
-        }
-    };
     switch (codigo) {
     case 10:
-        limpa();
+        LimpaTransporte();
         if (ModoSimulador.load()) {
             Envia('L');
             Aguarda(10);
@@ -75,17 +69,15 @@ void TEletroUSBR2::ComandoDaUnidade(int codigo)
     case 120:
         Envia('P');
         Aguarda(1000);
-        limpa();
+        LimpaTransporte();
         break;
-    case 50: Envia('B'); break;
-    case 60: Envia('A'); break;
+    case 50: case 60: case 80: case 90: case 100: case 140: case 150: case 160: case 170: case 190: case 200:
+        Envia(LetraDoComando(codigo));
+        break;
     case 70:
         Envia('S');
         Aguarda(100);
         break;
-    case 80: Envia('U'); break;
-    case 90: Envia('Z'); break;
-    case 100: Envia('C'); break;
     case 110:
         // The parser takes nothing in this state.
         EstadoExecucao = 30;
@@ -93,10 +85,6 @@ void TEletroUSBR2::ComandoDaUnidade(int codigo)
         Envia('C');
         break;
     case 130: ReconectaUSB(); break;
-    case 140: Envia('F'); break;
-    case 150: Envia('G'); break;
-    case 160: Envia('J'); break;
-    case 170: Envia('K'); break;
     case 180:
         Envia('L');
         Aguarda(100);
@@ -104,46 +92,19 @@ void TEletroUSBR2::ComandoDaUnidade(int codigo)
             Comunicacao->SetModoSimulador(1);
         ModoSimulador.store(true);
         break;
-    case 190: Envia('l'); break;
-    case 200: Envia('d'); break;
     default: break;
     }
 }
 
 // --- hand-shake --------------------------------------------------------------------------
 
-bool TEletroUSBR2::LeByte(std::uint8_t &byte)
-{
-    if (!Comunicacao)
-        return false;
-    const auto chegou = [this] {
-        unsigned quantidade = 0, status = 0;
-        return Comunicacao->BytesNaFila(&quantidade, &status) == 0 && quantidade > 0;
-    };
-    platform::timer::waitForCondition(chegou, 100, Relogio());
-    return Le(&byte, 1) == 1;
-}
-
 void TEletroUSBR2::Identifica()
 {
     if (Erro.load() != 0)
         return;
     Identificando.store(true);
+    AguardaIdentificacao('i', TempoLimiteMs, true);
     auto &relogio = Relogio();
-    const auto inicio = relogio.now();
-    for (;;) {
-        Envia('I');
-        Aguarda(100);
-        std::uint8_t byte = 0;
-        if (LeByte(byte) && byte == 'i') {
-            Erro.store(ErroNenhum);
-            break;
-        }
-        if (relogio.now() - inicio > std::chrono::milliseconds(TempoLimiteMs)) {
-            Erro.store(ErroSemResposta);
-            break;
-        }
-    }
     if (Erro.load() == ErroNenhum && Comunicacao) {
         Comunicacao->VersaoFirmware = "";
         Envia('V');
@@ -172,7 +133,7 @@ void TEletroUSBR2::VerificaEco()
 {
     Envia('E');
     std::uint8_t byte = 0;
-    if (!LeByte(byte) || byte != 'e')
+    if (!LeByteComEspera(byte) || byte != 'e')
         Erro.store(ErroSemResposta);
 }
 
@@ -208,10 +169,7 @@ void TEletroUSBR2::Calibra()
 {
     if (Erro.load() != 0)
         return;
-    if (Comunicacao) {
-        Comunicacao->LimpaBuffers(true, true);
-        Comunicacao->Purga();
-    }
+    LimpaTransporte();
     auto &relogio = Relogio();
     const auto inicio = relogio.now();
     Envia('T');
@@ -249,14 +207,8 @@ void TEletroUSBR2::Calibra()
 
 void TEletroUSBR2::ProcessaDados()
 {
-    if (BytesLidos == 0) {
-        if (++P.LeiturasVazias > LeiturasVaziasToleradas) {
-            P.LeiturasVazias = 0;
-            Comando(130);
-        }
+    if (LeituraVazia(P.LeiturasVazias, LeiturasVaziasToleradas))
         return;
-    }
-    P.LeiturasVazias = 0;
     const unsigned n = std::min<unsigned>(BytesLidos, unsigned(BufferLeitura.size()));
     const std::uint8_t *bytes = BufferLeitura.data();
     unsigned k = 0;

@@ -63,8 +63,6 @@ protected:
     void ComandoDaUnidade(int codigo) override;
 
 private:
-    // One byte, waiting up to 100 ms on the unit's clock for it to arrive; false when none came.
-    bool LeByte(std::uint8_t &byte);
     void Status(std::uint16_t palavra);
     void Amostra(std::int16_t amostra);
     void PassoMarcapasso();

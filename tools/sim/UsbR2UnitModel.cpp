@@ -1,5 +1,7 @@
 #include "tools/sim/UsbR2UnitModel.h"
 
+#include "tools/sim/UnitCommands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -142,6 +144,9 @@ std::string UsbR2UnitModel::Command(const std::string &line)
     std::istringstream in(line);
     std::string word;
     in >> word;
+    if (std::string comum = UnitCommonCommand(word, in, {o_.bpm, streaming_, "frames", setIndex_, base_, logged_});
+        !comum.empty())
+        return comum;
     // A channel position (0 to 8, or "all") and a value.
     const auto perChannel = [&](std::array<int, 9> &values, long long low, long long high) {
         std::string k;
@@ -158,11 +163,7 @@ std::string UsbR2UnitModel::Command(const std::string &line)
         return true;
     };
     long long a = 0;
-    if (word == "bpm") {
-        if (!(in >> a) || a < 20 || a > 300)
-            return "error: bpm 20..300";
-        o_.bpm = double(a);
-    } else if (word == "raw") {
+    if (word == "raw") {
         if (!perChannel(o_.raw, -32768, 32767))
             return "error: raw K|all V";
     } else if (word == "zero") {
@@ -197,13 +198,6 @@ std::string UsbR2UnitModel::Command(const std::string &line)
         if (!(in >> a) || a < 0 || a > 60000)
             return "error: pacemaker MS";
         pacemakerMs_ = int(a);
-    } else if (word == "stop") {
-        streaming_ = false;
-    } else if (word == "status") {
-        std::ostringstream s;
-        s << (streaming_ ? "streaming" : "stopped") << " frames " << setIndex_ << " base " << base_ << " logged "
-          << logged_;
-        return s.str();
     } else {
         return {};
     }

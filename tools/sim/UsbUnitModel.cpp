@@ -1,5 +1,6 @@
 #include "tools/sim/UsbUnitModel.h"
 
+#include "tools/sim/UnitCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,13 +116,12 @@ std::string UsbUnitModel::Command(const std::string &line)
     std::istringstream in(line);
     std::string word;
     in >> word;
+    if (std::string comum = UnitCommonCommand(word, in, {o_.bpm, streaming_, "sets", setsSent_, base_, logged_});
+        !comum.empty())
+        return comum;
     long long a = 0, b = 0;
     const auto channel = [&] { return bool(in >> a) && a >= 0 && a < 9 && bool(in >> b); };
-    if (word == "bpm") {
-        if (!(in >> a) || a < 20 || a > 300)
-            return "error: bpm 20..300";
-        o_.bpm = double(a);
-    } else if (word == "zero") {
+    if (word == "zero") {
         if (!channel() || b < -2048 || b > 2047)
             return "error: zero CODE Z";
         o_.zero[std::size_t(a)] = int(b);
@@ -137,17 +137,10 @@ std::string UsbUnitModel::Command(const std::string &line)
         if (!(in >> a) || a < -2048 * 256 || a > 2047 * 256)
             return "error: reference-sum S";
         o_.referenceSum = int(a);
-    } else if (word == "stop") {
-        streaming_ = false;
     } else if (word == "saturate") {
         if (!(in >> a) || a < 0)
             return "error: saturate MS";
         saturatedUntil_ = last_ + std::chrono::milliseconds(a);
-    } else if (word == "status") {
-        std::ostringstream s;
-        s << (streaming_ ? "streaming" : "stopped") << " sets " << setsSent_ << " base " << base_ << " logged "
-          << logged_;
-        return s.str();
     } else {
         return {};
     }

@@ -12,6 +12,8 @@
 #include "reports/PdfDasPaginas.h"
 #include "reports/TPaginaBitmap.h"
 
+#include "bench/MedidasBench.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,24 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-qint64 PicoKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').front().toLongLong();
-    return 0;
-}
-
-double Mediana(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using medidasbench::Mediana;
+using medidasbench::PicoKb;
 
 // One A4 page at 300 dpi: a 2 mm grid and 60 lines of text.
 TPaginaBitmap *Pagina(int numero)

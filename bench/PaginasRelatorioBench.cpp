@@ -21,6 +21,8 @@
 #include "settings/TConfiguracoesGerais.h"
 #include "tools/ecg/EcgSintetico.h"
 
+#include "bench/MedidasBench.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -50,24 +52,8 @@ void DesenhaConteudo(platform::canvas::TCanvas &c, TGrade &grade, int topo, floa
                   QStringLiteral("Linha %1 do laudo: frequência cardíaca máxima atingida 182 bpm, 97% da prevista.").arg(i + 1));
 }
 
-qint64 PicoKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').front().toLongLong();
-    return 0;
-}
-
-double Mediana(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using medidasbench::Mediana;
+using medidasbench::PicoKb;
 
 // Composes `paginas` pages at `dpi` and swaps every one out, as a job through page images.
 void ComponhaPaginas(TpFrmRelatorio &r, int paginas, int dpi)

@@ -127,8 +127,8 @@ TEST_F(PortCatalogTest, ASocatPseudoTerminalGivenAnAliasIsListedAndReachedThroug
     ::close(port);
     ::close(sim);
 
-    // socat may take a while to act on SIGTERM on a loaded machine (it leaves its signal handler
-    // first); what matters here is only that the simulator's process is gone.
+    // socat has been seen to outlast 5 s after SIGTERM on a loaded machine; what matters here is
+    // only that the simulator's process is gone.
     socat.terminate();
     if (!socat.waitForFinished(30000)) {
         socat.kill();

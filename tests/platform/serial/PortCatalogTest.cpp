@@ -1,6 +1,7 @@
 // The port catalog: machine ports named from a made-up sysfs, aliases from the alias file, a
 // socat pseudo-terminal chosen by its alias and reached through it.
 #include "platform/serial/PortCatalog.h"
+#include "tests/support/Espera.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -94,9 +94,8 @@ TEST_F(PortCatalogTest, ASocatPseudoTerminalGivenAnAliasIsListedAndReachedThroug
     QProcess socat;
     socat.start("socat", {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
     ASSERT_TRUE(socat.waitForStarted(10000));
-    for (int i = 0; i < 200 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b)) << "socat made no pseudo-terminals";
+    ASSERT_TRUE(testsupport::EsperaAte([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }))
+        << "socat made no pseudo-terminals";
 
     // The simulator names its end COM7 in the default alias file of the product folder.
     WriteAlias("COM7", b, QString(), socat.processId());
@@ -128,8 +127,14 @@ TEST_F(PortCatalogTest, ASocatPseudoTerminalGivenAnAliasIsListedAndReachedThroug
     ::close(port);
     ::close(sim);
 
+    // socat has been seen to outlast 5 s after SIGTERM on a loaded machine; what matters here is
+    // only that the simulator's process is gone.
     socat.terminate();
-    socat.waitForFinished(5000);
+    if (!socat.waitForFinished(30000)) {
+        socat.kill();
+        socat.waitForFinished(30000);
+    }
+    ASSERT_EQ(socat.state(), QProcess::NotRunning) << "socat did not end";
     EXPECT_EQ(DeviceForPort(7, catalog), QString()) << "a simulator that is gone is not listed";
 }
 

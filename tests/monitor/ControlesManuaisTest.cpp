@@ -13,6 +13,7 @@
 #include "platform/ui/ModalResult.h"
 #include "review/TCalculoVO2.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
+#include "tests/support/Espera.h"
 #include "tests/monitor/ErgometrosNaJanela.h"
 #include "tests/monitor/JanelaFixture.h"
 #include "tests/records/DataModuleFixture.h"
@@ -247,8 +248,8 @@ TEST_F(ControlesManuais, TheLoadUnitSwitchAndTheLoadButtonsCommandTheCycle)
     ASSERT_FALSE(janela->TimerCronometro->Habilitado());
     ASSERT_EQ(ciclo->AjustaCarga(100, 0), 1);
     janela->VelocidadeOuCarga = 100;
-    Passa(2500); // the cadence, 60 rpm
-    ASSERT_EQ(ciclo->Cadencia, 60);
+    Passa(2500); // the cadence, 60 rpm: its frame read by the cycle's thread, late on a loaded machine
+    ASSERT_TRUE(testsupport::EsperaAte([&] { return ciclo->Cadencia == 60; })) << ciclo->Cadencia;
 
     janela->pUpDownUnidadeCargaManual->stepUp(); // W to kgfm
     EXPECT_EQ(janela->UnidadeDeCarga, 1);
@@ -329,8 +330,8 @@ TEST_F(ControlesManuais, TheEstimatedVO2StaysWhenTheLoadUnitIsSwitchedMidStage)
     ASSERT_EQ(ciclo->AjustaCarga(100, 0), 1);
     janela->VelocidadeOuCarga = 100;
     janela->Fase = 30;
-    Passa(2500); // the cadence, 60 rpm
-    ASSERT_EQ(ciclo->Cadencia, 60);
+    Passa(2500); // the cadence, 60 rpm: its frame read by the cycle's thread, late on a loaded machine
+    ASSERT_TRUE(testsupport::EsperaAte([&] { return ciclo->Cadencia == 60; })) << ciclo->Cadencia;
 
     const auto vo2DoMomento = [this] {
         float carga = 0, cadencia = 0;
@@ -346,7 +347,11 @@ TEST_F(ControlesManuais, TheEstimatedVO2StaysWhenTheLoadUnitIsSwitchedMidStage)
     ASSERT_EQ(janela->UnidadeDeCarga, 1);
     Passa(2500);
     float torque = 0, cadencia = 0;
-    janela->ValoresErgometro(torque, cadencia);
+    // The torque frame, read by the cycle's thread (late on a loaded machine).
+    testsupport::EsperaAte([&] {
+        janela->ValoresErgometro(torque, cadencia);
+        return torque == 1.62f;
+    });
     // The load now read in kgf·m: the ergometer takes torques in hundredths, so the effort is
     // 1.62 kgf·m at 60 rpm, 99.82 W (22.40), where read as watts it would give 7.25 and as N·m
     // 7.26.

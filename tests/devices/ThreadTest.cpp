@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <sched.h>
@@ -59,27 +60,39 @@ TEST_F(EletroTest, ThreadStreamsOnlyAfterStartAndHandsEveryPointOnceInOrder)
     e.FiltroRede.store(false);
     e.FiltroMuscular.store(false);
     const int total = 12000;
-    for (int n = 0; n < total / 2; ++n)
+    // Fed in lots the display queue can hold, each once the window thread has read the one
+    // before: a full queue refuses points by design, and a reader starved on a loaded machine
+    // must not pass for a lost point.
+    const int lote = 2000;
+    for (int n = 0; n < lote; ++n)
         e.Transporte->Coloca(Rampa(n));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(e.Transporte->Restantes(), std::size_t(total / 2 * 18)) << "nothing is read before the start";
+    EXPECT_EQ(e.Transporte->Restantes(), std::size_t(lote * 18)) << "nothing is read before the start";
 
     // The window thread reads while the acquisition thread produces; it is there before the
     // start, so the first second's points meet a reader and not a full queue.
     std::vector<int> pontos;
+    std::atomic<int> lidos{0};
+    const int esperados = total - 600 - 260;
     std::thread janela([&] {
         std::array<int, 13> p;
-        const auto fim = std::chrono::steady_clock::now() + 20s;
-        while (int(pontos.size()) < total - 600 - 260 && std::chrono::steady_clock::now() < fim) {
-            if (e.LeAmostraTela(p.data()))
+        const auto fim = std::chrono::steady_clock::now() + 60s;
+        while (int(pontos.size()) < esperados && std::chrono::steady_clock::now() < fim) {
+            if (e.LeAmostraTela(p.data())) {
                 pontos.push_back(p[6]);
-            else
+                lidos.store(int(pontos.size()));
+            } else {
                 std::this_thread::sleep_for(100us);
+            }
         }
     });
     e.Comando(10);
-    for (int n = total / 2; n < total; ++n)
-        e.Transporte->Coloca(Rampa(n));
+    for (int n = lote; n < total; n += lote) {
+        // Every sample given so far is shown, but for the first second's and the filters' delay.
+        ASSERT_TRUE(Espera([&] { return lidos.load() >= n - 600 - 260; })) << lidos.load() << " of " << n;
+        for (int m = n; m < std::min(total, n + lote); ++m)
+            e.Transporte->Coloca(Rampa(m));
+    }
     janela.join();
     // Without a display scale each sample is one point: the ramp, delayed, after the first
     // second, with no point lost or repeated.

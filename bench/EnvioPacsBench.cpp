@@ -2,7 +2,13 @@
 // converted to DICOM and stored on DCMTK's storescp, in each image form (BM_EnvioJpeg: one JPEG
 // Secondary Capture per page; BM_EnvioPdf: one Encapsulated PDF). The send part is compared with
 // storescu sending the same files to the same storescp: "ratio" is the median over the
-// iterations of send / storescu (goal: within 1.2); "render_s" is the rendering and conversion.
+// send / storescu pairs, five in turn after each rendering (goal: within 1.2); "render_s" is the
+// rendering and conversion.
+// storescu proposes, as the send does, only the SOP classes of the files (-R), with JPEG
+// Baseline beside the uncompressed syntaxes (-xy): with its default proposal it cannot send a
+// JPEG page at all and stops at the first one. Both runs count only when storescp has received
+// every file. Both sides inherit this program's TCP_NODELAY (the DICOM layer sets it), storescp
+// included, so neither waits on delayed acknowledgements.
 //
 // BM_PicoDeMemoria: the peak resident memory of the whole road, rendering, conversion and send,
 // each case in a process of its own (this program started again with --pico): 1, 10 and 50
@@ -152,12 +158,17 @@ struct Pacs {
             processo.kill();
         processo.waitForFinished(10000);
     }
-    void Esvazia()
+    // Empties the folder; returns how many files it held.
+    int Esvazia()
     {
-        for (const QString &f : QDir(pasta.path()).entryList(QDir::Files))
+        const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+        for (const QString &f : arquivos)
             QFile::remove(pasta.filePath(f));
+        return int(arquivos.size());
     }
 };
+
+constexpr int ParesPorRenderizacao = 5;
 
 double Segundos(Clock::time_point inicio) { return std::chrono::duration<double>(Clock::now() - inicio).count(); }
 
@@ -170,25 +181,39 @@ void Envio(benchmark::State &state, bool pdf)
         auto inicio = Clock::now();
         const std::vector<std::string> dcm = Converte(pdf, 50, pasta.path());
         render.push_back(Segundos(inicio));
-        inicio = Clock::now();
-        if (platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", pacs.porta, "KINVEX", "PACS") != 0) {
-            state.SkipWithError("send failed");
-            return;
-        }
-        const double envio = Segundos(inicio);
-        pacs.Esvazia();
-        QStringList argumentos{QStringLiteral("-aet"), QStringLiteral("KINVEX"), QStringLiteral("-aec"), QStringLiteral("PACS"),
-                               QStringLiteral("127.0.0.1"), QString::number(pacs.porta)};
+        QStringList argumentos{QStringLiteral("-R"), QStringLiteral("-xy"), QStringLiteral("-aet"), QStringLiteral("KINVEX"),
+                               QStringLiteral("-aec"), QStringLiteral("PACS"), QStringLiteral("127.0.0.1"),
+                               QString::number(pacs.porta)};
         for (const std::string &f : dcm)
             argumentos << QString::fromStdString(f);
-        inicio = Clock::now();
-        QProcess storescu;
-        storescu.start(QStringLiteral("storescu"), argumentos);
-        storescu.waitForFinished(-1);
-        const double referencia = Segundos(inicio);
-        pacs.Esvazia();
-        razoes.push_back(envio / referencia);
-        state.SetIterationTime(envio);
+        // The send and storescu in turn, a few pairs per rendering: a pair's ratio is what the
+        // shared machine's load disturbs least.
+        std::vector<double> envios;
+        for (int par = 0; par < ParesPorRenderizacao; ++par) {
+            inicio = Clock::now();
+            if (platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", pacs.porta, "KINVEX", "PACS") != 0) {
+                state.SkipWithError("send failed");
+                return;
+            }
+            const double envio = Segundos(inicio);
+            if (pacs.Esvazia() != int(dcm.size())) {
+                state.SkipWithError("storescp did not receive every file of the send");
+                return;
+            }
+            inicio = Clock::now();
+            QProcess storescu;
+            storescu.start(QStringLiteral("storescu"), argumentos);
+            storescu.waitForFinished(-1);
+            const double referencia = Segundos(inicio);
+            if (storescu.exitStatus() != QProcess::NormalExit || storescu.exitCode() != 0
+                || pacs.Esvazia() != int(dcm.size())) {
+                state.SkipWithError("storescu did not store every file");
+                return;
+            }
+            envios.push_back(envio);
+            razoes.push_back(envio / referencia);
+        }
+        state.SetIterationTime(Mediana(envios));
     }
     state.counters["ratio"] = Mediana(razoes);
     state.counters["render_s"] = Mediana(render);

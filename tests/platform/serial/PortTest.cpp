@@ -4,6 +4,7 @@
 #include "tests/platform/serial/PtyFixture.h"
 #include "tests/support/Espera.h"
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -75,7 +76,9 @@ TEST_F(PortTest, LineSettingsReadBack)
 
 TEST_F(PortTest, BothReadForms)
 {
-    // `before` is there when the read starts, `later` comes while it waits.
+    // `before` is there when the read starts, `later` comes while it waits, or, when the read
+    // must not wait for it, once the read has returned (a read still waiting after 30 s fails the
+    // case): a writer's fixed delay could land before a read slowed by a loaded machine.
     struct Case {
         const char *what;
         bool full;
@@ -83,9 +86,10 @@ TEST_F(PortTest, BothReadForms)
         int count;
         std::chrono::milliseconds timeout;
         QByteArray expected;
+        bool laterAfterRead = false;
     } cases[] = {
         {"at once: all there", false, "abcde", "", 5, 5000ms, "abcde"},
-        {"at once: fewer there returns them", false, "ab", "cde", 5, 5000ms, "ab"},
+        {"at once: fewer there returns them", false, "ab", "cde", 5, 120000ms, "ab", true},
         {"at once: none there waits for the count", false, "", "abcde", 5, 5000ms, "abcde"},
         {"at once: none, none come", false, "", "", 5, 30ms, ""},
         {"at once: time-out 0", false, "", "", 5, 0ms, ""},
@@ -105,15 +109,26 @@ TEST_F(PortTest, BothReadForms)
                 std::this_thread::yield();
         }
         std::thread writer;
+        std::atomic<bool> readReturned{false};
+        bool readWasWaiting = false;
         if (!c.later.isEmpty())
             writer = std::thread([&] {
-                std::this_thread::sleep_for(20ms);
+                if (c.laterAfterRead) {
+                    const auto limit = std::chrono::steady_clock::now() + 30s;
+                    while (!readReturned.load() && std::chrono::steady_clock::now() < limit)
+                        std::this_thread::sleep_for(1ms);
+                    readWasWaiting = !readReturned.load();
+                } else {
+                    std::this_thread::sleep_for(20ms);
+                }
                 send(c.later);
             });
         char buffer[16] = {};
         const int n = c.full ? port.ReadFull(buffer, c.count, c.timeout) : port.Read(buffer, c.count, c.timeout);
+        readReturned.store(true);
         if (writer.joinable())
             writer.join();
+        EXPECT_FALSE(readWasWaiting) << "the read waited for bytes it should not wait for";
         EXPECT_EQ(QByteArray(buffer, n), c.expected);
         EXPECT_TRUE(port.Usable());
         // What the read left comes in the end; the next case starts on an empty line.

@@ -236,29 +236,11 @@ void TpFrmFraseLaudo::InsereVariavel(int linha)
 void TpFrmFraseLaudo::AtualizaBotoes()
 {
     Atualizando = true;
-    const QTextCharFormat f = pDBRichEditFrase->currentCharFormat();
-    pBotaoNegrito->setChecked(f.fontWeight() > QFont::Normal);
-    pBotaoItalico->setChecked(f.fontItalic());
-    pBotaoSublinhado->setChecked(f.fontUnderline());
-    const QTextCursor cursor = pDBRichEditFrase->textCursor();
-    pBotaoTopicos->setChecked(cursor.currentList() != nullptr);
-    const Qt::Alignment a = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    pBotaoCentralizar->setChecked(a & Qt::AlignHCenter);
-    pBotaoAlinharDireita->setChecked((a & Qt::AlignRight) != 0);
-    pBotaoAlinharEsquerda->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
-    const QFont fonte = f.font();
-    const int tamanho = qRound(fonte.pointSizeF());
-    if (tamanho > 0) {
-        pEditTamanhoFonte->setText(QString::number(tamanho));
+    const int tamanho = laudo::MostraFormato<QToolButton>(
+        *pDBRichEditFrase, {pBotaoNegrito, pBotaoItalico, pBotaoSublinhado, pBotaoTopicos, pBotaoAlinharEsquerda,
+                            pBotaoCentralizar, pBotaoAlinharDireita, pEditTamanhoFonte, pComboBoxListaDeFontes});
+    if (tamanho > 0)
         posicaoUpDown_ = std::clamp(tamanho, TamanhoMinimo, TamanhoMaximo);
-    }
-    const QStringList familias = f.fontFamilies().toStringList();
-    const QString familia = familias.isEmpty() ? fonte.family() : familias.first();
-    const int i = pComboBoxListaDeFontes->findText(familia, Qt::MatchFixedString);
-    if (i >= 0)
-        pComboBoxListaDeFontes->setCurrentIndex(i);
-    else
-        pComboBoxListaDeFontes->setEditText(familia);
     Atualizando = false;
 }
 

@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -56,6 +58,36 @@ int laudo::MostraFormato(const QTextEdit &edit, const FerramentasDoFormato<Botao
 
 template int laudo::MostraFormato(const QTextEdit &, const FerramentasDoFormato<QAction> &);
 template int laudo::MostraFormato(const QTextEdit &, const FerramentasDoFormato<QToolButton> &);
+
+std::optional<int> laudo::ConfereTamanho(QLineEdit &edit, int minimo, int maximo, const std::function<void()> &recusa)
+{
+    bool ok = false;
+    const int tamanho = edit.text().trimmed().toInt(&ok);
+    if (ok && tamanho >= minimo && tamanho <= maximo)
+        return tamanho;
+    recusa();
+    // After the focus change under way has ended.
+    QTimer::singleShot(0, &edit, [e = &edit] {
+        e->setFocus();
+        e->selectAll();
+    });
+    return std::nullopt;
+}
+
+int laudo::MostraTamanho(QLineEdit &edit, int tamanho, int minimo, int maximo)
+{
+    tamanho = std::clamp(tamanho, minimo, maximo);
+    edit.setText(QString::number(tamanho));
+    return tamanho;
+}
+
+bool laudo::SaidaDoFoco(const QEvent &event)
+{
+    if (event.type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason motivo = static_cast<const QFocusEvent &>(event).reason();
+    return motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason;
+}
 
 void laudo::AplicaTopicos(QTextEdit &edit, bool ligado)
 {

@@ -292,11 +292,8 @@ void TpFrmFraseLaudo::AplicaFamilia(const QString &familia)
 bool TpFrmFraseLaudo::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the edit within the form; not another window or a menu taking the focus for a while.
-    if (watched == pEditTamanhoFonte && event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
-        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
-            ConfereTamanho();
-    }
+    if (watched == pEditTamanhoFonte && laudo::SaidaDoFoco(*event) && isVisible())
+        ConfereTamanho();
     return ModalDialog::eventFilter(watched, event);
 }
 
@@ -304,26 +301,19 @@ bool TpFrmFraseLaudo::eventFilter(QObject *watched, QEvent *event)
 // is refused and the focus goes back to the edit.
 bool TpFrmFraseLaudo::ConfereTamanho()
 {
-    bool ok = false;
-    const int tamanho = pEditTamanhoFonte->text().trimmed().toInt(&ok);
-    if (ok && tamanho >= TamanhoMinimo && tamanho <= TamanhoMaximo) {
-        posicaoUpDown_ = tamanho;
-        AplicaTamanho(tamanho);
-        return true;
-    }
-    ui::MessageBox(TextoTamanhoInvalido, QCoreApplication::applicationName());
-    // After the focus change under way has ended.
-    QTimer::singleShot(0, pEditTamanhoFonte, [edit = pEditTamanhoFonte] {
-        edit->setFocus();
-        edit->selectAll();
+    const std::optional<int> tamanho = laudo::ConfereTamanho(*pEditTamanhoFonte, TamanhoMinimo, TamanhoMaximo, [] {
+        ui::MessageBox(TextoTamanhoInvalido, QCoreApplication::applicationName());
     });
-    return false;
+    if (tamanho) {
+        posicaoUpDown_ = *tamanho;
+        AplicaTamanho(*tamanho);
+    }
+    return tamanho.has_value();
 }
 
 void TpFrmFraseLaudo::MoveUpDown(int passo)
 {
-    posicaoUpDown_ = std::clamp(posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
-    pEditTamanhoFonte->setText(QString::number(posicaoUpDown_));
+    posicaoUpDown_ = laudo::MostraTamanho(*pEditTamanhoFonte, posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
     AplicaTamanho(posicaoUpDown_);
 }
 

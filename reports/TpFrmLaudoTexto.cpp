@@ -107,26 +107,19 @@ void TpFrmLaudo::AplicaFamilia(const QString &familia)
 
 bool TpFrmLaudo::ConfereTamanho()
 {
-    bool ok = false;
-    const int tamanho = pEditTamanhoFonte->text().trimmed().toInt(&ok);
-    if (ok && tamanho >= TamanhoMinimo && tamanho <= TamanhoMaximo) {
-        posicaoUpDown_ = tamanho;
-        AplicaTamanho(tamanho);
-        return true;
-    }
-    ui::MessageBox(TextoTamanhoInvalido, QStringLiteral("Laudo"), ui::MessageIcon::Warning);
-    // After the focus change under way has ended.
-    QTimer::singleShot(0, pEditTamanhoFonte, [edit = pEditTamanhoFonte] {
-        edit->setFocus();
-        edit->selectAll();
+    const std::optional<int> tamanho = laudo::ConfereTamanho(*pEditTamanhoFonte, TamanhoMinimo, TamanhoMaximo, [] {
+        ui::MessageBox(TextoTamanhoInvalido, QStringLiteral("Laudo"), ui::MessageIcon::Warning);
     });
-    return false;
+    if (tamanho) {
+        posicaoUpDown_ = *tamanho;
+        AplicaTamanho(*tamanho);
+    }
+    return tamanho.has_value();
 }
 
 void TpFrmLaudo::MoveUpDown(int passo)
 {
-    posicaoUpDown_ = std::clamp(posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
-    pEditTamanhoFonte->setText(QString::number(posicaoUpDown_));
+    posicaoUpDown_ = laudo::MostraTamanho(*pEditTamanhoFonte, posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
     AplicaTamanho(posicaoUpDown_);
 }
 

@@ -236,29 +236,11 @@ void TpFrmFraseLaudo::InsereVariavel(int linha)
 void TpFrmFraseLaudo::AtualizaBotoes()
 {
     Atualizando = true;
-    const QTextCharFormat f = pDBRichEditFrase->currentCharFormat();
-    pBotaoNegrito->setChecked(f.fontWeight() > QFont::Normal);
-    pBotaoItalico->setChecked(f.fontItalic());
-    pBotaoSublinhado->setChecked(f.fontUnderline());
-    const QTextCursor cursor = pDBRichEditFrase->textCursor();
-    pBotaoTopicos->setChecked(cursor.currentList() != nullptr);
-    const Qt::Alignment a = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    pBotaoCentralizar->setChecked(a & Qt::AlignHCenter);
-    pBotaoAlinharDireita->setChecked((a & Qt::AlignRight) != 0);
-    pBotaoAlinharEsquerda->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
-    const QFont fonte = f.font();
-    const int tamanho = qRound(fonte.pointSizeF());
-    if (tamanho > 0) {
-        pEditTamanhoFonte->setText(QString::number(tamanho));
+    const int tamanho = laudo::MostraFormato<QToolButton>(
+        *pDBRichEditFrase, {pBotaoNegrito, pBotaoItalico, pBotaoSublinhado, pBotaoTopicos, pBotaoAlinharEsquerda,
+                            pBotaoCentralizar, pBotaoAlinharDireita, pEditTamanhoFonte, pComboBoxListaDeFontes});
+    if (tamanho > 0)
         posicaoUpDown_ = std::clamp(tamanho, TamanhoMinimo, TamanhoMaximo);
-    }
-    const QStringList familias = f.fontFamilies().toStringList();
-    const QString familia = familias.isEmpty() ? fonte.family() : familias.first();
-    const int i = pComboBoxListaDeFontes->findText(familia, Qt::MatchFixedString);
-    if (i >= 0)
-        pComboBoxListaDeFontes->setCurrentIndex(i);
-    else
-        pComboBoxListaDeFontes->setEditText(familia);
     Atualizando = false;
 }
 
@@ -310,11 +292,8 @@ void TpFrmFraseLaudo::AplicaFamilia(const QString &familia)
 bool TpFrmFraseLaudo::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the edit within the form; not another window or a menu taking the focus for a while.
-    if (watched == pEditTamanhoFonte && event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
-        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
-            ConfereTamanho();
-    }
+    if (watched == pEditTamanhoFonte && laudo::SaidaDoFoco(*event) && isVisible())
+        ConfereTamanho();
     return ModalDialog::eventFilter(watched, event);
 }
 
@@ -322,26 +301,19 @@ bool TpFrmFraseLaudo::eventFilter(QObject *watched, QEvent *event)
 // is refused and the focus goes back to the edit.
 bool TpFrmFraseLaudo::ConfereTamanho()
 {
-    bool ok = false;
-    const int tamanho = pEditTamanhoFonte->text().trimmed().toInt(&ok);
-    if (ok && tamanho >= TamanhoMinimo && tamanho <= TamanhoMaximo) {
-        posicaoUpDown_ = tamanho;
-        AplicaTamanho(tamanho);
-        return true;
-    }
-    ui::MessageBox(TextoTamanhoInvalido, QCoreApplication::applicationName());
-    // After the focus change under way has ended.
-    QTimer::singleShot(0, pEditTamanhoFonte, [edit = pEditTamanhoFonte] {
-        edit->setFocus();
-        edit->selectAll();
+    const std::optional<int> tamanho = laudo::ConfereTamanho(*pEditTamanhoFonte, TamanhoMinimo, TamanhoMaximo, [] {
+        ui::MessageBox(TextoTamanhoInvalido, QCoreApplication::applicationName());
     });
-    return false;
+    if (tamanho) {
+        posicaoUpDown_ = *tamanho;
+        AplicaTamanho(*tamanho);
+    }
+    return tamanho.has_value();
 }
 
 void TpFrmFraseLaudo::MoveUpDown(int passo)
 {
-    posicaoUpDown_ = std::clamp(posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
-    pEditTamanhoFonte->setText(QString::number(posicaoUpDown_));
+    posicaoUpDown_ = laudo::MostraTamanho(*pEditTamanhoFonte, posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
     AplicaTamanho(posicaoUpDown_);
 }
 

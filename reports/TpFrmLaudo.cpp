@@ -10,6 +10,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "records/DataModuleKinvexFirebird.h"
 #include "records/TErgometria.h"
+#include "reports/FerramentasDeTexto.h"
 #include "reports/TpFrmFraseLaudo.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 
@@ -589,8 +590,7 @@ bool TpFrmLaudo::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == pEditTamanhoFonte && event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
-        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+        if (laudo::SaidaDoFoco(*event))
             ConfereTamanho();
         return false;
     }

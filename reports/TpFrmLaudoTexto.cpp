@@ -41,30 +41,12 @@ constexpr int TamanhoMaximo = 99;
 void TpFrmLaudo::AtualizaBotoes()
 {
     Atualizando = true;
-    const QTextCharFormat f = pDBRichEditLaudo->currentCharFormat();
-    pBotaoNegrito->setChecked(f.fontWeight() > QFont::Normal);
-    pBotaoItalico->setChecked(f.fontItalic());
-    pBotaoSublinhado->setChecked(f.fontUnderline());
-    const QTextCursor cursor = pDBRichEditLaudo->textCursor();
-    pBotaoTopicos->setChecked(cursor.currentList() != nullptr);
-    const Qt::Alignment a = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    pBotaoCentralizar->setChecked((a & Qt::AlignHCenter) != 0);
-    pBotaoAlinharDireita->setChecked((a & Qt::AlignRight) != 0);
-    pBotaoAlinharEsquerda->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
-    const QFont fonte = f.font();
-    const int tamanho = qRound(fonte.pointSizeF());
-    if (tamanho > 0) {
-        pEditTamanhoFonte->setText(QString::number(tamanho));
+    const int tamanho = laudo::MostraFormato<QAction>(
+        *pDBRichEditLaudo, {pBotaoNegrito, pBotaoItalico, pBotaoSublinhado, pBotaoTopicos, pBotaoAlinharEsquerda,
+                            pBotaoCentralizar, pBotaoAlinharDireita, pEditTamanhoFonte, pComboBoxListaDeFontes});
+    if (tamanho > 0)
         posicaoUpDown_ = std::clamp(tamanho, TamanhoMinimo, TamanhoMaximo);
-    }
-    const QStringList familias = f.fontFamilies().toStringList();
-    const QString familia = familias.isEmpty() ? fonte.family() : familias.first();
-    const int i = pComboBoxListaDeFontes->findText(familia, Qt::MatchFixedString);
-    if (i >= 0)
-        pComboBoxListaDeFontes->setCurrentIndex(i);
-    else
-        pComboBoxListaDeFontes->setEditText(familia);
-    const bool selecao = cursor.hasSelection();
+    const bool selecao = pDBRichEditLaudo->textCursor().hasSelection();
     pBotaoRecortar->setEnabled(selecao && !pDBRichEditLaudo->isReadOnly());
     pBotaoCopiar->setEnabled(selecao);
     const QMimeData *area = QApplication::clipboard()->mimeData();
@@ -125,26 +107,19 @@ void TpFrmLaudo::AplicaFamilia(const QString &familia)
 
 bool TpFrmLaudo::ConfereTamanho()
 {
-    bool ok = false;
-    const int tamanho = pEditTamanhoFonte->text().trimmed().toInt(&ok);
-    if (ok && tamanho >= TamanhoMinimo && tamanho <= TamanhoMaximo) {
-        posicaoUpDown_ = tamanho;
-        AplicaTamanho(tamanho);
-        return true;
-    }
-    ui::MessageBox(TextoTamanhoInvalido, QStringLiteral("Laudo"), ui::MessageIcon::Warning);
-    // After the focus change under way has ended.
-    QTimer::singleShot(0, pEditTamanhoFonte, [edit = pEditTamanhoFonte] {
-        edit->setFocus();
-        edit->selectAll();
+    const std::optional<int> tamanho = laudo::ConfereTamanho(*pEditTamanhoFonte, TamanhoMinimo, TamanhoMaximo, [] {
+        ui::MessageBox(TextoTamanhoInvalido, QStringLiteral("Laudo"), ui::MessageIcon::Warning);
     });
-    return false;
+    if (tamanho) {
+        posicaoUpDown_ = *tamanho;
+        AplicaTamanho(*tamanho);
+    }
+    return tamanho.has_value();
 }
 
 void TpFrmLaudo::MoveUpDown(int passo)
 {
-    posicaoUpDown_ = std::clamp(posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
-    pEditTamanhoFonte->setText(QString::number(posicaoUpDown_));
+    posicaoUpDown_ = laudo::MostraTamanho(*pEditTamanhoFonte, posicaoUpDown_ + passo, TamanhoMinimo, TamanhoMaximo);
     AplicaTamanho(posicaoUpDown_);
 }
 

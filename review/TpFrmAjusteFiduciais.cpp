@@ -137,7 +137,7 @@ private:
     TpFrmAjusteFiduciais &form;
 };
 
-TpFrmAjusteFiduciais::TpFrmAjusteFiduciais(QWidget *owner) : ModalDialog(owner)
+TpFrmAjusteFiduciais::TpFrmAjusteFiduciais(QWidget *owner) : FormularioDaRevisao(owner)
 {
     setObjectName(QStringLiteral("pFrmAjusteFiduciais"));
 
@@ -253,20 +253,6 @@ void TpFrmAjusteFiduciais::SetModoST(int modo)
 {
     if (modo >= fiduciais::RegraRR16 && modo <= fiduciais::Regra80ms)
         ModoST = modo;
-}
-
-void TpFrmAjusteFiduciais::showEvent(QShowEvent *event)
-{
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TpFrmAjusteFiduciais::hideEvent(QHideEvent *event)
-{
-    ModalDialog::hideEvent(event);
-    if (!event->spontaneous())
-        FormClose();
 }
 
 void TpFrmAjusteFiduciais::FormShow()

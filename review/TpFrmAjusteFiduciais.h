@@ -13,7 +13,7 @@
 // Window thread only. Long-lived: the program entry creates it into pFrmAjusteFiduciais, owned by
 // the main window. Showing it needs pKinvex and the sampling constants.
 
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ namespace platform::canvas {
 class TCanvasPanel;
 }
 
-class TpFrmAjusteFiduciais : public platform::ui::ModalDialog {
+class TpFrmAjusteFiduciais : public FormularioDaRevisao<TpFrmAjusteFiduciais> {
     Q_OBJECT
 public:
     // The cursors of the channel, in the order they are added.
@@ -74,7 +74,7 @@ public:
     QPushButton *pBotaoCancelar;
 
     // The handlers, as the controls call them.
-    void FormShow();
+    void FormShow() override;
     void FormClose();
     void MontaCanal(int zoom);
     void pPaintBoxFiduciaisMouseDown(int x, int y);
@@ -88,8 +88,8 @@ public:
     void pComboBoxZoomChange();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    // Hiding closes.
+    void FormHide() override { FormClose(); }
 
 private:
     class Eventos;

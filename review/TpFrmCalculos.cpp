@@ -26,7 +26,7 @@ QWidget *Pagina(QTabWidget *paginas, const char *nome, const QString &titulo)
 TpFrmCalculos::TpFrmCalculos(QWidget *owner) : TpFrmCalculos(owner, pFrmDialogoConfigGerais) {}
 
 TpFrmCalculos::TpFrmCalculos(QWidget *owner, TConfiguracoesGerais *configuracoes)
-    : ModalDialog(owner), configuracoes_(configuracoes)
+    : FormularioRoteirizado(owner), configuracoes_(configuracoes)
 {
     ++Criados;
     setObjectName(QStringLiteral("pFrmCalculos"));
@@ -72,9 +72,8 @@ void TpFrmCalculos::ZeraContadores()
 
 int TpFrmCalculos::ShowModal()
 {
-    ++Mostradas;
     FormShow();
-    const int resultado = Roteiro ? Roteiro(*this) : ModalDialog::ShowModal();
+    const int resultado = FormularioRoteirizado::ShowModal();
     FormClose();
     return resultado;
 }

@@ -10,7 +10,7 @@
 // are program-wide test hooks.
 
 #include "platform/memtable/TSQLMemTable.h"
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <QMetaObject>
 
@@ -31,7 +31,7 @@ namespace platform::db {
 class TDBGrid;
 }
 
-class TpFrmCalculos : public platform::ui::ModalDialog {
+class TpFrmCalculos : public FormularioRoteirizado<TpFrmCalculos> {
     Q_OBJECT
 public:
     explicit TpFrmCalculos(QWidget *owner);
@@ -180,14 +180,11 @@ public:
     QPushButton *pBotaoZonasAdicionar, *pBotaoZonasRemover, *pBotaoMoverCima, *pBotaoMoverBaixo;
     QPushButton *pBotaoSalvarPadraoPrescricao;
 
-    // Tests: calls counted since ZeraContadores, the user's part when shown (null: really
-    // shown) and the number of showings.
+    // Tests: calls counted since ZeraContadores.
     static inline int Criados = 0;
     static inline int ChamadasCalculaResultados = 0;
     static inline int ChamadasClassificaAptidao = 0;
     static inline int ChamadasAtualizaRegistrosEsforcoMaximo = 0;
-    static inline int Mostradas = 0;
-    static inline std::function<int(TpFrmCalculos &)> Roteiro;
     static void ZeraContadores();
 
 protected:

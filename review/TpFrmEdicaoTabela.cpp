@@ -80,7 +80,7 @@ QWidget *Painel(QStackedWidget *fundo, const char *nome)
 
 } // namespace
 
-TpFrmEdicaoTabela::TpFrmEdicaoTabela(QWidget *owner) : ModalDialog(owner)
+TpFrmEdicaoTabela::TpFrmEdicaoTabela(QWidget *owner) : FormularioDaRevisao(owner)
 {
     setObjectName(QStringLiteral("pFrmEdicaoTabela"));
     pPanelFundo = new QStackedWidget(this);
@@ -183,13 +183,6 @@ TpFrmEdicaoTabela::TpFrmEdicaoTabela(QWidget *owner) : ModalDialog(owner)
 }
 
 TpFrmEdicaoTabela::~TpFrmEdicaoTabela() = default;
-
-void TpFrmEdicaoTabela::showEvent(QShowEvent *event)
-{
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TpFrmEdicaoTabela::FormShow()
 {

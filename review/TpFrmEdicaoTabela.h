@@ -12,7 +12,7 @@
 // Window thread only. The table window creates it (as owner), sets TipoTabela, shows it modally
 // and frees it. It needs pDataModuleKinvexFirebird at construction and does not own it.
 
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ namespace platform::db {
 class TClientDataSet;
 }
 
-class TpFrmEdicaoTabela : public platform::ui::ModalDialog {
+class TpFrmEdicaoTabela : public FormularioDaRevisao<TpFrmEdicaoTabela> {
     Q_OBJECT
 public:
     static constexpr int TabelaECG = 10;
@@ -88,11 +88,10 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     bool Editando() const;
     // Dp = Pas × Fc when the pressure row is in edit.
     void CalculaDp(int linha);

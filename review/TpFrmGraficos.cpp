@@ -161,7 +161,7 @@ QGroupBox *Grupo(QWidget *pai, const QString &titulo, std::initializer_list<Linh
 TpFrmGraficos::TpFrmGraficos(QWidget *owner) : TpFrmGraficos(owner, pFrmDialogoConfigGerais) {}
 
 TpFrmGraficos::TpFrmGraficos(QWidget *owner, TConfiguracoesGerais *configuracoes)
-    : ModalDialog(owner), configuracoes_(configuracoes)
+    : FormularioRoteirizado(owner), configuracoes_(configuracoes)
 {
     setObjectName(QStringLiteral("pFrmGraficos"));
     setWindowTitle(U("Gráficos"));
@@ -390,14 +390,6 @@ void TpFrmGraficos::showEvent(QShowEvent *event)
     pPageControlGraficos->setTabVisible(pPageControlGraficos->indexOf(pTabSheetVentilometria),
                                         configuracoes_ != nullptr && configuracoes_->UtilizarVentilometria);
     ModalDialog::showEvent(event);
-}
-
-int TpFrmGraficos::ShowModal()
-{
-    ++Mostradas;
-    if (Roteiro)
-        return Roteiro(*this);
-    return ModalDialog::ShowModal();
 }
 
 // ---- Reading the exam -------------------------------------------------------------------

@@ -16,7 +16,7 @@
 // Window thread only. The caller creates it (the main window as owner) and frees it. The call
 // counter and the showing script are program-wide test hooks.
 
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <QByteArray>
 #include <Qt>
@@ -71,7 +71,7 @@ struct TGraficoVentilometria {
     std::array<Ponto, 4> Reguas{};
 };
 
-class TpFrmGraficos : public platform::ui::ModalDialog {
+class TpFrmGraficos : public FormularioRoteirizado<TpFrmGraficos> {
     Q_OBJECT
 public:
     // The settings store is the program's (pFrmDialogoConfigGerais) unless one is given; the
@@ -80,9 +80,6 @@ public:
     TpFrmGraficos(QWidget *owner, TConfiguracoesGerais *configuracoes);
     ~TpFrmGraficos() override;
 
-    // Shows the window modally and returns its modal result; with a script, the script answers
-    // in the user's place.
-    int ShowModal();
 
     // Reads the exam into Dados and builds every graph; run once, before ShowModal.
     void MontaGraficos();
@@ -174,11 +171,8 @@ public:
     // The logical graph a chart shows (-1 for none of the five).
     int GraficoDoControle(const TnaxGraph *controle) const;
 
-    // Tests: calls of MontaGraficos, the user's part when shown (null: really shown) and the
-    // number of showings.
+    // Tests: calls of MontaGraficos.
     static inline int ChamadasMontaGraficos = 0;
-    static inline std::function<int(TpFrmGraficos &)> Roteiro;
-    static inline int Mostradas = 0;
 
 protected:
     void showEvent(QShowEvent *event) override;

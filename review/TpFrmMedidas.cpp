@@ -178,7 +178,7 @@ void Pinta(QLineEdit *e, bool amarelo)
 
 } // namespace
 
-TpFrmMedidas::TpFrmMedidas(QWidget *owner) : ModalDialog(owner)
+TpFrmMedidas::TpFrmMedidas(QWidget *owner) : FormularioRoteirizado(owner)
 {
     setObjectName(QStringLiteral("pFrmMedidas"));
     setWindowTitle(QStringLiteral("Medidas"));
@@ -368,13 +368,6 @@ TpFrmMedidas::~TpFrmMedidas()
     CanalMedia.reset();
     if (pFrmMedidas == this)
         pFrmMedidas = nullptr;
-}
-
-int TpFrmMedidas::ShowModal()
-{
-    if (Roteiro)
-        return Roteiro(*this);
-    return ModalDialog::ShowModal();
 }
 
 void TpFrmMedidas::showEvent(QShowEvent *event)

@@ -12,7 +12,7 @@
 // modally and frees it.
 
 #include "platform/db/TClientDataSet.h"
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ namespace platform::canvas {
 class TCanvasPanel;
 }
 
-class TpFrmMedidas : public platform::ui::ModalDialog {
+class TpFrmMedidas : public FormularioRoteirizado<TpFrmMedidas> {
     Q_OBJECT
 public:
     enum Tipo { TipoSTJ = 0, TipoST = 1, TipoInclST = 2, TipoAmpR = 3, TipoFC = 4 };
@@ -46,11 +46,6 @@ public:
     // Clones the data module's strip records (when they are open).
     explicit TpFrmMedidas(QWidget *owner);
     ~TpFrmMedidas() override;
-
-    // Shows the window modally and returns its modal result; with a script, the script answers
-    // in the user's place and the window is not shown.
-    int ShowModal();
-    static inline std::function<int(TpFrmMedidas &)> Roteiro;
 
     // The handlers, as the window calls them.
     void FormShow();

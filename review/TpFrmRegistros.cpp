@@ -109,7 +109,7 @@ float EscalaDeDescarte() { return pKinvex != nullptr ? pKinvex->PegaEscalaDeDesc
 
 } // namespace
 
-TpFrmRegistros::TpFrmRegistros(QWidget *owner) : ModalDialog(owner)
+TpFrmRegistros::TpFrmRegistros(QWidget *owner) : FormularioDaRevisao(owner)
 {
     setObjectName(QStringLiteral("pFrmRegistros"));
     setWindowTitle(QStringLiteral("Registros"));
@@ -303,28 +303,6 @@ TpFrmRegistros::~TpFrmRegistros()
     BufferMedias.clear();
     delete pFrmImpressaoRegistros;
     pFrmImpressaoRegistros = nullptr;
-}
-
-int TpFrmRegistros::ShowModal()
-{
-    ++Mostradas;
-    if (Roteiro)
-        return Roteiro(*this);
-    return ModalDialog::ShowModal();
-}
-
-void TpFrmRegistros::showEvent(QShowEvent *event)
-{
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TpFrmRegistros::hideEvent(QHideEvent *event)
-{
-    if (!event->spontaneous())
-        FormHide();
-    ModalDialog::hideEvent(event);
 }
 
 // ---- Opening and closing ----

@@ -20,7 +20,7 @@
 #include "platform/canvas/Colors.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/Value.h"
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <QByteArray>
 #include <QCursor>
@@ -53,7 +53,7 @@ class TCanvas;
 class TCanvasPanel;
 } // namespace platform::canvas
 
-class TpFrmRegistros : public platform::ui::ModalDialog {
+class TpFrmRegistros : public FormularioDaRevisao<TpFrmRegistros> {
     Q_OBJECT
 public:
     // Strips are slots 0 to 12 of Canais, the average of strip i is slot i + 13.
@@ -82,16 +82,9 @@ public:
     // dialog.
     ~TpFrmRegistros() override;
 
-    // Shows the window modally and returns its modal result; with a script, the script answers
-    // in the user's place and the window is not shown.
-    int ShowModal();
-    // Tests: the user's part (null: the window is really shown) and the number of showings.
-    static inline std::function<int(TpFrmRegistros &)> Roteiro;
-    static inline int Mostradas = 0;
-
     // The handlers, as the window calls them.
-    void FormShow();
-    void FormHide();
+    void FormShow() override;
+    void FormHide() override;
     void pToolbarButtonSairClick();
     void pToolbarButtonAnteriorClick();
     void pToolbarButtonProximoClick();
@@ -202,8 +195,6 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:

@@ -186,7 +186,7 @@ private:
     TpFrmRitmo &form;
 };
 
-TpFrmRitmo::TpFrmRitmo(QWidget *owner) : ModalDialog(owner), eventos_(new Eventos(*this))
+TpFrmRitmo::TpFrmRitmo(QWidget *owner) : FormularioDaRevisao(owner), eventos_(new Eventos(*this))
 {
     setObjectName(QStringLiteral("pFrmRitmo"));
     setWindowTitle(QStringLiteral("Ritmo"));
@@ -334,28 +334,6 @@ TpFrmRitmo::~TpFrmRitmo()
     pPaintBoxRitmo1D->OnPaint = nullptr;
     pPaintBoxRitmo->OnPaint = nullptr;
     FormHide();
-}
-
-int TpFrmRitmo::ShowModal()
-{
-    ++Mostradas;
-    if (Roteiro)
-        return Roteiro(*this);
-    return ModalDialog::ShowModal();
-}
-
-void TpFrmRitmo::showEvent(QShowEvent *e)
-{
-    ModalDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
-void TpFrmRitmo::hideEvent(QHideEvent *e)
-{
-    if (!e->spontaneous())
-        FormHide();
-    ModalDialog::hideEvent(e);
 }
 
 // ---- Quantities of the page shown ----

@@ -19,7 +19,7 @@
 // constants.
 
 #include "platform/canvas/Geometry.h"
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 #include "review/TrechoDoRitmo.h"
 
 #include <QString>
@@ -37,7 +37,7 @@ namespace platform::canvas {
 class TCanvasPanel;
 }
 
-class TpFrmRitmo : public platform::ui::ModalDialog {
+class TpFrmRitmo : public FormularioDaRevisao<TpFrmRitmo> {
     Q_OBJECT
 public:
     static constexpr int Linhas = 13;
@@ -49,13 +49,9 @@ public:
     explicit TpFrmRitmo(QWidget *owner);
     ~TpFrmRitmo() override;
 
-    // Shows the window modally and returns its modal result; with a script, the script answers
-    // in the user's place (it may change the window's members and the exam's datasets).
-    int ShowModal();
-
     // Opening and closing (called by the show and hide events).
-    void FormShow();
-    void FormHide();
+    void FormShow() override;
+    void FormHide() override;
 
     // Layout, drawing and painting of each page.
     void DistribuiSegmentos1D();
@@ -178,13 +174,7 @@ public:
     std::array<QLabel *, 5> PaineisStatus13D{};
     QLabel *pPanelCrono13D;
 
-    // Tests: the user's part when shown (null: really shown) and the number of showings.
-    static inline std::function<int(TpFrmRitmo &)> Roteiro;
-    static inline int Mostradas = 0;
-
 protected:
-    void showEvent(QShowEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
 
 private:
     class Eventos;

@@ -79,7 +79,7 @@ int MarcaAposExclusao(int marca, int excluida)
 
 } // namespace
 
-TpFrmTabela::TpFrmTabela(QWidget *owner) : ModalDialog(owner)
+TpFrmTabela::TpFrmTabela(QWidget *owner) : FormularioDaRevisao(owner)
 {
     setObjectName(QStringLiteral("pFrmTabela"));
     setWindowTitle(QStringLiteral("Tabela de Resumo dos Registros"));
@@ -157,13 +157,6 @@ TpFrmTabela::TpFrmTabela(QWidget *owner) : ModalDialog(owner)
 }
 
 TpFrmTabela::~TpFrmTabela() = default;
-
-void TpFrmTabela::showEvent(QShowEvent *event)
-{
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TpFrmTabela::FormShow()
 {

@@ -10,7 +10,7 @@
 // frees it. It needs pDataModuleKinvexFirebird at construction and does not own it; the
 // ventilometry page follows pFrmDialogoConfigGerais when shown (none: ventilometry off).
 
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 class QPushButton;
 class QTabWidget;
@@ -20,7 +20,7 @@ class TClientDataSet;
 class TDBGrid;
 }
 
-class TpFrmTabela : public platform::ui::ModalDialog {
+class TpFrmTabela : public FormularioDaRevisao<TpFrmTabela> {
     Q_OBJECT
 public:
     explicit TpFrmTabela(QWidget *owner);
@@ -48,11 +48,8 @@ public:
     void pBotaoDeletarRegistroPressaoClick();
     void pBotaoDeletarRegistroVentilometriaClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     // Each page's buttons enabled when its dataset has rows.
     void HabilitaBotoes();
     void Edita(QPushButton *botao, int tipo);

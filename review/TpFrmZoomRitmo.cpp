@@ -57,7 +57,7 @@ private:
 };
 
 TpFrmZoomRitmo::TpFrmZoomRitmo(TpFrmRitmo &revisao)
-    : ModalDialog(&revisao), revisao_(revisao), teclas_(new Teclas(*this))
+    : FormularioDaRevisao(&revisao), revisao_(revisao), teclas_(new Teclas(*this))
 {
     setObjectName(QStringLiteral("pFrmZoomRitmo"));
     setWindowTitle(QStringLiteral("Zoom"));
@@ -137,27 +137,6 @@ TpFrmZoomRitmo::~TpFrmZoomRitmo()
     delete teclas_;
     pPaintBoxRitmo->OnPaint = nullptr;
     FormHide();
-}
-
-int TpFrmZoomRitmo::ShowModal()
-{
-    if (Roteiro)
-        return Roteiro(*this);
-    return ModalDialog::ShowModal();
-}
-
-void TpFrmZoomRitmo::showEvent(QShowEvent *e)
-{
-    ModalDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
-void TpFrmZoomRitmo::hideEvent(QHideEvent *e)
-{
-    if (!e->spontaneous())
-        FormHide();
-    ModalDialog::hideEvent(e);
 }
 
 void TpFrmZoomRitmo::FormShow()

@@ -9,7 +9,7 @@
 // the review must outlive it. The buffer and the trace exist between FormShow and FormHide.
 
 #include "platform/canvas/Geometry.h"
-#include "platform/ui/ModalDialog.h"
+#include "review/FormularioDaRevisao.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +25,7 @@ namespace platform::canvas {
 class TCanvasPanel;
 }
 
-class TpFrmZoomRitmo : public platform::ui::ModalDialog {
+class TpFrmZoomRitmo : public FormularioDaRevisao<TpFrmZoomRitmo> {
     Q_OBJECT
 public:
     static constexpr int LarguraCliente = 730;
@@ -34,13 +34,9 @@ public:
     explicit TpFrmZoomRitmo(TpFrmRitmo &revisao);
     ~TpFrmZoomRitmo() override;
 
-    // Shows the window modally and returns its modal result; with a script, the script answers
-    // in the user's place.
-    int ShowModal();
-
     // Opening (the strip rectangle, the buffer and the trace, then the drawing) and closing.
-    void FormShow();
-    void FormHide();
+    void FormShow() override;
+    void FormHide() override;
     // Reads the selection's pieces and draws them joined, left-aligned in the strip; a block
     // that cannot be read leaves the strip blank.
     void DesenhaZoom();
@@ -74,12 +70,7 @@ public:
     QWidget *pStatusBarRitmo;
     std::array<QLabel *, 6> PaineisStatus{};
 
-    // Tests: the user's part when shown (null: really shown).
-    static inline std::function<int(TpFrmZoomRitmo &)> Roteiro;
-
 protected:
-    void showEvent(QShowEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
 
 private:
     class Teclas;

@@ -4,6 +4,7 @@
 // counts per mV, so 25 mm/s is 6 samples per column and a row is 5 counts. Window thread.
 
 #include "components/TKinvex.h"
+#include "components/TNAXCalibradorMonitor.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "tests/components/FakesKinvex.h"
 
@@ -41,6 +42,13 @@ public:
         pKinvex = nullptr;
         kinvex_ = std::make_unique<TKinvex>(TelaFalsa::Cria(px, py, mmx, mmy));
         pKinvex = kinvex_.get();
+    }
+    // That screen with the calibrator at the exam's sampling rate, as the main window sets it.
+    void UsaTelaDoExame(int px, int py, double mmx, double mmy)
+    {
+        UsaTela(px, py, mmx, mmy);
+        pKinvex->pCalibradorMonitor->AlteraTaxaDeAmostragem(600);
+        pKinvex->RecarregaCalibracao();
     }
 
 private:

@@ -39,16 +39,17 @@ using platform::text::StrId;
 using platform::ui::mrNo;
 using platform::ui::mrOk;
 using platform::ui::mrYes;
+using testsupport::Ordem;
 using testsupport::OrdemWorklist;
+using testsupport::UidAndamento;
+using testsupport::UidGuardado;
+using testsupport::UidNovo;
 using testsupport::ScriptedMessageBoxes;
 
 namespace {
 
 constexpr int FicouAberto = 999; // the test ended a window the user left open
 
-const QByteArray UidAndamento = "1.2.826.0.1.3680043.2.1125.10";
-const QByteArray UidGuardado = "1.2.826.0.1.3680043.2.1125.20";
-const QByteArray UidNovo = "1.2.826.0.1.3680043.2.1125.30";
 const QByteArray UidAniversario = "1.2.826.0.1.3680043.2.1125.40";
 const QByteArray UidVespera = "1.2.826.0.1.3680043.2.1125.41";
 // Exam 3 as the fixture stores it.
@@ -87,10 +88,8 @@ protected:
             "INSERT INTO PACIENTES (NUMERO, NOME, DATANASCIMENTO, SEXO) VALUES (4, 'LIA BEBE', '2025-12-19', 'Feminino')",
             "ALTER SEQUENCE NUMERO_PROXIMO_PACIENTE RESTART WITH 10",
             // In progress with an order; stored and done; in progress without an order (two).
-            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
-            "DCM_STUDYINSTANCEUID) VALUES (1, 'ERGOMETRIA', 1, 1001, '2026-12-18', 1, 0, '1.2.826.0.1.3680043.2.1125.10')",
-            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
-            "DCM_STUDYINSTANCEUID) VALUES (2, 'ERGOMETRIA', 1, 4321, '2026-12-17', 1, 2, '1.2.826.0.1.3680043.2.1125.20')",
+            testsupport::ExameEmAndamento,
+            testsupport::ExameGuardado,
             "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
             "DCM_STUDYINSTANCEUID, PROCEDIMENTO) VALUES (3, 'ERGOMETRIA', 2, 1003, '2026-12-18', 1, 0, 'Exame sem Worklist', 'LIVRE')",
             "INSERT INTO ERGOMETRIAS (NUMEROEXAME, IDADE, FCMAXPREV) VALUES (1, 65, 155)",
@@ -158,46 +157,23 @@ protected:
 
     void AdicionaOrdens()
     {
-        OrdemWorklist silva;
-        silva.nome = "SILVA^JOAO^PEDRO^DR";
-        silva.studyUid = UidAndamento;
-        silva.adesao = "AC001";
-        OrdemWorklist conceicao;
-        conceicao.nome = "CONCEICAO^ANA";
-        conceicao.studyUid = UidGuardado;
-        conceicao.adesao = "AC002";
-        OrdemWorklist erica;
-        erica.nome = "SOUZA^ERICA";
+        auto [silva, conceicao, erica] = testsupport::OrdensDosExames{};
         erica.sexo = "F";
         erica.nascimento = "19800101";
         erica.idPaciente = "RC003";
-        erica.studyUid = UidNovo;
-        erica.adesao = "AC003";
         erica.procedimento = "ERGOMETRIA DE BRUCE";
-        OrdemWorklist ana;
-        ana.nome = "BEBE^ANA";
+        OrdemWorklist ana = Ordem("BEBE^ANA", UidAniversario, "AC040");
         ana.sexo = "F";
         ana.nascimento = "20251218";
-        ana.studyUid = UidAniversario;
-        ana.adesao = "AC040";
-        OrdemWorklist lia;
-        lia.nome = "BEBE^LIA";
+        OrdemWorklist lia = Ordem("BEBE^LIA", UidVespera, "AC041");
         lia.sexo = "F";
         lia.nascimento = "20251219";
-        lia.studyUid = UidVespera;
-        lia.adesao = "AC041";
-        OrdemWorklist rui;
-        rui.nome = "TRINTA^RUI";
+        OrdemWorklist rui = Ordem("TRINTA^RUI", "1.2.826.0.1.3680043.2.1125.60", "AC060");
         rui.nascimento = "19961218";
-        rui.studyUid = "1.2.826.0.1.3680043.2.1125.60";
-        rui.adesao = "AC060";
-        OrdemWorklist rita;
-        rita.nome = "LIMA^RITA";
+        OrdemWorklist rita = Ordem("LIMA^RITA", UidSemNascimento, "AC050");
         rita.sexo = "F";
         rita.nascimento = "";
         rita.idPaciente = "RC050";
-        rita.studyUid = UidSemNascimento;
-        rita.adesao = "AC050";
         for (const auto &[nome, ordem] : {std::pair{"silva", silva}, {"conceicao", conceicao}, {"erica", erica},
                                           {"ana", ana}, {"lia", lia}, {"rui", rui}, {"rita", rita}})
             ASSERT_TRUE(worklist.Adiciona(QString::fromLatin1(nome), ordem));

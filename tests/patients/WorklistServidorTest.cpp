@@ -20,11 +20,10 @@
 
 namespace {
 
+using testsupport::Ordem;
 using testsupport::OrdemWorklist;
-
-const QByteArray UidAndamento = "1.2.826.0.1.3680043.2.1125.10";
-const QByteArray UidGuardado = "1.2.826.0.1.3680043.2.1125.20";
-const QByteArray UidNovo = "1.2.826.0.1.3680043.2.1125.30";
+using testsupport::UidAndamento;
+using testsupport::UidGuardado;
 
 class WorklistServidor : public NovaBase {
 protected:
@@ -35,10 +34,8 @@ protected:
             return;
         Executa(base, {
             "INSERT INTO PACIENTES (NUMERO, NOME, DATANASCIMENTO, SEXO) VALUES (1, 'Joao Silva', '1961-04-12', 'Masculino')",
-            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
-            "DCM_STUDYINSTANCEUID) VALUES (1, 'ERGOMETRIA', 1, 1001, '2026-12-18', 1, 0, '1.2.826.0.1.3680043.2.1125.10')",
-            "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
-            "DCM_STUDYINSTANCEUID) VALUES (2, 'ERGOMETRIA', 1, 4321, '2026-12-17', 1, 2, '1.2.826.0.1.3680043.2.1125.20')",
+            testsupport::ExameEmAndamento,
+            testsupport::ExameGuardado,
         });
         ASSERT_NO_FATAL_FAILURE(Conecta());
         anteriores = platform::eventlog::ReplaceSinks({log});
@@ -53,30 +50,19 @@ protected:
     // The orders of the fixture, one file each.
     void AdicionaOrdens()
     {
-        OrdemWorklist silva;
-        silva.nome = "SILVA^JOAO^PEDRO^DR";
-        silva.studyUid = UidAndamento;
+        auto [silva, conceicao, erica] = testsupport::OrdensDosExames{};
         silva.hora = "143000.123";
-        silva.adesao = "AC001";
-        OrdemWorklist conceicao;
         conceicao.characterSet = "ISO_IR 100";
         conceicao.nome = "CONCEI\xc7\xc3O^ANA";
         conceicao.sexo = "F";
         conceicao.procedimento = "ESFOR\xc7O \xbb PROTOCOLO DE BRUCE";
-        conceicao.studyUid = UidGuardado;
         conceicao.hora = "1430";
-        conceicao.adesao = "AC002";
-        OrdemWorklist erica;
         erica.characterSet = "ISO_IR 100";
         erica.nome = "SOUZA^\xc9RICA";
-        erica.studyUid = UidNovo;
-        erica.adesao = "AC003";
         erica.idPaciente = "RC003\\RC103";
-        OrdemWorklist wojcik;
+        // UTF-8: Ł has no Windows-1252 byte.
+        OrdemWorklist wojcik = Ordem("W\xc3\x93JCIK^\xc5\x81UCJA", "1.2.826.0.1.3680043.2.1125.70", "AC070");
         wojcik.characterSet = "ISO_IR 192";
-        wojcik.nome = "W\xc3\x93JCIK^\xc5\x81UCJA"; // UTF-8: Ł has no Windows-1252 byte
-        wojcik.studyUid = "1.2.826.0.1.3680043.2.1125.70";
-        wojcik.adesao = "AC070";
         ASSERT_TRUE(servidor.Adiciona(QStringLiteral("silva"), silva));
         ASSERT_TRUE(servidor.Adiciona(QStringLiteral("conceicao"), conceicao));
         ASSERT_TRUE(servidor.Adiciona(QStringLiteral("erica"), erica));
@@ -84,20 +70,16 @@ protected:
         const char *horarios[][3] = {{"c1", "20261219", "080000"}, {"c2", "20261218", "100000"}, {"c3", "20261218", "090000"}};
         int n = 40;
         for (const auto &h : horarios) {
-            OrdemWorklist costa;
-            costa.nome = "COSTA^LUIS";
+            OrdemWorklist costa = Ordem("COSTA^LUIS", "1.2.826.0.1.3680043.2.1125." + QByteArray::number(n),
+                                        "AC" + QByteArray::number(n));
+            ++n;
             costa.data = h[1];
             costa.hora = h[2];
-            costa.adesao = "AC" + QByteArray::number(n);
-            costa.studyUid = "1.2.826.0.1.3680043.2.1125." + QByteArray::number(n++);
             ASSERT_TRUE(servidor.Adiciona(QString::fromLatin1(h[0]), costa));
         }
-        OrdemWorklist lima;
-        lima.nome = "LIMA^RITA";
+        OrdemWorklist lima = Ordem("LIMA^RITA", "1.2.826.0.1.3680043.2.1125.50", "AC050");
         lima.nascimento = "";
         lima.omitidos = {"0010,1020", "0010,1030"};
-        lima.studyUid = "1.2.826.0.1.3680043.2.1125.50";
-        lima.adesao = "AC050";
         ASSERT_TRUE(servidor.Adiciona(QStringLiteral("lima"), lima));
         OrdemWorklist moreira;
         moreira.nome = "MOREIRA^PAULO";

@@ -2,13 +2,11 @@
 // The printing centre over an open exam of the embedded database, printing to the PDF printer
 // at 300 dpi: the composer, a centre whose record layouts print one block each, the events of
 // the job, and the record fixtures the record page tests share. Window thread.
-#include "platform/print/Impressoras.h"
 #include "records/TErgometria.h"
 #include "reports/TpFrmCentralDeImpressao.h"
-#include "reports/TpFrmRelatorio.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TConfiguracoesGerais.h"
-#include "tests/fixtures/ExamFixture.h"
+#include "tests/reports/ImpressaoNoExame.h"
 #include "tools/ecg/EcgSintetico.h"
 
 #include <QDir>
@@ -58,21 +56,15 @@ private:
 inline constexpr TDesenhoControle TextoDoBloco[] = {
     {"pLabelBlocoDeTeste", TTipoControle::Rotulo, 20, 20, 300, 20, 12, false, Qt::AlignLeft, "Bloco de teste"}};
 
-class CentralNoExame : public examteste::ExamFixture {
+class CentralNoExame : public ImpressaoNoExame<CentralDeTeste> {
 protected:
+    CentralNoExame() : ImpressaoNoExame("relatorio.pdf", 300) {}
+
     void SetUp() override
     {
-        ExamFixture::SetUp();
+        ImpressaoNoExame::SetUp();
         if (HasFatalFailure())
             return;
-        tmpAnterior_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", commonFolder().toLocal8Bit());
-        pdf = QDir(commonFolder()).filePath(QStringLiteral("relatorio.pdf"));
-        platform::print::UsaImpressoraPdf(pdf, 300);
-        relatorio = std::make_unique<TpFrmRelatorio>(nullptr, configuracoes.get());
-        pFrmRelatorio = relatorio.get();
-        central = std::make_unique<CentralDeTeste>(nullptr);
-        central->DefineConfiguracoes(configuracoes.get());
         central->meiaPagina = CriaBloco(relatorio.get(), "pPanelMeiaPagina", 504, 300, 0, TextoDoBloco);
         central->paginaInteira = CriaBloco(relatorio.get(), "pPanelPaginaInteira", 504, 600, 0, TextoDoBloco);
         central->paisagem = CriaBloco(relatorio.get(), "pPanelPaisagem", 712, 360, 0, TextoDoBloco);
@@ -89,16 +81,6 @@ protected:
                 aoEvento(e);
         };
     }
-    void TearDown() override
-    {
-        central.reset();
-        pFrmRelatorio = nullptr;
-        relatorio.reset();
-        platform::print::UsaImpressoraPdf({});
-        qputenv("TMPDIR", tmpAnterior_);
-        ExamFixture::TearDown();
-    }
-
     // A strip record of that number and kind (0 short, 1 long, 2 rest).
     void Registro(int numero, int tipo, const Campos &extras = {})
     {
@@ -116,14 +98,8 @@ protected:
         return t;
     }
 
-    std::unique_ptr<TpFrmRelatorio> relatorio;
-    std::unique_ptr<CentralDeTeste> central;
     std::vector<QString> eventos;
     std::function<void(const TpFrmRelatorio::TEvento &)> aoEvento;
-    QString pdf;
-
-private:
-    QByteArray tmpAnterior_;
 };
 
 inline std::vector<QString> Lista(std::initializer_list<const char *> itens)

@@ -1,6 +1,5 @@
 #include "tests/reports/PaginaDeRegistro.h"
 
-#include "platform/print/Impressoras.h"
 #include "sampling/TValoresProporcionaisAAmostragem.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/reports/ComposicaoDeTeste.h"
@@ -65,31 +64,13 @@ int LinhasComCorridaDe(const QImage &pagina, double mm)
 
 void PaginaDeRegistro::SetUp()
 {
-    ExamFixture::SetUp();
+    ImpressaoNoExame::SetUp();
     if (HasFatalFailure())
         return;
-    tmpAnterior_ = qgetenv("TMPDIR");
-    qputenv("TMPDIR", commonFolder().toLocal8Bit());
-    pdf = QDir(commonFolder()).filePath(QStringLiteral("registro.pdf"));
-    platform::print::UsaImpressoraPdf(pdf, 600);
-    relatorio = std::make_unique<TpFrmRelatorio>(nullptr, configuracoes.get());
-    pFrmRelatorio = relatorio.get();
-    central = std::make_unique<TpFrmCentralDeImpressao>(nullptr);
-    central->DefineConfiguracoes(configuracoes.get());
     configuracoes->RegistroComGrade = false;
     configuracoes->RegistroColorido = false;
     configuracoes->EspessuraTracado = 1;
     Altera(Ergometrias(), {{"NumeroDerivacoes", std::int32_t(13)}, {"Amplitude1mV", std::int32_t(200)}});
-}
-
-void PaginaDeRegistro::TearDown()
-{
-    central.reset();
-    pFrmRelatorio = nullptr;
-    relatorio.reset();
-    platform::print::UsaImpressoraPdf({});
-    qputenv("TMPDIR", tmpAnterior_);
-    ExamFixture::TearDown();
 }
 
 QByteArray PaginaDeRegistro::Constante(int porCanal, std::int16_t valor)

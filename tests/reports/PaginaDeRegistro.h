@@ -6,8 +6,7 @@
 
 #include "records/TErgometria.h"
 #include "reports/TpFrmCentralDeImpressao.h"
-#include "reports/TpFrmRelatorio.h"
-#include "tests/fixtures/ExamFixture.h"
+#include "tests/reports/ImpressaoNoExame.h"
 
 #include <QImage>
 #include <QString>
@@ -32,10 +31,10 @@ Diferenca EscuroEmAMasNaoEmB(const QImage &a, const QImage &b);
 // Rows of the picture with a horizontal run of dark dots of that length (within 0.5 mm).
 int LinhasComCorridaDe(const QImage &pagina, double mm);
 
-class PaginaDeRegistro : public examteste::ExamFixture {
+class PaginaDeRegistro : public ImpressaoNoExame<TpFrmCentralDeImpressao> {
 protected:
+    PaginaDeRegistro() : ImpressaoNoExame("registro.pdf", 600) {}
     void SetUp() override;
-    void TearDown() override;
 
     // Samples of every one of the 13 slots set to `valor`, `porCanal` each.
     static QByteArray Constante(int porCanal, std::int16_t valor);
@@ -47,12 +46,7 @@ protected:
     // Only this lead slot printed (-1: none).
     void SoOCanal(int canal);
 
-    std::unique_ptr<TpFrmRelatorio> relatorio;
-    std::unique_ptr<TpFrmCentralDeImpressao> central;
-    QString pdf;
-
 private:
-    QByteArray tmpAnterior_;
     int registros_ = 0;
     int paginas_ = 0;
 };

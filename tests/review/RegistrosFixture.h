@@ -69,13 +69,7 @@ protected:
         ExamFixture::TearDown();
     }
 
-    // The scale of that screen at the exam's sampling rate, as the main window sets it.
-    void UsaTela(int px, int py, double mmx, double mmy)
-    {
-        escala->UsaTela(px, py, mmx, mmy);
-        pKinvex->pCalibradorMonitor->AlteraTaxaDeAmostragem(600);
-        pKinvex->RecarregaCalibracao();
-    }
+    void UsaTela(int px, int py, double mmx, double mmy) { escala->UsaTelaDoExame(px, py, mmx, mmy); }
     void Derivacoes(int n) { Altera(Ergometrias(), {{"NumeroDerivacoes", std::int32_t(n)}}); }
     void Registro(int numero, const Campos &extras = {}) { RegistroECG(numero, 30, 60 * numero, extras, N, Q); }
 

@@ -77,16 +77,12 @@ protected:
         pFrmDialogoConfigGerais = config.get();
         vo2 = std::make_unique<TCalculoVO2>(M(), *config);
         pCalculoVO2 = vo2.get();
-        loja = std::make_unique<TRitmoOnLine>(pasta.path() + QLatin1Char('/'));
-        loja->Inicia(NumeroExame());
-        pRitmoOnLine = loja.get();
+        loja = selecaoritmo::AbreLoja(pasta, NumeroExame());
         Altera(Ergometrias(), {{"NumeroDerivacoes", 13}});
     }
     void TearDown() override
     {
-        janela.reset();
-        pRitmoOnLine = nullptr;
-        loja.reset();
+        selecaoritmo::FechaLoja(janela, loja);
         pCalculoVO2 = nullptr;
         vo2.reset();
         pFrmDialogoConfigGerais = nullptr;
@@ -95,13 +91,7 @@ protected:
         ExamFixture::TearDown();
     }
 
-    // The display scale of that screen at the exam's sampling rate, as the main window sets it.
-    void Tela(int px, int py, double mmx, double mmy)
-    {
-        escala->UsaTela(px, py, mmx, mmy);
-        pKinvex->pCalibradorMonitor->AlteraTaxaDeAmostragem(600);
-        pKinvex->RecarregaCalibracao();
-    }
+    void Tela(int px, int py, double mmx, double mmy) { escala->UsaTelaDoExame(px, py, mmx, mmy); }
 
     // Blocks whose rhythm channel is block mod 13, 7 s apart in exercise.
     static std::vector<BlocoDeRitmo> Blocos(int n)
@@ -125,12 +115,7 @@ protected:
     // The review as the navigator opens it, with a trace panel of 1000 x 520 (P = 366).
     TpFrmRitmo &Abre(int pagina = TpFrmRitmo::PaginaUmaDerivacao)
     {
-        janela = std::make_unique<TpFrmRitmo>(nullptr);
-        janela->pNotebookRitmo->setCurrentIndex(pagina);
-        for (auto *p : {janela->pPaintBoxRitmo1D, janela->pPaintBoxRitmo})
-            p->resize(Largura, Altura);
-        janela->FormShow();
-        return *janela;
+        return selecaoritmo::Abre(janela, pagina, Largura, Altura);
     }
 
     // The selection set as pieces (segment, InicioDestaque, ComprimentoDestaque), in order.

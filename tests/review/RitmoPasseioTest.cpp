@@ -49,9 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        janela.reset();
-        pRitmoOnLine = nullptr;
-        loja.reset();
+        selecaoritmo::FechaLoja(janela, loja);
         pKinvex = nullptr;
         kinvex.reset();
         modulo.reset();

@@ -55,16 +55,12 @@ protected:
         // 40 px/cm both ways: 12,5 mm/s is 12 samples per column, half gain 10 counts per row.
         kinvex = std::make_unique<TKinvex>(testsupport::TelaFalsa::Cria(1600, 1200, 400, 300));
         pKinvex = kinvex.get();
-        loja = std::make_unique<TRitmoOnLine>(pasta.path() + QLatin1Char('/'));
-        loja->Inicia(NumeroExame());
-        pRitmoOnLine = loja.get();
+        loja = selecaoritmo::AbreLoja(pasta, NumeroExame());
         Altera(Ergometrias(), {{"NumeroDerivacoes", 13}});
     }
     void TearDown() override
     {
-        janela.reset();
-        pRitmoOnLine = nullptr;
-        loja.reset();
+        selecaoritmo::FechaLoja(janela, loja);
         pKinvex = nullptr;
         kinvex.reset();
         ExamFixture::TearDown();
@@ -84,12 +80,7 @@ protected:
     // The window as the navigator opens it, on `pagina`, with a trace panel of W x H.
     TpFrmRitmo &Abre(int pagina = TpFrmRitmo::PaginaUmaDerivacao, int largura = Largura, int altura = Altura)
     {
-        janela = std::make_unique<TpFrmRitmo>(nullptr);
-        janela->pNotebookRitmo->setCurrentIndex(pagina);
-        for (auto *p : {janela->pPaintBoxRitmo1D, janela->pPaintBoxRitmo})
-            p->resize(largura, altura);
-        janela->FormShow();
-        return *janela;
+        return selecaoritmo::Abre(janela, pagina, largura, altura);
     }
 
     // The highest point of a drawn segment, as its samples at the channel's scale put it.

@@ -1,19 +1,50 @@
 #pragma once
-// The rhythm review's selection as the tests state it, and its invariant: the pieces add up to
+// The rhythm review as the tests open it, its selection as they state it, and its invariant: the pieces add up to
 // one block, are consecutive visible segments, each whole, a head or a tail; BlocoAtual is the
 // last piece's block (except right after a page switch); on the all-leads page every lead row
 // repeats the first row's highlight. Test thread only.
 
 #include "components/TCanalPanel.h"
+#include "records/TRitmoOnLine.h"
 #include "review/TpFrmRitmo.h"
 
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace selecaoritmo {
+
+// A rhythm store in `pasta`, begun for that exam and registered as the program's.
+inline std::unique_ptr<TRitmoOnLine> AbreLoja(const QTemporaryDir &pasta, int numeroExame)
+{
+    auto loja = std::make_unique<TRitmoOnLine>(pasta.path() + QLatin1Char('/'));
+    loja->Inicia(numeroExame);
+    pRitmoOnLine = loja.get();
+    return loja;
+}
+// The window on the store freed, then the store, unregistered.
+inline void FechaLoja(std::unique_ptr<TpFrmRitmo> &janela, std::unique_ptr<TRitmoOnLine> &loja)
+{
+    janela.reset();
+    pRitmoOnLine = nullptr;
+    loja.reset();
+}
+
+// The window made into `janela` and opened as the navigator opens it: on `pagina`, both trace
+// panels of largura x altura.
+inline TpFrmRitmo &Abre(std::unique_ptr<TpFrmRitmo> &janela, int pagina, int largura, int altura)
+{
+    janela = std::make_unique<TpFrmRitmo>(nullptr);
+    janela->pNotebookRitmo->setCurrentIndex(pagina);
+    for (auto *p : {janela->pPaintBoxRitmo1D, janela->pPaintBoxRitmo})
+        p->resize(largura, altura);
+    janela->FormShow();
+    return *janela;
+}
 
 // The selection's invariant; empty when it holds. `aposTroca`: right after a page switch, which
 // leaves BlocoAtual as it was.

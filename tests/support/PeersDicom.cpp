@@ -99,6 +99,15 @@ ServidorWorklistDcmtk::ServidorWorklistDcmtk(const QString &aeTitulo) : ae_(aeTi
         ADD_FAILURE() << "no lockfile";
 }
 
+OrdemWorklist Ordem(const QByteArray &nome, const QByteArray &studyUid, const QByteArray &adesao)
+{
+    OrdemWorklist o;
+    o.nome = nome;
+    o.studyUid = studyUid;
+    o.adesao = adesao;
+    return o;
+}
+
 bool ServidorWorklistDcmtk::Adiciona(const QString &nome, const OrdemWorklist &o)
 {
     QByteArray dump;

@@ -73,6 +73,30 @@ struct OrdemWorklist {
     QList<QByteArray> omitidos;
 };
 
+// An order of the defaults above with its own patient, study and accession number.
+OrdemWorklist Ordem(const QByteArray &nome, const QByteArray &studyUid, const QByteArray &adesao);
+
+// The worklist suites' orders and the exams of their database that they meet: the order of
+// UidAndamento is exam 1's, in progress; UidGuardado's is exam 2's, stored and done; UidNovo's has
+// no exam. Both exams are patient 1's (the suite inserts that patient first).
+inline const QByteArray UidAndamento = "1.2.826.0.1.3680043.2.1125.10";
+inline const QByteArray UidGuardado = "1.2.826.0.1.3680043.2.1125.20";
+inline const QByteArray UidNovo = "1.2.826.0.1.3680043.2.1125.30";
+inline constexpr const char *ExameEmAndamento =
+    "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
+    "DCM_STUDYINSTANCEUID) VALUES (1, 'ERGOMETRIA', 1, 1001, '2026-12-18', 1, 0, '1.2.826.0.1.3680043.2.1125.10')";
+inline constexpr const char *ExameGuardado =
+    "INSERT INTO EXAMES (NUMEROEXAME, TIPOEXAME, NUMEROPACIENTE, NUMERO, DATA, DCM_EXAMEDICOM, DCM_STATUSEXAME, "
+    "DCM_STUDYINSTANCEUID) VALUES (2, 'ERGOMETRIA', 1, 4321, '2026-12-17', 1, 2, '1.2.826.0.1.3680043.2.1125.20')";
+
+// The three orders of those studies: SILVA^JOAO^PEDRO^DR (AC001), CONCEICAO^ANA (AC002) and
+// SOUZA^ERICA (AC003); a suite changes what its cases need before writing them.
+struct OrdensDosExames {
+    OrdemWorklist andamento = Ordem("SILVA^JOAO^PEDRO^DR", UidAndamento, "AC001");
+    OrdemWorklist guardado = Ordem("CONCEICAO^ANA", UidGuardado, "AC002");
+    OrdemWorklist novo = Ordem("SOUZA^ERICA", UidNovo, "AC003");
+};
+
 // wlmscpfs serving the files of a folder <temporary>/<AE title>/ (with its lockfile).
 class ServidorWorklistDcmtk {
 public:

@@ -43,8 +43,9 @@ public:
 
     // Window thread. The page composer's format-range request: lays the characters [first,
     // last) out at page's width for device (at the line width set, if any, whatever page's
-    // width) and returns the first that does not fit in page's height; with a painter, draws what fits
-    // there; `height` receives the height of the lines that fit. See platform::rtf::FormatRange.
+    // width) and returns the first that does not fit in page's height; with a painter, draws
+    // what fits there; `height` receives the height of the lines that fit. See
+    // platform::rtf::FormatRange.
     int FormatRange(QPaintDevice &device, QPainter *painter, const QRect &page, int first, int last = -1,
                     double *height = nullptr) const;
     // Window thread. The number of characters (a paragraph mark counts one).

@@ -1,8 +1,9 @@
 // The report text window on the open exam of the embedded database: the phrase tree kept as the
 // library's group rows require (FRASES read back with SQL after each case), a phrase inserted
 // with its placeholders filled, saving and closing, the font size edit, the "Cálculos" rule, the
-// toolbar layout kept between runs. Message boxes scripted; a fake main window receives the posted
-// messages.
+// toolbar layout kept between runs, the lines of the report text broken after the same words on
+// the page the printing centre prints to the PDF printer (read back by pdftotext). Message boxes
+// scripted; a fake main window receives the posted messages.
 
 #include "tests/reports/JanelaLaudo.h"
 
@@ -443,16 +444,24 @@ const char *const LaudoNoLimite =
 TEST_F(JanelaLaudo, LinesBreakAfterTheSameWordsAsOnThePrintedPage)
 {
     const QDir pasta(commonFolder());
-    platform::print::UsaImpressoraPdf(pasta.filePath(QStringLiteral("laudo.pdf")), 300);
-    struct Caso {
+    // The PDF printer, and the composer of each case, only while the test runs.
+    struct Impressora {
+        explicit Impressora(const QString &arquivo) { platform::print::UsaImpressoraPdf(arquivo, 300); }
+        ~Impressora()
+        {
+            pFrmRelatorio = nullptr;
+            platform::print::UsaImpressoraPdf({});
+        }
+    } impressora(pasta.filePath(QStringLiteral("laudo.pdf")));
+    const struct {
         const char *fonte;
         int pontos;
         const char *corpo;
-    };
-    for (const Caso c : {Caso{"Arial", 10, LaudoLongo}, Caso{"Arial", 12, LaudoLongo}, Caso{"Times New Roman", 11, LaudoLongo},
-                         Caso{"DejaVu Sans", 10, LaudoLongo}, Caso{"DejaVu Sans", 12, LaudoLongo},
-                         Caso{"Liberation Mono", 9, LaudoLongo}, Caso{"Arial", 10, LaudoNoLimite}}) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.fonte)).arg(c.pontos).arg(QString::fromLatin1(c.corpo).left(60)).toStdString());
+    } casos[] = {{"Arial", 10, LaudoLongo},       {"Arial", 12, LaudoLongo},       {"Times New Roman", 11, LaudoLongo},
+                 {"DejaVu Sans", 10, LaudoLongo}, {"DejaVu Sans", 12, LaudoLongo}, {"Liberation Mono", 9, LaudoLongo},
+                 {"Arial", 10, LaudoNoLimite}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.fonte) + " " + std::to_string(c.pontos) + ": " + std::string(c.corpo, 60));
         Altera(Ergometrias(), {{"Laudo", LaudoNaFonte(c.fonte, c.pontos, c.corpo)}});
         Abre();
         const QStringList naJanela = LinhasDaJanela(*janela->pDBRichEditLaudo->document());
@@ -473,18 +482,16 @@ TEST_F(JanelaLaudo, LinesBreakAfterTheSameWordsAsOnThePrintedPage)
         ASSERT_EQ(trabalhos.size(), 1);
         // pdftotext gives ligatures as their own characters ("ﬁ").
         QStringList impressas;
-        for (const QString &l :
-             composicao::Roda(QStringLiteral("pdftotext"),
-                              {QStringLiteral("-layout"), pasta.filePath(trabalhos.front()), QStringLiteral("-")})
-                 .split(u'\n'))
+        const QString texto = composicao::Roda(
+            QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pasta.filePath(trabalhos.front()), QStringLiteral("-")});
+        for (const QString &l : texto.split(u'\n'))
             impressas << l.normalized(QString::NormalizationForm_KC).simplified();
         const qsizetype primeira = impressas.indexOf(naJanela.front());
-        ASSERT_GE(primeira, 0) << (naJanela.front() + u'\n' + impressas.join(u'\n')).toStdString();
+        ASSERT_GE(primeira, 0) << (naJanela.front() + u'\n' + texto).toStdString();
         for (qsizetype i = 0; i < naJanela.size(); ++i)
             EXPECT_EQ(impressas.value(primeira + i), naJanela[i]) << i;
         janela.reset();
     }
-    platform::print::UsaImpressoraPdf({});
 }
 
 } // namespace

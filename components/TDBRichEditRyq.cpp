@@ -145,10 +145,20 @@ qint64 TDBRichEditRyq::InsereRTF(QBuffer &stream)
     return InsereRTFStream(*this, stream);
 }
 
+void TDBRichEditRyq::DefineLarguraLinha(int milimetros)
+{
+    QTextDocument *doc = document();
+    doc->setUseDesignMetrics(true);
+    doc->setDocumentMargin(0);
+    setLineWrapMode(FixedPixelWidth);
+    setLineWrapColumnOrWidth(platform::rtf::LayoutWidth(*doc, milimetros));
+}
+
 int TDBRichEditRyq::FormatRange(QPaintDevice &device, QPainter *painter, const QRect &page, int first, int last,
                                 double *height) const
 {
-    return platform::rtf::FormatRange(*document(), device, painter, page, first, last, height);
+    const int linha = lineWrapMode() == FixedPixelWidth ? lineWrapColumnOrWidth() : -1;
+    return platform::rtf::FormatRange(*document(), device, painter, page, first, last, height, linha);
 }
 
 int TDBRichEditRyq::TextLength() const { return platform::rtf::TextLength(*document()); }

@@ -36,10 +36,16 @@ public:
     // refused) nothing changes, the dataset is not put in Edit, and the result is -1.
     qint64 InsereRTF(QBuffer &stream);
 
+    // Window thread. Lines break at a width of `milimetros`, in the edit and on paper alike: the
+    // text is laid out by the fonts' own metrics, without a margin, wrapped at that width in the
+    // layout's units, and FormatRange breaks its lines at the same width.
+    void DefineLarguraLinha(int milimetros);
+
     // Window thread. The page composer's format-range request: lays the characters [first,
-    // last) out at page's width for device and returns the first that does not fit in page's
-    // height; with a painter, draws what fits there; `height` receives the height of the lines
-    // that fit. See platform::rtf::FormatRange.
+    // last) out at page's width for device (at the line width set, if any, whatever page's
+    // width) and returns the first that does not fit in page's height; with a painter, draws
+    // what fits there; `height` receives the height of the lines that fit. See
+    // platform::rtf::FormatRange.
     int FormatRange(QPaintDevice &device, QPainter *painter, const QRect &page, int first, int last = -1,
                     double *height = nullptr) const;
     // Window thread. The number of characters (a paragraph mark counts one).

@@ -50,7 +50,9 @@ public:
     QString NomePaciente;               // the patient's name taken at show time
     QObject *JanelaPrincipal = nullptr; // receiver of WM_LAUDO_FECHADO
     TErgometria *Exame = nullptr;       // the exam facade, set by the main window; used when saving
-    int LarguraPapel = 184;             // width of the sheet, mm
+    // The sheet's width in mm: the report text's lines break at it in the window and on paper.
+    static constexpr int LarguraPapelPadrao = 184;
+    int LarguraPapel = LarguraPapelPadrao;  // width of the sheet, mm
     bool Atualizando = false;           // the tool buttons are following the selection
     bool ArrastandoDivisor = false;     // the right edge of the tree panel is being dragged
     // The tree has not been built yet in this run (one flag for the program).

@@ -137,14 +137,9 @@ void TpFrmLaudo::AplicaTamanho(int tamanho)
 void TpFrmLaudo::DefineLarguraPapel(int milimetros)
 {
     LarguraPapel = milimetros;
-    const int largura = int(std::lround(logicalDpiX() * milimetros / 25.4));
-    // Lines break by the fonts' own metrics at the width of the printed text, as on paper.
-    QTextDocument *doc = pDBRichEditLaudo->document();
-    doc->setUseDesignMetrics(true);
-    doc->setDocumentMargin(0);
-    pDBRichEditLaudo->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    pDBRichEditLaudo->setLineWrapColumnOrWidth(largura);
-    pDBRichEditLaudo->setFixedWidth(largura + 2 * pDBRichEditLaudo->frameWidth());
+    // Lines break as on paper: the printed report text is laid out the same way at this width.
+    pDBRichEditLaudo->DefineLarguraLinha(milimetros);
+    pDBRichEditLaudo->setFixedWidth(pDBRichEditLaudo->lineWrapColumnOrWidth() + 2 * pDBRichEditLaudo->frameWidth());
     pPanelFolha->setFixedWidth(pDBRichEditLaudo->width() + 30);
     RedimensionaTexto();
 }

@@ -3,6 +3,7 @@
 // designer's points). Texts bound to a field show the current row of its dataset.
 #include "components/TDBRichEditRyq.h"
 #include "records/DataModuleKinvexFirebird.h"
+#include "reports/TpFrmLaudo.h"
 #include "reports/TpFrmRelatorio.h"
 
 namespace {
@@ -365,6 +366,8 @@ void TpFrmRelatorio::CriaBlocosDasSecoes()
     pDBRichEditLaudo = new TDBRichEditRyq(this);
     pDBRichEditLaudo->setObjectName(QStringLiteral("pDBRichEditLaudo"));
     pDBRichEditLaudo->hide();
+    // Its lines break where the report text window breaks them.
+    pDBRichEditLaudo->DefineLarguraLinha(TpFrmLaudo::LarguraPapelPadrao);
     if (pDataModuleKinvexFirebird)
         pDBRichEditLaudo->LigaCampo(&pDataModuleKinvexFirebird->pClientDataSetErgometrias, QStringLiteral("Laudo"));
 }

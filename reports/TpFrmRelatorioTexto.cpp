@@ -1,6 +1,7 @@
-// The report text on the composer's pages: laid out at the page's own resolution on both roads
-// (the page record and the printer report their dots per inch), so a line breaks after the same
-// word whether the page is printed directly or through page images.
+// The report text on the composer's pages: laid out as the report edit lays it out on the screen
+// (its resolution, its line width) and scaled to the page's resolution on both roads (the page
+// record and the printer report their dots per inch), so a line breaks after the same word in the
+// report text window, on a page printed directly and on one printed through page images.
 #include "components/TDBRichEditRyq.h"
 #include "reports/TpFrmRelatorio.h"
 

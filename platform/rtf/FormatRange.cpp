@@ -11,10 +11,32 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <cmath>
+
+// The resolution fonts are measured at when no paint device is given (the primary screen's).
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace platform::rtf {
 
 int TextLength(const QTextDocument &document) { return document.characterCount() - 1; }
+
+double LayoutDpiX(const QTextDocument &document)
+{
+    const QPaintDevice *device = document.documentLayout()->paintDevice();
+    return device ? device->logicalDpiX() : qt_defaultDpiX();
+}
+
+double LayoutDpiY(const QTextDocument &document)
+{
+    const QPaintDevice *device = document.documentLayout()->paintDevice();
+    return device ? device->logicalDpiY() : qt_defaultDpiY();
+}
+
+int LayoutWidth(const QTextDocument &document, double millimetres)
+{
+    return int(std::lround(LayoutDpiX(document) * millimetres / 25.4));
+}
 
 namespace {
 
@@ -60,7 +82,7 @@ void keepFirstParagraph(const QTextBlock &source, int first, int paragraphs, QTe
 } // namespace
 
 int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *painter, const QRect &page,
-                int first, int last, double *height)
+                int first, int last, double *height, int lineWidth)
 {
     if (height)
         *height = 0;
@@ -70,19 +92,25 @@ int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *p
     if (first == last)
         return last;
 
-    // The range alone, in a document laid out for the device at the page's width.
-    QTextCursor source(const_cast<QTextDocument *>(&document));
-    source.setPosition(first);
-    source.setPosition(last, QTextCursor::KeepAnchor);
+    // The range alone, in a document laid out as the source is (the same resolution and metrics,
+    // so its lines break where the source's do at the same width) and scaled to the device.
+    QPaintDevice *const source = document.documentLayout()->paintDevice();
+    const double scaleX = double(device.logicalDpiX()) / LayoutDpiX(document);
+    const double scaleY = double(device.logicalDpiY()) / LayoutDpiY(document);
+    QTextCursor range(const_cast<QTextDocument *>(&document));
+    range.setPosition(first);
+    range.setPosition(last, QTextCursor::KeepAnchor);
     QTextDocument part;
     part.setUndoRedoEnabled(false);
     part.setDefaultFont(document.defaultFont());
+    part.setUseDesignMetrics(document.useDesignMetrics());
     part.setDocumentMargin(0);
-    part.documentLayout()->setPaintDevice(&device);
-    QTextCursor(&part).insertFragment(source.selection());
+    part.documentLayout()->setPaintDevice(source);
+    QTextCursor(&part).insertFragment(range.selection());
     const QTextBlock firstBlock = document.findBlock(first);
     keepFirstParagraph(firstBlock, first, document.findBlock(last).blockNumber() - firstBlock.blockNumber() + 1, part);
-    part.setTextWidth(page.width());
+    part.setTextWidth(lineWidth > 0 ? lineWidth : page.width() / scaleX);
+    const double pageHeight = page.height() / scaleY;
 
     int fitted = 0;           // position in part after the last line that fits
     double fittedHeight = 0;
@@ -93,7 +121,7 @@ int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *p
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const double bottom = box.top() + line.y() + line.height();
-            if (bottom > page.height()) {
+            if (bottom > pageHeight) {
                 full = true;
                 break;
             }
@@ -105,15 +133,16 @@ int FormatRange(const QTextDocument &document, QPaintDevice &device, QPainter *p
     }
     fitted = std::min(first + fitted, last);
     if (height)
-        *height = fittedHeight;
+        *height = fittedHeight * scaleY;
 
     if (painter && fittedHeight > 0) {
         painter->save();
         painter->translate(page.topLeft());
+        painter->scale(scaleX, scaleY);
         // The layout draws every line that touches the clip rectangle, so the line after the last
         // one that fits (whose top is fittedHeight) would go into a PDF page as clipped text that
         // text extraction still finds: the rectangle stops just short of it.
-        part.drawContents(painter, QRectF(0, 0, page.width(), fittedHeight - 0.01));
+        part.drawContents(painter, QRectF(0, 0, part.textWidth(), fittedHeight - 0.01));
         painter->restore();
     }
     return fitted;

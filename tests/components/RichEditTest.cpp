@@ -4,16 +4,20 @@
 #include "components/TDBRichEditRyq.h"
 #include "components/TRichEditRyq.h"
 #include "platform/db/TClientDataSet.h"
+#include "platform/rtf/FormatRange.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/text/Errors.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "tests/support/PrintQString.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +199,57 @@ TEST(TDBRichEditRyq, StoredValuesThatAreNotRtf)
     EXPECT_EQ(c.InsereRTF(stream), -1);
     EXPECT_EQ(c.toPlainText(), "Laudo");
     platform::ui::SetExceptionHandler(previous);
+}
+
+// With a line width set, the composer's pages break the text's lines where the edit does,
+// whether the page's text box is a little narrower or wider than the line: every page ends at
+// the end of one of the edit's lines.
+TEST(TDBRichEditRyq, PagesBreakLinesAtTheEditsLineWidth)
+{
+    TDBRichEditRyq edit;
+    edit.DefineLarguraLinha(184);
+    EXPECT_EQ(edit.lineWrapColumnOrWidth(), platform::rtf::LayoutWidth(*edit.document(), 184));
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(10);
+    QTextCursor c(edit.document());
+    for (int i = 0; i < 6; ++i) {
+        if (i)
+            c.insertBlock();
+        c.insertText(QString::fromUtf8("Parágrafo %1: teste ergométrico em esteira rolante, sem dor torácica, com resposta "
+                                       "pressórica e cronotrópica fisiológicas e boa tolerância ao esforço físico proposto.")
+                         .arg(i + 1),
+                     f);
+    }
+    QList<int> lineEnds;
+    edit.document()->documentLayout()->blockBoundingRect(edit.document()->lastBlock()); // laid out to the end
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            // A page that ends with a paragraph takes its mark along.
+            lineEnds << b.position() + line.textStart() + line.textLength() + (i + 1 == b.layout()->lineCount() ? 1 : 0);
+        }
+    ASSERT_GE(lineEnds.size(), 12);
+    const double lineHeight = edit.document()->begin().layout()->lineAt(0).height();
+
+    QImage page(1, 1, QImage::Format_RGB32); // 300 dots per inch
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    const double scale = 300.0 / platform::rtf::LayoutDpiY(*edit.document());
+    for (const double mm : {180.0, 183.5, 184.5, 190.0}) {
+        const QRect area(0, 0, int(mm * 300 / 25.4), int(lineHeight * scale * 3.5)); // three lines a page
+        int at = 0, pages = 0;
+        while (at < edit.TextLength()) {
+            const int next = edit.FormatRange(page, nullptr, area, at);
+            ASSERT_GT(next, at) << mm;
+            if (next < edit.TextLength()) {
+                EXPECT_TRUE(lineEnds.contains(next)) << mm << " mm, page " << pages << " ends at " << next;
+            }
+            at = next;
+            ++pages;
+        }
+        EXPECT_GE(pages, 4) << mm;
+    }
 }
 
 TEST(TRichEditRyq, PegaRTFCopiesOnlyIntoABufferLargeEnough)

@@ -2,6 +2,7 @@
 // 300 dpi.
 #include "components/TDBRichEditRyq.h"
 #include "platform/print/Impressoras.h"
+#include "platform/rtf/FormatRange.h"
 #include "reports/TpFrmRelatorio.h"
 #include "settings/TConfiguracoesGerais.h"
 #include "tests/reports/ComposicaoDeTeste.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFontMetricsF>
-#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,7 +62,8 @@ protected:
     std::unique_ptr<TpFrmRelatorio> relatorio;
 };
 
-// An empty text is done at the first call; one line measures one line of its font at 300 dpi.
+// An empty text is done at the first call; one line measures one line of its font as the edit
+// lays it out on the screen, scaled to 300 dpi.
 TEST_F(TextoRico, EmptyTextAndTheHeightOfOneLine)
 {
     TpFrmRelatorio &r = Cria(true);
@@ -75,10 +76,8 @@ TEST_F(TextoRico, EmptyTextAndTheHeightOfOneLine)
     fonte.setPointSize(10);
     texto.document()->setDefaultFont(fonte);
     texto.setPlainText(QStringLiteral("Uma linha só"));
-    QImage a300(1, 1, QImage::Format_RGB32);
-    a300.setDotsPerMeterX(qRound(300 / 0.0254));
-    a300.setDotsPerMeterY(qRound(300 / 0.0254));
-    const double linha = QFontMetricsF(fonte, &a300).lineSpacing();
+    const double linha =
+        QFontMetricsF(fonte, texto.viewport()).lineSpacing() * 300 / platform::rtf::LayoutDpiY(*texto.document());
     EXPECT_NEAR(r.AlturaTextoRico(texto, 0, 0, 2000, 100, 0), linha, 2);
     EXPECT_EQ(r.AlturaTextoRico(texto, 0, 0, 2000, 100, -1), 0);
 }

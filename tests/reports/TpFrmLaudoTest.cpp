@@ -1,33 +1,41 @@
 // The report text window on the open exam of the embedded database: the phrase tree kept as the
 // library's group rows require (FRASES read back with SQL after each case), a phrase inserted
 // with its placeholders filled, saving and closing, the font size edit, the "Cálculos" rule, the
-// toolbar layout kept between runs. Message boxes scripted; a fake main window receives the posted
-// messages.
+// toolbar layout kept between runs, the lines of the report text broken after the same words on
+// the page the printing centre prints to the PDF printer (read back by pdftotext). Message boxes
+// scripted; a fake main window receives the posted messages.
 
 #include "tests/reports/JanelaLaudo.h"
 
 #include "components/TDBRichEditRyq.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ini/TIniFile.h"
+#include "platform/print/Impressoras.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/text/StringTable.h"
 #include "platform/ui/MessageNumbers.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/WindowMessage.h"
 #include "records/TErgometria.h"
+#include "reports/TpFrmCentralDeImpressao.h"
 #include "reports/TpFrmLaudo.h"
+#include "reports/TpFrmRelatorio.h"
 #include "settings/TpFrmDialogoConfigGerais.h"
 #include "tests/support/Espera.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/reports/ComposicaoDeTeste.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -390,6 +398,100 @@ TEST_F(JanelaLaudo, PictureOfTheWindow)
         "Teste ergométrico máximo, interrompido por exaustão. Não houve alterações do segmento ST "
         "sugestivas de isquemia miocárdica. Resposta pressórica e cronotrópica normais."));
     EXPECT_FALSE(testsupport::saveWidgetPng(*janela, QStringLiteral("laudo")).isEmpty());
+}
+
+// The report's lines as the window lays them out: each line's words, blanks collapsed.
+QStringList LinhasDaJanela(const QTextDocument &documento)
+{
+    QStringList linhas;
+    documento.documentLayout()->blockBoundingRect(documento.lastBlock()); // laid out to the end
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
+        const QTextLayout *layout = bloco.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine linha = layout->lineAt(i);
+            const QString texto = bloco.text().mid(linha.textStart(), linha.textLength()).simplified();
+            if (!texto.isEmpty())
+                linhas << texto;
+        }
+    }
+    return linhas;
+}
+
+// The report text as the rich edit stores it, in a font and size.
+QByteArray LaudoNaFonte(const char *fonte, int pontos, const char *corpo)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 " + QByteArray(fonte) + ";}}\\f0\\fs" + QByteArray::number(2 * pontos) +
+           " " + corpo + "}";
+}
+
+// Wraps over several lines, with a bold run and accented words.
+const char *const LaudoLongo =
+    "Teste ergom\\'e9trico m\\'e1ximo em esteira rolante, protocolo de Bruce, interrompido por exaust\\'e3o "
+    "f\\'edsica aos doze minutos e trinta segundos. {\\b N\\'e3o houve altera\\'e7\\'f5es do segmento ST "
+    "sugestivas de isquemia mioc\\'e1rdica} durante o esfor\\'e7o ou a recupera\\'e7\\'e3o. Resposta "
+    "press\\'f3rica e cronotr\\'f3pica fisiol\\'f3gicas, sem arritmias ventriculares complexas.\\par "
+    "Capacidade funcional acima da prevista para a idade e o sexo, com boa toler\\'e2ncia ao esfor\\'e7o "
+    "e recupera\\'e7\\'e3o r\\'e1pida da frequ\\'eancia card\\'edaca no terceiro minuto.";
+// In Arial 10 on a screen of 96 dots per inch its first line fits the sheet's width to a
+// fraction of a pixel, which the printed text box is narrower by.
+const char *const LaudoNoLimite =
+    "Teste ergom\\'e9trico m\\'e1ximo em esteira rolante, protocolo de Bruce, interrompido por fadiga e sem "
+    "queixas de dor tor\\'e1cica e com press\\'e3o arterial normal na recupera\\'e7\\'e3o.";
+
+// A line of the report that breaks after a word in the window breaks after the same word on the
+// printed page: the text printed by the printing centre to the PDF printer, read back by
+// pdftotext, holds the window's lines one after another, each whole on a line of its own.
+TEST_F(JanelaLaudo, LinesBreakAfterTheSameWordsAsOnThePrintedPage)
+{
+    const QDir pasta(commonFolder());
+    // The PDF printer, and the composer of each case, only while the test runs.
+    struct Impressora {
+        explicit Impressora(const QString &arquivo) { platform::print::UsaImpressoraPdf(arquivo, 300); }
+        ~Impressora()
+        {
+            pFrmRelatorio = nullptr;
+            platform::print::UsaImpressoraPdf({});
+        }
+    } impressora(pasta.filePath(QStringLiteral("laudo.pdf")));
+    const struct {
+        const char *fonte;
+        int pontos;
+        const char *corpo;
+    } casos[] = {{"Arial", 10, LaudoLongo},       {"Arial", 12, LaudoLongo},       {"Times New Roman", 11, LaudoLongo},
+                 {"DejaVu Sans", 10, LaudoLongo}, {"DejaVu Sans", 12, LaudoLongo}, {"Liberation Mono", 9, LaudoLongo},
+                 {"Arial", 10, LaudoNoLimite}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.fonte) + " " + std::to_string(c.pontos) + ": " + std::string(c.corpo, 60));
+        Altera(Ergometrias(), {{"Laudo", LaudoNaFonte(c.fonte, c.pontos, c.corpo)}});
+        Abre();
+        const QStringList naJanela = LinhasDaJanela(*janela->pDBRichEditLaudo->document());
+        ASSERT_GE(naJanela.size(), 2);
+
+        for (const QString &f : pasta.entryList({QStringLiteral("laudo-*.pdf")}))
+            QFile::remove(pasta.filePath(f));
+        TpFrmRelatorio relatorio(nullptr, configuracoes.get());
+        pFrmRelatorio = &relatorio;
+        {
+            TpFrmCentralDeImpressao central(nullptr);
+            central.DefineConfiguracoes(configuracoes.get());
+            central.ImprimeLaudo = true;
+            EXPECT_TRUE(central.Imprime(QStringLiteral("Laudo"), false, true, false));
+        }
+        pFrmRelatorio = nullptr;
+        const QStringList trabalhos = pasta.entryList({QStringLiteral("laudo-*.pdf")});
+        ASSERT_EQ(trabalhos.size(), 1);
+        // pdftotext gives ligatures as their own characters ("ﬁ").
+        QStringList impressas;
+        const QString texto = composicao::Roda(
+            QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pasta.filePath(trabalhos.front()), QStringLiteral("-")});
+        for (const QString &l : texto.split(u'\n'))
+            impressas << l.normalized(QString::NormalizationForm_KC).simplified();
+        const qsizetype primeira = impressas.indexOf(naJanela.front());
+        ASSERT_GE(primeira, 0) << (naJanela.front() + u'\n' + texto).toStdString();
+        for (qsizetype i = 0; i < naJanela.size(); ++i)
+            EXPECT_EQ(impressas.value(primeira + i), naJanela[i]) << i;
+        janela.reset();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/hid/SimulatedHid.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,13 +22,20 @@ struct HidSimulator::State {
     bool connected = false;
     std::atomic<bool> failReads{false};
     std::atomic<bool> stalled{false};
-    std::atomic<bool> inRead{false};
+    std::atomic<bool> inRead{false}; // waiting in a read (set before the wait, cleared after it)
     std::atomic<long long> readsBegun{0};
     std::atomic<long long> writesPending{0};
     long long gaveUpAt = -1; // harness thread: the reads begun when a step last stopped waiting
 };
 
 namespace {
+
+// How long a step waits for a reader that begins no new read: inside a read with reports waiting
+// (only a hang ends that wait), and outside one (a paused reader costs this once per pause).
+constexpr std::chrono::steady_clock::duration kLimiteNaLeitura = std::chrono::seconds(30);
+constexpr std::chrono::steady_clock::duration kLimiteForaDaLeitura = std::chrono::seconds(2);
+// The most one turn of the wait counts, however long this thread was kept from running.
+constexpr std::chrono::steady_clock::duration kPasso = std::chrono::milliseconds(1);
 
 // The program's end: one report per message of a sequenced-packet socket pair.
 class Conexao final : public platform::hid::Connection {
@@ -55,6 +63,9 @@ public:
         do
             r = ::poll(&p, 1, timeoutMs);
         while (r < 0 && errno == EINTR);
+        // Out of the wait before taking the report: a step that finds the queue empty and the
+        // reader in a read knows the reader is in its next one, not about to return with the last.
+        state_->inRead = false;
         int resultado = 0;
         if (r < 0) {
             resultado = -1;
@@ -65,7 +76,6 @@ public:
             else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
                 resultado = -1; // the device went away
         }
-        state_->inRead = false;
         return resultado;
     }
 
@@ -126,17 +136,24 @@ HidSimulator::~HidSimulator()
 
 void HidSimulator::settle(Line &line)
 {
-    // Until the program has taken every report and is back in a read, while it makes progress.
+    // Until the program has taken every report and is back in a read. A reader inside a read with
+    // reports waiting returns with them as soon as it runs, however long a loaded machine keeps it
+    // from running: it is waited for. Outside a read it is handling a report, yet to begin its first
+    // read, or paused; only a spell without a new read that no busy machine explains marks it
+    // paused. Time counts only while this thread runs, so a spell in which the machine ran neither
+    // thread does not count against the reader.
     State &s = *state_;
     long long leituras = s.readsBegun;
     if (leituras == s.gaveUpAt)
         return; // it has not read since a step last gave up on it (a paused reader)
-    auto progresso = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration semProgresso{};
+    auto antes = std::chrono::steady_clock::now();
     for (;;) {
         int naFila = 0;
         if (line.fd < 0 || ::ioctl(line.fd, SIOCOUTQ, &naFila) != 0)
             return;
-        if (naFila == 0 && s.inRead)
+        const bool lendo = s.inRead;
+        if (naFila == 0 && lendo)
             return;
         {
             std::lock_guard lock(s.mutex);
@@ -144,10 +161,12 @@ void HidSimulator::settle(Line &line)
                 return;
         }
         const auto agora = std::chrono::steady_clock::now();
+        semProgresso += std::min<std::chrono::steady_clock::duration>(agora - antes, kPasso);
+        antes = agora;
         if (const long long l = s.readsBegun; l != leituras) {
             leituras = l;
-            progresso = agora;
-        } else if (agora - progresso > std::chrono::milliseconds(100)) {
+            semProgresso = {};
+        } else if (semProgresso > (lendo ? kLimiteNaLeitura : kLimiteForaDaLeitura)) {
             s.gaveUpAt = l;
             return;
         }

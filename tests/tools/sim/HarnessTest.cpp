@@ -178,8 +178,8 @@ TEST(HarnessTest, EachFaultChangesTheLogAsStated)
 }
 
 // A HID reader that now and then takes long over a report between its reads, as a reader thread
-// preempted on a loaded machine does: each step waits for it, so it handles every report, each at
-// the virtual time it came, and none is lost to a full queue.
+// that a loaded machine keeps from running does: each step waits for it, so it handles every
+// report, each at the virtual time it came, and none is lost to a full queue.
 TEST(HarnessTest, AHidReaderSlowBetweenItsReadsHandlesEveryReportAtItsTime)
 {
     platform::timer::VirtualClock clock;
@@ -207,8 +207,11 @@ TEST(HarnessTest, AHidReaderSlowBetweenItsReadsHandlesEveryReportAtItsTime)
                 quando.push_back(clock.now());
                 n = quando.size();
             }
-            if (n % 25 == 0)
-                std::this_thread::sleep_for(300ms);
+            if (n % 40 == 0) { // busy, as a handler the machine keeps from running
+                const auto ate = std::chrono::steady_clock::now() + 300ms;
+                while (std::chrono::steady_clock::now() < ate) {
+                }
+            }
         }
     });
     const std::uint8_t inicia[2] = {0x00, 'S'};

@@ -11,9 +11,13 @@
 //     driver.Run(1s);                       // reports at the model's times
 //
 // One report is one frame of the harness (its faults drop, corrupt and delay whole reports); the
-// model gets each output report whole. A step waits, up to 100 ms of real time without progress,
-// until the program has taken the reports put on the line and is back in its next read, so the
-// program handles each report at the virtual time it came.
+// model gets each output report whole. A step waits until the program has taken the reports put on
+// the line and is back in its next read, so the program handles each report at the virtual time it
+// came however loaded the machine. Without a new read it waits up to 30 s (only a hang lasts that
+// long) while the reader is inside a read with reports waiting, up to 2 s while the reader is
+// outside one and runs or waits for a processor (handling a report), and 200 ms while it is asleep
+// outside a read (its thread blocked, as a paused reader's is). A reader that begins no new read
+// for that long is taken as paused, and later steps do not wait for it until it reads again.
 //
 // Faults of its own, by call or command (besides the harness's):
 //   readerrors on|off   every read fails at once, as on a device that went away

@@ -1,17 +1,24 @@
 // The harness: echo on both adapters, replay of a chatty device in virtual time, the line check,
-// and each fault as it shows in the traffic log.
+// each fault as it shows in the traffic log, and the HID adapter's steps waiting for a slow reader.
+#include "platform/hid/Hid.h"
 #include "platform/serial/Port.h"
 #include "tools/sim/ChattyModel.h"
 #include "tools/sim/ClockDriver.h"
 #include "tools/sim/EchoModel.h"
+#include "tools/sim/FlowmeterModel.h"
+#include "tools/sim/HidSimulator.h"
 #include "tools/sim/InProcessSimulator.h"
 #include "tools/sim/PtySimulator.h"
 #include "tools/sim/ScopedCatalog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <sys/ioctl.h>
+#include <thread>
+#include <vector>
 
 using namespace platform::serial;
 using namespace std::chrono_literals;
@@ -168,4 +175,55 @@ TEST(HarnessTest, EachFaultChangesTheLogAsStated)
     Bench b(false, std::make_unique<sim::EchoModel>());
     for (const char *bad : {"drop", "delay x", "send 4", "corrupt 0 0", "fly"})
         EXPECT_EQ(b.simulator->Command(bad).rfind("error:", 0), 0u) << bad;
+}
+
+// A HID reader that now and then takes long over a report between its reads, as a reader thread
+// that a loaded machine keeps from running does: each step waits for it, so it handles every
+// report, each at the virtual time it came, and none is lost to a full queue.
+TEST(HarnessTest, AHidReaderSlowBetweenItsReadsHandlesEveryReportAtItsTime)
+{
+    platform::timer::VirtualClock clock;
+    sim::ClockDriver driver(clock);
+    sim::HidSimulator device("lento", {0x4B55, 1}, std::make_unique<sim::FlowmeterModel>());
+    sim::ScopedHidCatalog catalog;
+    driver.Attach(device);
+    ASSERT_EQ(device.Command("samplerate 100"), "ok");
+    const auto encontrados = platform::hid::Catalog().Enumerate(0x4B55, 1);
+    ASSERT_EQ(encontrados.size(), 1u);
+    const auto aberto = platform::hid::Device::Open(encontrados.front(), platform::hid::Catalog());
+    ASSERT_NE(aberto, nullptr);
+
+    std::mutex mutex;
+    std::vector<std::chrono::nanoseconds> quando; // the clock at the handling of each sample
+    std::atomic<bool> fim{false};
+    std::thread leitor([&] {
+        while (!fim) {
+            std::uint8_t r[4] = {};
+            if (aberto->ReadReport(r, sizeof r, 50) != 4 || r[1] != 0x01)
+                continue;
+            std::size_t n = 0;
+            {
+                std::lock_guard lock(mutex);
+                quando.push_back(clock.now());
+                n = quando.size();
+            }
+            if (n % 40 == 0) { // busy, as a handler the machine keeps from running
+                const auto ate = std::chrono::steady_clock::now() + 300ms;
+                while (std::chrono::steady_clock::now() < ate) {
+                }
+            }
+        }
+    });
+    const std::uint8_t inicia[2] = {0x00, 'S'};
+    EXPECT_EQ(aberto->WriteReport(inicia, sizeof inicia, 100), platform::hid::WriteResult::Done);
+    driver.ServeNow(); // sampling from time 0: a sample every 10 ms
+    driver.Run(1s);
+    fim = true;
+    leitor.join();
+    driver.Detach(device);
+
+    std::vector<std::chrono::nanoseconds> esperado;
+    for (int i = 1; i <= 100; ++i)
+        esperado.push_back(i * 10ms);
+    EXPECT_EQ(quando, esperado);
 }

@@ -34,8 +34,20 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
+# The start-up runs behind its splash ("Kinvex - Iniciando") until the main window is ready; a signal
+# before that ends the program at once (128 + the signal). Waits, bounded for a loaded machine, until
+# the splash is gone; false when it still shows.
+started() {
+  for _ in $(seq 1200); do
+    xdotool search --onlyvisible --name '^Kinvex - Iniciando$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the program, waits for a window whose title matches, sends the signal and waits up to
-# 5 s for the end; prints the exit code ("running" when it did not end).
+# 5 s for the end; prints the exit code ("running" when it did not end). After a box answered
+# first, the main window is waited for with its start-up complete.
 ends_on() { # title, signal[, title of a box answered with Enter first]
   "$kinvex" >>"$work/run.log" 2>&1 &
   local pid=$!
@@ -50,6 +62,7 @@ ends_on() { # title, signal[, title of a box answered with Enter first]
   if ! timeout 60 xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1; then
     echo "nowindow"; return
   fi
+  if [ -n "${3:-}" ] && ! started; then echo "start-up not complete"; return; fi
   sleep 0.5
   kill -"$2" "$pid"
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -86,6 +99,7 @@ with_dialog() { # second | answer
   timeout 5 xdotool key --window "$box" Return 2>/dev/null
   main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kinvex$' 2>/dev/null | head -n1)
   if [ -z "$main" ]; then echo "nowindow"; return; fi
+  started || { echo "start-up not complete"; return; }
   for _ in $(seq 6); do # the toolbar's first button, "Novo"
     sleep 1
     xdotool mousemove --window "$main" 36 33 click 1 2>/dev/null

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sim {
 
@@ -47,17 +48,15 @@ void Simulator::Service(Time now)
     last_ = now;
     if (line.unplugged)
         return;
-    readBaud(line);
-    const bool rateOk = line.baud == 0 || line.baud == model_->Baud();
-
-    // The program's bytes.
+    // The program's bytes. The rate is read after them: a program sets its rate before it writes,
+    // so a rate read before them may be older than the bytes (read first, it made a command
+    // written right after the program opened the line count as noise).
+    std::vector<Bytes> heard;
     while (line.fd >= 0) {
         std::uint8_t buffer[4096];
         const ssize_t r = ::read(line.fd, buffer, sizeof buffer);
         if (r > 0) {
-            log(now, Direction::ToDevice, Bytes(buffer, buffer + r));
-            if (rateOk)
-                model_->Receive(buffer, static_cast<std::size_t>(r), now);
+            heard.emplace_back(buffer, buffer + r);
             continue;
         }
         if (r < 0 && errno == EINTR)
@@ -65,6 +64,13 @@ void Simulator::Service(Time now)
         if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             programClosed(line);
         break;
+    }
+    readBaud(line);
+    const bool rateOk = line.baud == 0 || line.baud == model_->Baud();
+    for (Bytes &bytes : heard) {
+        if (rateOk)
+            model_->Receive(bytes.data(), bytes.size(), now);
+        log(now, Direction::ToDevice, std::move(bytes));
     }
 
     // The device's frames, through the faults.

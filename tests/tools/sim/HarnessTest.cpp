@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform::serial;
@@ -133,6 +135,41 @@ TEST(HarnessTest, ADeviceAtAnotherRateStaysSilent)
                 EXPECT_NE(e.bytes, Bytes{0x11});
             }
     }
+}
+
+// A program that opens the line, sets its rate and writes while a step of the harness is
+// already under way (here: as the step reads the line's rate) is heard at that rate. Under load
+// this is how a command sent right after opening the port went unanswered.
+TEST(HarnessTest, APseudoTerminalHearsBytesWrittenAsTheStepReadsTheRate)
+{
+    struct Pty : sim::PtySimulator {
+        using PtySimulator::PtySimulator;
+        std::function<void()> duranteOPasso;
+        void readBaud(Line &line) override
+        {
+            PtySimulator::readBaud(line);
+            if (auto f = std::exchange(duranteOPasso, nullptr))
+                f();
+        }
+    };
+    auto pty = std::make_unique<Pty>(std::make_unique<sim::EchoModel>(9600));
+    Pty &simulator = *pty;
+    sim::ScopedCatalog catalog({{"COM5", simulator.SlavePath()}});
+    platform::timer::VirtualClock clock;
+    sim::ClockDriver driver(clock);
+    driver.Attach(simulator);
+    Port port;
+    port.SetClock(&clock);
+    simulator.duranteOPasso = [&] {
+        ASSERT_TRUE(port.Open("COM5", {9600})) << port.LastError();
+        ASSERT_TRUE(port.Write("hi", 2, 1000ms));
+    };
+    for (int i = 0; i < 10000 && simulator.Log().BytesOf(Direction::FromDevice).size() < 2; ++i)
+        driver.Run(1ms);
+    EXPECT_EQ(simulator.Log().BytesOf(Direction::FromDevice), bytes("hi"));
+    char buffer[8];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 0ms), 2);
+    port.Close();
 }
 
 TEST(HarnessTest, EachFaultChangesTheLogAsStated)

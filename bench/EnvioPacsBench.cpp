@@ -13,12 +13,12 @@
 // BM_PicoDeMemoria: the peak resident memory of the whole road, rendering, conversion and send,
 // each case in a process of its own (this program started again with --pico): 1, 10 and 50
 // pages in each form (goal: flat in the page count).
-#include "platform/dicom/DicomEcho.h"
 #include "platform/dicom/DicomObjetos.h"
 #include "reports/PdfDasPaginas.h"
 #include "reports/TPaginaBitmap.h"
 
 #include "bench/MedidasBench.h"
+#include "bench/PeerDicomBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,7 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using medidasbench::Mediana;
-using medidasbench::PicoKb;
 
 // One A4 page at 300 dpi: a 2 mm grid and 60 lines of text.
 TPaginaBitmap *Pagina(int numero)
@@ -122,41 +120,14 @@ std::vector<std::string> Converte(bool pdf, int paginas, const QString &pasta)
 // storescp on a free port, writing into a folder of its own (emptied between runs).
 struct Pacs {
     QTemporaryDir pasta;
-    QProcess processo;
+    medidasbench::PeerDicom peer;
     int porta = 0;
     Pacs()
     {
-        processo.setStandardOutputFile(QProcess::nullDevice());
-        processo.setStandardErrorFile(QProcess::nullDevice());
-        for (int tentativa = 0; tentativa < 20 && porta == 0; ++tentativa) {
-            const int candidata = 20000 + int(Clock::now().time_since_epoch().count() % 30000);
-            processo.start(QStringLiteral("storescp"), {QStringLiteral("+xa"), QStringLiteral("-aet"), QStringLiteral("PACS"),
-                                                        QStringLiteral("-od"), pasta.path(), QString::number(candidata)});
-            if (!processo.waitForStarted(10000))
-                break;
-            for (int i = 0; i < 100 && processo.state() == QProcess::Running; ++i) {
-                if (platform::dicom::naxDcmEchoServer("127.0.0.1", candidata, "KINVEX", "PACS") == 0) {
-                    porta = candidata;
-                    break;
-                }
-                QThread::msleep(50);
-            }
-            if (porta == 0) {
-                processo.kill();
-                processo.waitForFinished(10000);
-            }
-        }
-        if (porta == 0) {
-            std::fprintf(stderr, "storescp did not start\n");
-            std::exit(1);
-        }
-    }
-    ~Pacs()
-    {
-        processo.terminate();
-        if (!processo.waitForFinished(10000))
-            processo.kill();
-        processo.waitForFinished(10000);
+        peer.Inicia(QStringLiteral("storescp"),
+                    {QStringLiteral("+xa"), QStringLiteral("-aet"), QStringLiteral("PACS"), QStringLiteral("-od"), pasta.path()},
+                    "PACS");
+        porta = peer.Porta();
     }
     // Empties the folder; returns how many files it held.
     int Esvazia()
@@ -230,12 +201,8 @@ void BM_PicoDeMemoria(benchmark::State &state)
     for (auto _ : state) {
         for (const char *forma : {"jpeg", "pdf"}) {
             for (int paginas : {1, 10, 50}) {
-                QProcess filho;
-                filho.start(QCoreApplication::applicationFilePath(),
-                            {QStringLiteral("--pico"), QString::fromLatin1(forma), QString::number(paginas),
-                             QString::number(pacs.porta)});
-                filho.waitForFinished(-1);
-                const double mb = QString::fromUtf8(filho.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+                const double mb = medidasbench::PicoDoFilhoMb(
+                    {QString::fromLatin1(forma), QString::number(paginas), QString::number(pacs.porta)});
                 state.counters[std::string(forma) + "_" + std::to_string(paginas) + "_MB"] = mb;
                 std::printf("peak resident memory, %s, %d page(s): %.1f MB\n", forma, paginas, mb);
                 pacs.Esvazia();
@@ -249,19 +216,9 @@ BENCHMARK(BM_PicoDeMemoria)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], "--pico") == 0) {
+    return medidasbench::MainComPico(argc, argv, 3, [](char **valores) {
         QTemporaryDir pasta;
-        const std::vector<std::string> dcm = Converte(std::strcmp(argv[2], "pdf") == 0, std::atoi(argv[3]), pasta.path());
-        if (platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", std::atoi(argv[4]), "KINVEX", "PACS") != 0)
-            return 1;
-        std::printf("%lld\n", static_cast<long long>(PicoKb()));
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        const std::vector<std::string> dcm = Converte(std::strcmp(valores[0], "pdf") == 0, std::atoi(valores[1]), pasta.path());
+        return platform::dicom::naxDcmSendFile(dcm, int(dcm.size()), "127.0.0.1", std::atoi(valores[2]), "KINVEX", "PACS") == 0;
+    });
 }

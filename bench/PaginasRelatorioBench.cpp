@@ -24,10 +24,8 @@
 #include "bench/MedidasBench.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -53,7 +51,6 @@ void DesenhaConteudo(platform::canvas::TCanvas &c, TGrade &grade, int topo, floa
 }
 
 using medidasbench::Mediana;
-using medidasbench::PicoKb;
 
 // Composes `paginas` pages at `dpi` and swaps every one out, as a job through page images.
 void ComponhaPaginas(TpFrmRelatorio &r, int paginas, int dpi)
@@ -180,11 +177,7 @@ void BM_PicoDeMemoria(benchmark::State &state)
                  {"dpi_600", 1, 600}, {"dpi_1200", 1, 1200}, {"dpi_2400", 1, 2400}};
     for (auto _ : state) {
         for (const auto &c : casos) {
-            QProcess filho;
-            filho.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--pico"), QString::number(c.paginas), QString::number(c.dpi)});
-            filho.waitForFinished(-1);
-            const double mb = QString::fromUtf8(filho.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+            const double mb = medidasbench::PicoDoFilhoMb({QString::number(c.paginas), QString::number(c.dpi)});
             state.counters[std::string(c.nome) + "_MB"] = mb;
             std::printf("peak resident memory, %d page(s) at %d dpi: %.1f MB\n", c.paginas, c.dpi, mb);
         }
@@ -196,17 +189,9 @@ BENCHMARK(BM_PicoDeMemoria)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--pico") == 0) {
+    return medidasbench::MainComPico(argc, argv, 2, [](char **valores) {
         Ambiente a;
-        ComponhaPaginas(*a.relatorio, std::atoi(argv[2]), std::atoi(argv[3]));
-        std::printf("%lld\n", static_cast<long long>(PicoKb()));
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        ComponhaPaginas(*a.relatorio, std::atoi(valores[0]), std::atoi(valores[1]));
+        return true;
+    });
 }

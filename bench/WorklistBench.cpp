@@ -4,11 +4,11 @@
 // time of each, and "ratio", the median over the iterations of list / bare C-FIND measured in
 // the same iteration.
 #include "bench/BaseKinvexBench.h"
+#include "bench/PeerDicomBench.h"
 #include "patients/ListaWorklist.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/dicom/DicomEcho.h"
 #include "platform/ui/ExceptionBoundary.h"
 #include "records/DataModuleKinvexFirebird.h"
 
@@ -21,9 +21,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,7 +67,7 @@ struct Base : TBaseKinvexBench {
 // wlmscpfs serving kOrdens orders from a private folder, on a free port.
 struct Servidor {
     QTemporaryDir pasta;
-    QProcess processo;
+    medidasbench::PeerDicom peer;
     int porta = 0;
 
     Servidor()
@@ -109,38 +107,9 @@ struct Servidor {
                 std::exit(1);
             }
         }
-        // Its warnings are not read: they must not fill a pipe and stop it.
-        processo.setStandardOutputFile(QProcess::nullDevice());
-        processo.setStandardErrorFile(QProcess::nullDevice());
-        for (int tentativa = 0; tentativa < 20 && porta == 0; ++tentativa) {
-            const int candidata = 20000 + int(std::chrono::steady_clock::now().time_since_epoch().count() % 30000);
-            processo.start(QStringLiteral("wlmscpfs"), {QStringLiteral("-s"), QStringLiteral("-csk"), QStringLiteral("-dfp"),
-                                                        pasta.path(), QString::number(candidata)});
-            if (!processo.waitForStarted(10000))
-                break;
-            for (int i = 0; i < 100 && processo.state() == QProcess::Running; ++i) {
-                if (platform::dicom::naxDcmEchoServer("127.0.0.1", candidata, "KINVEX", kAe) == 0) {
-                    porta = candidata;
-                    break;
-                }
-                QThread::msleep(50);
-            }
-            if (porta == 0) {
-                processo.kill();
-                processo.waitForFinished(10000);
-            }
-        }
-        if (porta == 0) {
-            std::fprintf(stderr, "wlmscpfs did not start\n");
-            std::exit(1);
-        }
-    }
-    ~Servidor()
-    {
-        processo.terminate();
-        if (!processo.waitForFinished(10000))
-            processo.kill();
-        processo.waitForFinished(10000);
+        peer.Inicia(QStringLiteral("wlmscpfs"),
+                    {QStringLiteral("-s"), QStringLiteral("-csk"), QStringLiteral("-dfp"), pasta.path()}, kAe);
+        porta = peer.Porta();
     }
 };
 

@@ -96,17 +96,8 @@ public:
                                 {QStringLiteral("+xa"), QStringLiteral("-aet"), QStringLiteral("PACS"),
                                  QStringLiteral("-od"), recebidos}));
         ASSERT_NO_FATAL_FAILURE(Conecta());
-        TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return false; };
-        Modulo().ECGRepouso = false;
-        config = &janela.Cria(pFrmDialogoConfigGerais);
-        janela.Cria(pFrmControles);
-        janela.Cria(pFrmEsteira);
-        janela.Cria(pFrmBicicleta);
-        janela.Cria(pFrmNota);
-        janela.Cria(pFrmImpressao, nullptr);
-        janela.Cria(pFrmLaudo, nullptr);
-        janela.Cria(pFrmRelatorio, nullptr, config);
-        janela.Cria(pFrmCentralDeImpressao, nullptr);
+        config = &testemonitor::CriaFormulariosDoExame(
+            janela, Modulo(), [this](TpFrmDialogoConfigGerais &c) { janela.Cria(pFrmRelatorio, nullptr, &c); });
         janela.Cria(pFrmModuleServerConfig);
         janela.Cria(pFrmExamesWorklist, nullptr);
         janela.Cria(pFrmProgresso, nullptr);

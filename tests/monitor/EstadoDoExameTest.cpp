@@ -109,16 +109,7 @@ public:
     void Monta()
     {
         TpFrmCalculos::ZeraContadores();
-        TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return false; };
-        Modulo().ECGRepouso = false;
-        config = &janela.Cria(pFrmDialogoConfigGerais);
-        janela.Cria(pFrmControles);
-        janela.Cria(pFrmEsteira);
-        janela.Cria(pFrmBicicleta);
-        janela.Cria(pFrmNota);
-        janela.Cria(pFrmImpressao, nullptr);
-        janela.Cria(pFrmLaudo, nullptr);
-        janela.Cria(pFrmCentralDeImpressao, nullptr);
+        config = &testemonitor::CriaFormulariosDoExame(janela, Modulo());
         ritmo = &janela.Cria(pRitmoOnLine, dirRitmo.path() + u'/');
         // The window connects the module it finds: it is given the module once it is made.
         janela.Monta(relogio);

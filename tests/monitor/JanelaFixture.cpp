@@ -183,6 +183,24 @@ TpFrmDialogoConfigGerais &MontaJanelaDoExame(Janela<> &janela, TpDataModuleKinve
     return config;
 }
 
+TpFrmDialogoConfigGerais &CriaFormulariosDoExame(Janela<> &janela, TpDataModuleKinvexFirebird &modulo,
+                                                 const std::function<void(TpFrmDialogoConfigGerais &)> &antesDaCentral)
+{
+    TpFrmCentralDeImpressao::ImpressoraDeTeste() = [] { return false; };
+    modulo.ECGRepouso = false;
+    auto &config = janela.Cria(pFrmDialogoConfigGerais);
+    janela.Cria(pFrmControles);
+    janela.Cria(pFrmEsteira);
+    janela.Cria(pFrmBicicleta);
+    janela.Cria(pFrmNota);
+    janela.Cria(pFrmImpressao, nullptr);
+    janela.Cria(pFrmLaudo, nullptr);
+    if (antesDaCentral)
+        antesDaCentral(config);
+    janela.Cria(pFrmCentralDeImpressao, nullptr);
+    return config;
+}
+
 void FechaJanelaDoExame(JanelaComGlobais &janela)
 {
     FabricaDoFrmPaciente2() = nullptr;

@@ -166,6 +166,14 @@ public:
 TpFrmDialogoConfigGerais &MontaJanelaDoExame(Janela<> &janela, TpDataModuleKinvexFirebird &modulo,
                                              platform::timer::Clock &relogio, const QString &pastaRitmo,
                                              IJanelaWatchDog &vigia);
+// The long-lived forms of an exam's window, made in the program's order before the window is
+// mounted: the settings (returned), the control panels, the treadmill and cycle panels, the note,
+// the print selection, the report text and the printing centre; `antesDaCentral` makes what a test
+// needs between the report text and the printing centre. No printer is installed and `modulo`
+// takes no resting ECG.
+TpFrmDialogoConfigGerais &CriaFormulariosDoExame(
+    Janela<> &janela, TpDataModuleKinvexFirebird &modulo,
+    const std::function<void(TpFrmDialogoConfigGerais &)> &antesDaCentral = {});
 // Its end once the window has gone: the patient dialog's maker, the unit, the exam's objects, then
 // every pointer the window's fixture set.
 void FechaJanelaDoExame(JanelaComGlobais &janela);

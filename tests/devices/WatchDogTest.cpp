@@ -361,16 +361,20 @@ TEST_F(WatchDogThread, TenMinutesOfLinkLossesEvery30SecondsNeverNestChecks)
     TWatchDog w(janela, &relogio);
     w.Ativa();
 
+    // Twenty losses, the first at 30 s and each at least 30 s after the one before, so ten
+    // minutes at the least; each is let in only once the one before has been mended. The count,
+    // not the virtual time, ends the run: on a loaded machine the watchdog's thread can be held
+    // back while this thread moves the clock on, and the checks then come later in virtual time.
+    constexpr int Perdas = 20;
     int perdas = 0, falhas = 0;
     auto proximaPerda = std::chrono::nanoseconds(30s);
-    const auto fim = std::chrono::nanoseconds(10min);
     const auto limite = std::chrono::steady_clock::now() + 120s;
-    while (relogio.now() < fim || u.Erro.load() != 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limite);
+    while (perdas < Perdas || u.Erro.load() != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limite) << perdas << " losses made";
         QCoreApplication::processEvents();
         if (w.VerificacaoPendente())
             continue; // delivered by the next pass
-        if (relogio.now() >= proximaPerda && relogio.now() < fim && u.Erro.load() == 0) {
+        if (relogio.now() >= proximaPerda && perdas < Perdas && u.Erro.load() == 0) {
             if (++perdas % 3 == 0) {
                 u.falhasRestantes = 1; // reconnected at the second attempt
                 ++falhas;
@@ -381,7 +385,7 @@ TEST_F(WatchDogThread, TenMinutesOfLinkLossesEvery30SecondsNeverNestChecks)
         relogio.advance(10ms);
     }
     EXPECT_EQ(checksAninhados, 0);
-    EXPECT_GE(perdas, 19);
+    EXPECT_GE(relogio.now(), std::chrono::nanoseconds(10min));
     EXPECT_EQ(u.reconexoes, perdas + falhas);
     EXPECT_FALSE(w.Suspenso());
     EXPECT_FALSE(w.Parado);
